@@ -1,0 +1,3 @@
+#include "colour/channel_tables.h"
+
+namespace kuv {}  // namespace kuv

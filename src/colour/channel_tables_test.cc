@@ -1,0 +1,3 @@
+#include "colour/channel_tables.h"
+
+#include <gtest/gtest.h>

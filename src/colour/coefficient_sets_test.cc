@@ -1,0 +1,3 @@
+#include "colour/coefficient_sets.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "colour/hsv.h"
+
+namespace kuv {}  // namespace kuv

@@ -1,0 +1,3 @@
+#include "colour/hsv.h"
+
+#include <gtest/gtest.h>

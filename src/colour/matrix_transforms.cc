@@ -1,0 +1,3 @@
+#include "colour/matrix_transforms.h"
+
+namespace kuv {}  // namespace kuv

@@ -1,0 +1,3 @@
+#include "driver/help_screens.h"
+
+#include <gtest/gtest.h>

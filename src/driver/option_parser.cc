@@ -1,0 +1,3 @@
+#include "driver/option_parser.h"
+
+namespace kuv {}  // namespace kuv

@@ -1,0 +1,3 @@
+#include "driver/procedure_file.h"
+
+#include <gtest/gtest.h>

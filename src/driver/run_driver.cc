@@ -1,0 +1,3 @@
+#include "driver/run_driver.h"
+
+namespace kuv {}  // namespace kuv

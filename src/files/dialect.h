@@ -1,0 +1,28 @@
+// The path and text rules of a host: the documented DOS ones, or this host's.
+#pragma once
+
+#include <cstddef>
+
+namespace kuv {
+
+enum class Dialect { kDos, kPosix };
+
+// Length limits that the DOS rules cut at and a POSIX host does not.
+struct NameLimits {
+  std::size_t directory;      // 67 / 4095
+  std::size_t baseName;       // 8 / 4095
+  std::size_t extension;      // 4 / 4095
+  std::size_t builtName;      // 79 / 4095
+  std::size_t heldName;       // 80 / 4095 (paths found, library header lines)
+  std::size_t optionValue;    // 38 / 4095
+  std::size_t environment;    // 255 / 4095
+};
+
+constexpr NameLimits limitsOf(Dialect dialect) {
+  if (dialect == Dialect::kDos) {
+    return {67, 8, 4, 79, 80, 38, 255};
+  }
+  return {4095, 4095, 4095, 4095, 4095, 4095, 4095};
+}
+
+}  // namespace kuv

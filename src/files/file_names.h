@@ -1,0 +1,30 @@
+// Splitting paths into directory, base name and extension, and default extensions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "files/dialect.h"
+
+namespace kuv {
+
+// Shift-JIS lead byte: 0x81..0x9F or 0xE0..0xFC.
+bool isLeadByte(std::uint8_t byte);
+
+struct FileNameParts {
+  std::string directory;  // up to and including the last separator
+  std::string baseName;   // up to the first "." after it
+  std::string extension;  // from that "." on, the "." included; may be empty
+};
+
+// DOS: "\" and ":" separate, lead bytes pair up, parts cut at 67/8/4.
+// POSIX: "/" alone separates, no cuts.
+FileNameParts splitFileName(std::string_view path, Dialect dialect);
+
+// The path with `extension` when `replace` is set or the path has none (or a
+// bare "."); otherwise its own. DOS cuts the path to 79 and the extension to 4.
+std::string buildFileName(std::string_view path, std::string_view extension, bool replace,
+                          Dialect dialect);
+
+}  // namespace kuv

@@ -1,0 +1,3 @@
+#include "files/file_names.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,43 @@
+// Finding support files along PATH and KUVPATH, and sections of the library KUV.GTH.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "files/dialect.h"
+#include "files/text_reader.h"
+
+namespace kuv {
+
+// The variable's value, empty when unset. DOS: the name is upper-cased and cut
+// to 31 bytes and the value to 255; POSIX: exact name, no cut.
+std::string environmentValue(std::string_view name, Dialect dialect);
+
+// True when `path` exists and is not a directory (unreadable files count).
+bool isFoundFile(const std::string& path);
+
+// The name itself, then each entry of `directoryList`; empty when none holds it.
+// DOS: ";" separates, an empty entry is "\". POSIX: ":" separates, an empty
+// entry is the current directory; "/" is appended to entries lacking it.
+std::string searchDirectoryList(const std::string& name, std::string_view directoryList,
+                                Dialect dialect);
+
+// The name itself, then PATH, then KUVPATH; empty when not found.
+std::string findSupportFile(const std::string& name, Dialect dialect);
+
+// Equal after folding a..z to A..Z byte by byte.
+bool equalIgnoringCase(std::string_view left, std::string_view right);
+
+// Moves `reader` to the line after the first header line equal to `section`
+// (ignoring case, on the header's first 80 bytes under DOS, 4095 under POSIX).
+// False when no such line is followed by anything.
+bool findLibrarySection(TextReader& reader, std::string_view section, Dialect dialect);
+
+// Opens a table, matrix or operator file: a stand-alone file found by
+// findSupportFile (its path then replaces `name`), else the section `name` of
+// the first KUV.GTH found (`name` kept). Neither: ends the run with
+// " error: Can't open " + name, exit 2. A found file that can't be read gives
+// a reader whose first read fails.
+TextReader openSupportFile(std::string& name, Dialect dialect);
+
+}  // namespace kuv

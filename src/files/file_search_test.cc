@@ -1,0 +1,3 @@
+#include "files/file_search.h"
+
+#include <gtest/gtest.h>

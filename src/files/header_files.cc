@@ -1,0 +1,3 @@
+#include "files/header_files.h"
+
+namespace kuv {}  // namespace kuv

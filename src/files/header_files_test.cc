@@ -1,0 +1,3 @@
+#include "files/header_files.h"
+
+#include <gtest/gtest.h>

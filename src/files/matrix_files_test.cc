@@ -1,0 +1,3 @@
+#include "files/matrix_files.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "files/table_files.h"
+
+namespace kuv {}  // namespace kuv

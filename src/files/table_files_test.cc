@@ -1,0 +1,3 @@
+#include "files/table_files.h"
+
+#include <gtest/gtest.h>

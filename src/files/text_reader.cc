@@ -1,0 +1,3 @@
+#include "files/text_reader.h"
+
+namespace kuv {}  // namespace kuv

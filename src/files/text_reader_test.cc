@@ -1,0 +1,3 @@
+#include "files/text_reader.h"
+
+#include <gtest/gtest.h>

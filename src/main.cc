@@ -1,0 +1,12 @@
+// The kuv command: hands the words and the console to the run driver.
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "driver/run_driver.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  return kuv::runKuv(words, stdout, kuv::helpEncodingFor(STDOUT_FILENO));
+}

@@ -1,0 +1,3 @@
+#include "pipeline/line_pipeline.h"
+
+namespace kuv {}  // namespace kuv

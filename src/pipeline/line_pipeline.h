@@ -1,0 +1,44 @@
+// Streams a Q0 image line by line through the colour stages into the output.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "colour/channel_tables.h"
+#include "colour/coefficient_sets.h"
+#include "image_geometry.h"
+#include "pipeline/line_window.h"
+#include "pipeline/mask_operations.h"
+
+namespace kuv {
+
+// Everything a run decides about the pixels, settled before the first line.
+struct LinePlan {
+  bool useRgbMatrix = false;
+  bool needHsv = false;
+  bool useHsvMatrix = false;
+  CoefficientSet rgbMatrix;
+  CoefficientSet hsvMatrix;
+  CoefficientSet operatorSet;
+  std::int16_t hueOrigin = 0;
+  MaskSettings mask;
+  ChannelTables tables = identityTables();
+};
+
+struct ImageStreams {
+  std::FILE* input;    // positioned at the first byte
+  std::FILE* output;   // newly created
+  std::FILE* console;  // progress line and messages
+  std::string inputName;   // for messages only
+  std::string outputName;
+};
+
+// Writes exactly height lines, showing "%4d line(s) left" CR before each; the
+// progress line is left open. A short input ends the run with
+// " error: Abnormal end of " + input name, a failed write with a line break and
+// " error: Can't write " + output name (exit 2 both).
+void runLinePipeline(const ImageStreams& streams, ImageGeometry geometry, const LinePlan& plan,
+                     LineBuffers& buffers);
+
+}  // namespace kuv

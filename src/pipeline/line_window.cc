@@ -1,0 +1,3 @@
+#include "pipeline/line_window.h"
+
+namespace kuv {}  // namespace kuv

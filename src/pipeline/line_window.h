@@ -1,0 +1,38 @@
+// The buffers of the streamed image: one raw line and a three-line window of planes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "image_geometry.h"
+
+namespace kuv {
+
+// One channel plane of one image line with an edge element at each end:
+//   [0] column -1 (copy of column 0) | [1..width] columns 0..width-1 | [width+1] column width
+using PlaneLine = std::vector<std::uint8_t>;
+
+// Three lines of one plane. Rotation swaps references only.
+struct PlaneRing {
+  PlaneLine* above;
+  PlaneLine* current;
+  PlaneLine* below;
+};
+
+// Every buffer of a run, allocated once from the width (any width 1..32767).
+// Rings: 0 holds H (or R), 1 holds S (or G), 2 holds V (or B).
+struct LineBuffers {
+  std::vector<std::uint8_t> rawLine;   // width * 3 bytes, read and written in place
+  std::array<PlaneLine, 9> planes;     // width + 2 bytes each
+  std::array<PlaneRing, 3> rings;
+};
+
+// Throws std::bad_alloc when memory runs out (the entry point makes that exit 203).
+LineBuffers allocateLineBuffers(ImageGeometry geometry);
+
+// above <- current <- below <- old above, in every ring.
+void rotateRings(LineBuffers& buffers);
+
+}  // namespace kuv

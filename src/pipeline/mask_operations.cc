@@ -1,0 +1,3 @@
+#include "pipeline/mask_operations.h"
+
+namespace kuv {}  // namespace kuv

@@ -1,0 +1,29 @@
+// Running the built kuv binary as a user would, capturing its console bytes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kuv {
+
+struct CliResult {
+  int exitCode = -1;   // -1 when it did not exit normally
+  std::string output;  // standard output, exact bytes
+  std::string errors;  // standard error: kuv writes nothing there
+};
+
+// Runs kuv with `arguments` in the current directory. The environment is this
+// process's with KUVPATH removed, then each "NAME=value" of `environment` set
+// ("NAME=" alone removes NAME). Standard input is /dev/null.
+CliResult runKuvCommand(const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& environment = {});
+
+// The same for any program (for limits such as ulimit: {"/bin/sh", "-c", ...}).
+CliResult runCommand(const std::vector<std::string>& command,
+                     const std::vector<std::string>& environment = {});
+
+// The path of the built kuv binary and of the source tree.
+std::string kuvBinary();
+std::string sourceDir();
+
+}  // namespace kuv

@@ -1,0 +1,4 @@
+#include <gtest/gtest.h>
+
+#include "cli_support.h"
+#include "test_support.h"

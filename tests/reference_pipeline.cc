@@ -1,0 +1,3 @@
+#include "reference_pipeline.h"
+
+namespace kuv {}  // namespace kuv

@@ -1,0 +1,81 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kuv {
+
+RunEnd runEndOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const RunEnd& end) {
+    return end;
+  }
+  ADD_FAILURE() << "the run did not end";
+  return RunEnd{ExitCode::kSuccess, "", HelpScreen::kNone};
+}
+
+ScratchFolder::ScratchFolder() {
+  std::string pattern = "/tmp/kuv_test_XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp failed";
+  }
+  path_ = pattern;
+  previous_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+  // Unreadable files and folders made by a test must still go.
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool fileExists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+CapturedConsole::CapturedConsole() : file_(open_memstream(&buffer_, &size_)) {}
+
+CapturedConsole::~CapturedConsole() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+  }
+  std::free(buffer_);
+}
+
+std::string CapturedConsole::text() {
+  std::fflush(file_);
+  return std::string(buffer_, size_);
+}
+
+std::FILE* memoryFile(const std::string& bytes) {
+  if (bytes.empty()) {
+    return std::fopen("/dev/null", "rb");  // fmemopen refuses an empty buffer
+  }
+  return fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r");
+}
+
+}  // namespace kuv

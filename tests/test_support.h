@@ -1,0 +1,53 @@
+// Helpers shared by the unit tests: caught run ends, scratch folders, captured consoles.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "run_end.h"
+
+namespace kuv {
+
+// The RunEnd that `call` throws; a test failure (and a kSuccess RunEnd) when none.
+RunEnd runEndOf(const std::function<void()>& call);
+
+// A fresh folder under /tmp, made the current directory while it lives;
+// removed with its contents, and the old current directory restored, after.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);  // empty when missing
+bool fileExists(const std::string& path);
+
+// A console whose bytes can be read back.
+class CapturedConsole {
+ public:
+  CapturedConsole();
+  ~CapturedConsole();
+  CapturedConsole(const CapturedConsole&) = delete;
+  CapturedConsole& operator=(const CapturedConsole&) = delete;
+  std::FILE* file() { return file_; }
+  std::string text();  // everything written so far
+
+ private:
+  std::FILE* file_ = nullptr;
+  char* buffer_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// A read-only stream over `bytes` (kept alive by the caller).
+std::FILE* memoryFile(const std::string& bytes);
+
+}  // namespace kuv

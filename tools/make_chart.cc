@@ -1,0 +1,2 @@
+// Writes the sample colour chart.
+int main() { return 0; }
