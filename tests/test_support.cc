@@ -75,7 +75,11 @@ std::FILE* memoryFile(const std::string& bytes) {
   if (bytes.empty()) {
     return std::fopen("/dev/null", "rb");  // fmemopen refuses an empty buffer
   }
-  return fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r");
+  // The stream owns its copy, so a temporary string may be passed.
+  std::FILE* file = fmemopen(nullptr, bytes.size() + 1, "w+");  // room for its NUL
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::rewind(file);
+  return file;
 }
 
 }  // namespace kuv

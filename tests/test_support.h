@@ -47,7 +47,7 @@ class CapturedConsole {
   std::size_t size_ = 0;
 };
 
-// A read-only stream over `bytes` (kept alive by the caller).
+// A stream that reads a copy of `bytes`; the caller closes it.
 std::FILE* memoryFile(const std::string& bytes);
 
 }  // namespace kuv

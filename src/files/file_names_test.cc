@@ -1,3 +1,80 @@
 #include "files/file_names.h"
 
 #include <gtest/gtest.h>
+
+namespace kuv {
+namespace {
+
+struct NameCase {
+  const char* path;
+  const char* extension;
+  bool replace;
+  Dialect dialect;
+  const char* built;
+};
+
+TEST(FileNamesTest, BuildsNamesWithDefaultOrReplacedExtension) {
+  const NameCase cases[] = {
+      {"CAT", ".q0", false, Dialect::kDos, "CAT.q0"},
+      {"CAT.", ".q0", false, Dialect::kDos, "CAT.q0"},
+      {"CAT.RAW", ".q0", false, Dialect::kDos, "CAT.RAW"},
+      {"C:\\A.B\\CAT", ".q0", false, Dialect::kDos, "C:\\A.B\\CAT.q0"},
+      {"photo.tiff", ".q0", false, Dialect::kDos, "photo.tif"},
+      {"a.b.c", ".q0", false, Dialect::kDos, "a.b.c"},
+      {"verylongname.q0", ".q0", false, Dialect::kDos, "verylong.q0"},
+      {"CAT.RAW", ".fal", true, Dialect::kDos, "CAT.fal"},
+      {"C:\\PIC\\CAT.q0", ".fal", true, Dialect::kDos, "C:\\PIC\\CAT.fal"},
+      {"C:CAT", ".q0", false, Dialect::kDos, "C:CAT.q0"},
+      // Under POSIX "\" and ":" are ordinary and nothing is cut.
+      {"CAT", ".q0", false, Dialect::kPosix, "CAT.q0"},
+      {"dir.d/CAT", ".q0", false, Dialect::kPosix, "dir.d/CAT.q0"},
+      {"photo.tiff", ".q0", false, Dialect::kPosix, "photo.tiff"},
+      {"verylongname.q0", ".fal", true, Dialect::kPosix, "verylongname.fal"},
+      {"a\\b.c:d", ".q0", false, Dialect::kPosix, "a\\b.c:d"},
+      {"x:y\\z", ".q0", false, Dialect::kPosix, "x:y\\z.q0"},
+      {"/abs/pic.", ".q0", false, Dialect::kPosix, "/abs/pic.q0"},
+      {"./pic", ".q0", false, Dialect::kPosix, "./pic.q0"},
+  };
+  for (const NameCase& c : cases) {
+    EXPECT_EQ(buildFileName(c.path, c.extension, c.replace, c.dialect), c.built) << c.path;
+  }
+}
+
+TEST(FileNamesTest, DosLeadByteHidesABackslashInsideACharacter) {
+  // 0x95 0x5C is one double-byte character: its second byte is no separator.
+  const std::string path =
+      "\x95\x5C"
+      "DIR\\F\x95\x5C.q0";
+  FileNameParts parts = splitFileName(path, Dialect::kDos);
+  EXPECT_EQ(parts.directory,
+            "\x95\x5C"
+            "DIR\\");
+  EXPECT_EQ(parts.baseName, "F\x95\x5C");
+  EXPECT_EQ(parts.extension, ".q0");
+  // Under POSIX the same bytes hold no "/" and are one base name.
+  EXPECT_EQ(splitFileName(path, Dialect::kPosix).directory, "");
+}
+
+TEST(FileNamesTest, DosCutsPartsWithoutMovingTheirBoundaries) {
+  const std::string longDirectory = std::string(70, 'd') + "\\";
+  FileNameParts parts = splitFileName(longDirectory + "abcdefghij.qrstu", Dialect::kDos);
+  EXPECT_EQ(parts.directory.size(), 67U);
+  EXPECT_EQ(parts.baseName, "abcdefgh");
+  EXPECT_EQ(parts.extension, ".qrs");
+  EXPECT_EQ(buildFileName(std::string(100, 'n'), ".q0", false, Dialect::kDos), "nnnnnnnn.q0");
+}
+
+TEST(FileNamesTest, LeadBytesAreTheShiftJisRanges) {
+  int leads = 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    leads += isLeadByte(static_cast<std::uint8_t>(byte)) ? 1 : 0;
+  }
+  EXPECT_EQ(leads, (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1));
+  EXPECT_TRUE(isLeadByte(0x81));
+  EXPECT_TRUE(isLeadByte(0xFC));
+  EXPECT_FALSE(isLeadByte(0xA0));
+  EXPECT_FALSE(isLeadByte(0xFD));
+}
+
+}  // namespace
+}  // namespace kuv
