@@ -1,3 +1,205 @@
+// The run's spine: words, checks, set-up of geometry, buffers and tables, the stream, the end.
 #include "driver/run_driver.h"
 
-namespace kuv {}  // namespace kuv
+#include <sys/stat.h>
+
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "driver/option_parser.h"
+#include "driver/run_settings.h"
+#include "files/file_names.h"
+#include "files/header_files.h"
+#include "files/matrix_files.h"
+#include "files/table_files.h"
+#include "pipeline/line_pipeline.h"
+#include "run_end.h"
+
+namespace kuv {
+namespace {
+
+constexpr Dialect kHostDialect = Dialect::kPosix;
+constexpr const char* kBanner = "KUV colour correction filter, version 1.0\r\n";
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+void print(std::FILE* console, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), console);
+}
+
+bool isOptionWord(std::string_view word) {
+  // "/" starts an absolute path here, so only the DOS rules take it as an option.
+  return !word.empty() && (word[0] == '-' || (kHostDialect == Dialect::kDos && word[0] == '/'));
+}
+
+ArgumentList argumentsOf(const std::vector<std::string>& words) {
+  ArgumentList arguments;
+  arguments.wordCount = words.size();
+  for (std::size_t slot = 0; slot < kArgumentSlots && slot < words.size(); ++slot) {
+    arguments.words[slot] = words[slot];
+  }
+  return arguments;
+}
+
+// The word loop: options into the settings, the rest into the two image names.
+RunSettings readWords(ArgumentList& arguments, std::FILE* console) {
+  RunSettings settings;
+  int fileNameCount = 0;
+  while (arguments.nextWord <= arguments.wordCount) {
+    // At the top of every pass, so a procedure that outgrew the list stops here.
+    if (arguments.wordCount > kArgumentSlots) {
+      endRun(ExitCode::kCommandLine, errorLine("Too many options"));
+    }
+    const std::string word = arguments.words[arguments.nextWord - 1];
+    ++arguments.nextWord;
+    if (isOptionWord(word)) {
+      parseOption(word, settings, arguments, console, kHostDialect);
+      continue;
+    }
+    std::string name = buildFileName(word, ".q0", false, kHostDialect);
+    if (++fileNameCount > 2) {
+      endRun(ExitCode::kCommandLine, errorLine("Too many filenames"), HelpScreen::kJapanese);
+    }
+    (fileNameCount == 1 ? settings.inputName : settings.outputName) = std::move(name);
+  }
+  if (fileNameCount < 2) {
+    endRun(ExitCode::kCommandLine, arguments.nextWord > 1 ? errorLine("No filename(s)") : "",
+           HelpScreen::kJapanese);
+  }
+  if (settings.useOperator && settings.rankSelect) {
+    endRun(ExitCode::kCommandLine, errorLine("Can't use -o and -z at once"));
+  }
+  return settings;
+}
+
+// Same name, or the same existing file (symlinks, hard links, "./a" and "a").
+bool isSameFile(const std::string& name, const struct stat& known, const std::string& knownName) {
+  if (name == knownName) {
+    return true;
+  }
+  struct stat info {};
+  return stat(name.c_str(), &info) == 0 && info.st_dev == known.st_dev &&
+         info.st_ino == known.st_ino;
+}
+
+FileHandle openInput(const RunSettings& settings, struct stat& inputInfo) {
+  FileHandle input(std::fopen(settings.inputName.c_str(), "rb"));
+  if (!input || fstat(fileno(input.get()), &inputInfo) != 0 || S_ISDIR(inputInfo.st_mode)) {
+    endRun(ExitCode::kFile, errorLine("Can't open " + settings.inputName));
+  }
+  if (isSameFile(settings.outputName, inputInfo, settings.inputName)) {
+    endRun(ExitCode::kFile, errorLine("Can't overwrite " + settings.inputName));
+  }
+  // Writing over the input's own header would lose its description.
+  for (const char* extension : {".fal", ".ipr"}) {
+    std::string header = headerNameOf(settings.inputName, extension, kHostDialect);
+    struct stat headerInfo {};
+    bool exists = stat(header.c_str(), &headerInfo) == 0;
+    if (settings.outputName == header ||
+        (exists && isSameFile(settings.outputName, headerInfo, header))) {
+      endRun(ExitCode::kFile, errorLine("Can't overwrite " + header));
+    }
+  }
+  return input;
+}
+
+ImageGeometry readGeometry(const RunSettings& settings, std::FILE* console) {
+  ImageGeometry geometry;
+  readImageGeometry(settings.inputName, ".fal", geometry, kHostDialect);
+  readImageGeometry(settings.inputName, ".ipr", geometry, kHostDialect);
+  if (geometry.width < 0) {
+    print(console, "assume Q0 size: 640 X 400\r\n");
+    geometry.width = 640;
+    geometry.height = 400;
+  }
+  return geometry;
+}
+
+// Matrix and operator files, then the tables under the corrections; all
+// before the output exists, so a bad file leaves nothing behind.
+LinePlan loadSupportFiles(RunSettings& settings, std::FILE* console) {
+  LinePlan plan;
+  if (!settings.rgbMatrixFile.empty()) {
+    plan.rgbMatrix = loadMatrixFile(settings.rgbMatrixFile, MatrixKind::kRgb, console, kHostDialect);
+  }
+  if (!settings.hsvMatrixFile.empty()) {
+    plan.hsvMatrix = loadMatrixFile(settings.hsvMatrixFile, MatrixKind::kHsv, console, kHostDialect);
+  }
+  if (!settings.operatorFile.empty()) {
+    plan.operatorSet = loadOperatorFile(settings.operatorFile, console, kHostDialect);
+  }
+  ChannelTables& tables = plan.tables;
+  loadTransformTable(settings.rgbTableFile, "RGB", tables[kRed], tables[kGreen], tables[kBlue],
+                     console, kHostDialect);
+  loadTransformTable(settings.hsvTableFile, "HSV", tables[kHue], tables[kSaturation],
+                     tables[kValue], console, kHostDialect);
+  if (!settings.hsvTableFile.empty()) {
+    settings.needHsv = true;
+  }
+  buildChannelTables(tables, settings.corrections);
+  plan.useRgbMatrix = settings.useRgbMatrix;
+  plan.needHsv = settings.needHsv;
+  plan.useHsvMatrix = settings.useHsvMatrix;
+  plan.hueOrigin = settings.hueOrigin;
+  plan.mask = MaskSettings{settings.preSmooth, settings.rankSelect, settings.rank,
+                           settings.useOperator, settings.absoluteOperator};
+  return plan;
+}
+
+void processImage(RunSettings& settings, std::FILE* console) {
+  struct stat inputInfo {};
+  FileHandle input = openInput(settings, inputInfo);
+  ImageGeometry geometry = readGeometry(settings, console);
+  LineBuffers buffers = allocateLineBuffers(geometry);
+  LinePlan plan = loadSupportFiles(settings, console);
+  print(console, settings.inputName + " => " + settings.outputName + "\r\n");
+  FileHandle output(std::fopen(settings.outputName.c_str(), "wb"));
+  if (!output) {
+    endRun(ExitCode::kFile, errorLine("Can't write " + settings.outputName));
+  }
+  runLinePipeline({input.get(), output.get(), console, settings.inputName, settings.outputName},
+                  geometry, plan, buffers);
+  input.reset();
+  // A failed final flush loses image data: that is a write error, not success.
+  if (std::fclose(output.release()) != 0) {
+    endRun(ExitCode::kFile, "\r\n" + errorLine("Can't write " + settings.outputName));
+  }
+  copyHeaderFile(settings.inputName, settings.outputName, ".fal", kHostDialect);
+  copyHeaderFile(settings.inputName, settings.outputName, ".ipr", kHostDialect);
+  print(console, "\r\ndone ...\r\n");
+}
+
+void printEnd(const RunEnd& end, std::FILE* console, HelpEncoding helpEncoding) {
+  print(console, end.message);
+  if (end.help == HelpScreen::kJapanese) {
+    print(console, usageText(helpEncoding));
+  } else if (end.help == HelpScreen::kEnglish) {
+    print(console, englishHelpText());
+  }
+}
+
+}  // namespace
+
+int runKuv(const std::vector<std::string>& words, std::FILE* console, HelpEncoding helpEncoding) {
+  int code = 0;
+  try {
+    print(console, kBanner);
+    ArgumentList arguments = argumentsOf(words);
+    RunSettings settings = readWords(arguments, console);
+    processImage(settings, console);
+  } catch (const RunEnd& end) {
+    printEnd(end, console, helpEncoding);
+    code = static_cast<int>(end.code);
+  } catch (const std::bad_alloc&) {
+    print(console, errorLine("Not enough memory"));
+    code = static_cast<int>(ExitCode::kNoMemory);
+  }
+  std::fflush(console);
+  return code;
+}
+
+}  // namespace kuv
