@@ -38,6 +38,13 @@ bool isSameFile(const std::string& left, const std::string& right) {
   return a && b && a->device == b->device && a->inode == b->inode;
 }
 
+// A symlink to nothing: writing through it would create a file elsewhere,
+// perhaps a header the input does not have yet.
+bool isDanglingLink(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0;
+}
+
 // fopen succeeds on a directory here; a header that is one counts as missing.
 std::FILE* openRegularForReading(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -100,16 +107,14 @@ void copyHeaderFile(const std::string& inputImage, const std::string& outputImag
     return;
   }
   // Writing over any of these would destroy the input or the image just made.
-  const std::array<std::string, 5> protectedFiles = {
+  const std::array<std::string, 5> keptFiles = {
       inputHeader, inputImage, headerNameOf(inputImage, ".fal", dialect),
       headerNameOf(inputImage, ".ipr", dialect), outputImage};
-  for (const std::string& kept : protectedFiles) {
-    if (isSameFile(outputHeader, kept)) {
-      std::fclose(from);
-      return;
-    }
+  bool mayWrite = !isDanglingLink(outputHeader);
+  for (const std::string& kept : keptFiles) {
+    mayWrite = mayWrite && !isSameFile(outputHeader, kept);
   }
-  std::FILE* to = std::fopen(outputHeader.c_str(), "wb");
+  std::FILE* to = mayWrite ? std::fopen(outputHeader.c_str(), "wb") : nullptr;
   if (to != nullptr) {
     copyUpToEndMark(from, to);
     std::fclose(to);

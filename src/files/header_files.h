@@ -29,8 +29,9 @@ void parseImageGeometry(TextReader& reader, bool skipFirstLine, const std::strin
 // Copies the header beside the input to beside the output, byte for byte up to
 // the first Ctrl-Z. Never reports, never ends the run, and never opens for
 // writing the header it reads, the input image, either input header or the
-// output image (same name, or same device and inode); such a header, a missing
-// one and one that can't be created are simply not copied.
+// output image (same name, or same device and inode), nor through a symlink
+// that leads nowhere; such a header, a missing one and one that can't be
+// created are simply not copied.
 void copyHeaderFile(const std::string& inputImage, const std::string& outputImage,
                     std::string_view extension, Dialect dialect);
 

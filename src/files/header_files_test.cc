@@ -181,5 +181,15 @@ TEST(CopyHeaderTest, NeverWritesOverTheRunsOwnFiles) {
   }
 }
 
+TEST(CopyHeaderTest, DoesNotWriteThroughADanglingLink) {
+  ScratchFolder folder;
+  writeFile("in.q0", "input image");
+  writeFile("in.fal", "fal header");
+  writeFile("out.q0", "output image");
+  ASSERT_EQ(symlink("in.ipr", "out.fal"), 0);
+  copyHeaderFile("in.q0", "out.q0", ".fal", Dialect::kPosix);
+  EXPECT_FALSE(fileExists("in.ipr"));
+}
+
 }  // namespace
 }  // namespace kuv
