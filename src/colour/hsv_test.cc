@@ -10,19 +10,6 @@
 namespace kuv {
 namespace {
 
-// Sanitized builds run the full sweep too slowly, so they check every 7th red level.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kRedStride = 7;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kRedStride = 7;
-#else
-constexpr int kRedStride = 1;
-#endif
-#else
-constexpr int kRedStride = 1;
-#endif
-
 std::uint8_t storedHue(std::int16_t hue) {
   return static_cast<std::uint8_t>(hue);
 }
@@ -89,26 +76,23 @@ TEST(HsvTest, LastSectorIsShort) {
   EXPECT_TRUE(start.red == 255 && start.green == 0 && start.blue == 0);
 }
 
-// The largest per-channel error of the round trip, by stored hue.
-int roundTripBound(int stored) {
-  if (stored <= 42) {
-    return 6;
+// Stored hues fall in six ranges, each with its own largest round-trip error.
+std::size_t hueRange(std::uint8_t stored) {
+  const std::uint8_t ends[] = {42, 85, 128, 171, 214};
+  std::size_t range = 0;
+  while (range < 5 && stored > ends[range]) {
+    ++range;
   }
-  if (stored <= 85 || (stored >= 129 && stored <= 171)) {
-    return 7;
-  }
-  return stored <= 214 ? 12 : 13;
+  return range;
 }
 
 TEST(HsvTest, EveryColourComesBackWithinItsHueBound) {
-  std::array<int, 256> worst{};
-  for (int r = 0; r < 256; r += kRedStride) {
+  std::array<int, 256> worstByHue{};
+  for (int r = 0; r < 256; ++r) {
     for (int g = 0; g < 256; ++g) {
       for (int b = 0; b < 256; ++b) {
-        const auto rb = static_cast<std::uint8_t>(r);
-        const auto gb = static_cast<std::uint8_t>(g);
-        const auto bb = static_cast<std::uint8_t>(b);
-        const Hsv hsv = rgbToHsv(rb, gb, bb, 0);
+        const Hsv hsv = rgbToHsv(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                 static_cast<std::uint8_t>(b), 0);
         const Rgb back = hsvToRgb(storedHue(hsv.hue), hsv.saturation, hsv.value);
         const int error =
             std::max({std::abs(back.red - r), std::abs(back.green - g), std::abs(back.blue - b)});
@@ -116,21 +100,19 @@ TEST(HsvTest, EveryColourComesBackWithinItsHueBound) {
         if (grey ? error != 0 || hsv.hue != 0 : hsv.hue < -43 || hsv.hue > 214) {
           FAIL() << r << "," << g << "," << b << " hue " << hsv.hue << " error " << error;
         }
-        int& w = worst[storedHue(hsv.hue)];
+        int& w = worstByHue[storedHue(hsv.hue)];
         w = std::max(w, error);
       }
     }
   }
-  std::array<int, 6> worstByRange{};
+  std::array<int, 6> worst{};
   for (int h = 0; h < 256; ++h) {
-    const int range = h <= 42 ? 0 : h <= 85 ? 1 : h <= 128 ? 2 : h <= 171 ? 3 : h <= 214 ? 4 : 5;
-    worstByRange[static_cast<std::size_t>(range)] =
-        std::max(worstByRange[static_cast<std::size_t>(range)], worst[static_cast<std::size_t>(h)]);
-    ASSERT_LE(worst[static_cast<std::size_t>(h)], roundTripBound(h)) << "stored hue " << h;
+    int& w = worst[hueRange(static_cast<std::uint8_t>(h))];
+    w = std::max(w, worstByHue[static_cast<std::size_t>(h)]);
   }
-  if (kRedStride == 1) {
-    EXPECT_EQ(worstByRange, (std::array<int, 6>{6, 7, 12, 7, 12, 13}));
-  }
+  // Hues 0-42, 43-85, 86-128, 129-171, 172-214, 215-255. Each bound is reached, so a
+  // conversion that became more lossy, or more exact, shows here.
+  EXPECT_EQ(worst, (std::array<int, 6>{6, 7, 12, 7, 12, 13}));
 }
 
 }  // namespace
