@@ -19,3 +19,7 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKUV_SANITIZ
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 timeout 1200 cmake --build build/sanitize -j "$jobs"
 timeout 1800 ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
+
+# ---- fuzzing: every libFuzzer target briefly on its committed corpus ----
+echo "== fuzzing"
+timeout 1800 bash tools/fuzz.sh 25
