@@ -1,3 +1,4 @@
+// The streamed pipeline against the whole-image reference, its progress line and its file errors.
 #include "pipeline/line_pipeline.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Rank network, exact operator, in-place smoothing, and the grey-image examples end to end.
 #include "pipeline/mask_operations.h"
 
 #include <gtest/gtest.h>
