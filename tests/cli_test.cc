@@ -154,7 +154,8 @@ TEST(CliTest, ShortInputKeepsTheLinesComposedBeforeIt) {
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.output, kBanner +
                                "in.q0 => out.q0\r\n   5 line(s) left\r   3 line(s) left\r"
-                               "   2 line(s) left\r\a error: Abnormal end of in.q0\r\n");
+                               "   2 line(s) left\r   1 line(s) left\r"
+                               "\a error: Abnormal end of in.q0\r\n");
   EXPECT_EQ(readFile("out.q0"), pixels.substr(0, (height - 2) * width * 3));
   EXPECT_FALSE(fileExists("out.ipr"));
 }
