@@ -309,7 +309,7 @@ TEST(OptionParserTest, ProcedureNameIsHandedOn) {
   }
   RunEnd listing = endOf("-p");
   EXPECT_EQ(listing.code, ExitCode::kCommandLine);
-  EXPECT_EQ(listing.message.substr(0, 26), "\aKUV.PRC procedures list:\r\n");
+  EXPECT_EQ(listing.message.substr(0, 27), "\aKUV.PRC procedures list:\r\n");
 }
 
 }  // namespace
