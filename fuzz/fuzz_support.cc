@@ -103,8 +103,18 @@ std::FILE* memoryStream(std::string_view bytes) {
   return file;
 }
 
+// TMPDIR, else memory-backed /dev/shm, else /tmp: a folder is made and removed per input,
+// which a disk-backed /tmp can slow to a few hundred inputs a second.
+std::string scratchBase() {
+  const char* chosen = std::getenv("TMPDIR");
+  if (chosen != nullptr && *chosen != '\0') {
+    return chosen;
+  }
+  return access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+}
+
 ScratchFolder::ScratchFolder() {
-  std::string pattern = "/tmp/kuv_fuzz_XXXXXX";
+  std::string pattern = scratchBase() + "/kuv_fuzz_XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     finding("mkdtemp failed");
   }
@@ -281,6 +291,21 @@ std::optional<double> referenceReal(std::string_view text) {
     return 0.0;
   }
   return negative ? -value : value;
+}
+
+std::optional<ImageGeometry> referenceGeometry(std::string_view bytes, bool skipFirstLine,
+                                               Dialect dialect) {
+  ReferenceText reference(bytes, dialect);
+  if (skipFirstLine) {
+    reference.line(0);
+  }
+  ImageGeometry geometry;
+  geometry.width = reference.integer();
+  geometry.height = reference.integer();
+  if (reference.failed() || geometry.width <= 0 || geometry.height <= 0) {
+    return std::nullopt;
+  }
+  return geometry;
 }
 
 void expectInvalid(const RunEnd& end, const std::string& name) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/dialect.h"
+#include "image_geometry.h"
 #include "run_end.h"
 
 namespace kuv::fuzz {
@@ -34,8 +35,8 @@ std::string withinFolder(std::string_view text);
 // A stream reading a copy of `bytes` (fmemopen; /dev/null when empty). Owned by the caller.
 std::FILE* memoryStream(std::string_view bytes);
 
-// A fresh folder under /tmp made the current directory; the old one is back, and the
-// folder gone with all it holds, when this ends.
+// A fresh folder (under TMPDIR, /dev/shm or /tmp) made the current directory; the old one is back,
+// and the folder gone with all it holds, when this ends.
 class ScratchFolder {
  public:
   ScratchFolder();
@@ -79,6 +80,10 @@ class ReferenceText {
 // The number syntax written out again.
 std::optional<std::int64_t> referenceInteger(std::string_view text);
 std::optional<double> referenceReal(std::string_view text);
+
+// Width and height of a header's text as documented, or empty for an invalid header.
+std::optional<ImageGeometry> referenceGeometry(std::string_view bytes, bool skipFirstLine,
+                                               Dialect dialect);
 
 // The exact end a reader reports for an invalid file.
 void expectInvalid(const RunEnd& end, const std::string& name);

@@ -13,22 +13,6 @@
 namespace kuv::fuzz {
 namespace {
 
-// Width and height as documented, or empty for an invalid header.
-std::optional<ImageGeometry> expectedGeometry(std::string_view text, bool skipFirstLine,
-                                              Dialect dialect) {
-  ReferenceText reference(text, dialect);
-  if (skipFirstLine) {
-    reference.line(0);
-  }
-  ImageGeometry geometry;
-  geometry.width = reference.integer();
-  geometry.height = reference.integer();
-  if (reference.failed() || geometry.width <= 0 || geometry.height <= 0) {
-    return std::nullopt;
-  }
-  return geometry;
-}
-
 // The geometry a reading gives, or empty when it ended the run as invalid.
 std::optional<ImageGeometry> outcomeOf(const std::function<void(ImageGeometry&)>& read,
                                        const std::string& name) {
@@ -70,7 +54,7 @@ void fuzzOneInput(std::string_view bytes) {
   const bool fal = (bytes[0] & 2) != 0;
   const std::string extension = fal ? ".fal" : ".ipr";
   const std::string_view text = bytes.substr(1);
-  const std::optional<ImageGeometry> expected = expectedGeometry(text, fal, dialect);
+  const std::optional<ImageGeometry> expected = referenceGeometry(text, fal, dialect);
 
   const std::optional<ImageGeometry> fromStream = outcomeOf(
       [&](ImageGeometry& geometry) {

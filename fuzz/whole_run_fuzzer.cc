@@ -1,0 +1,166 @@
+// The whole run on a tiny image: fuzzed options, headers, support files and image bytes,
+// checked against what a user relies on.
+//
+// Input, in parts ended by NUL bytes: option words, in.ipr, in.fal, f.tbl, f.mtx, f.opr, and
+// last the bytes of in.q0 (NULs included). An empty part is a missing file. Only words that
+// begin with "-" are kept, every "/" becomes "_", and "in out" follows them.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/run_driver.h"
+#include "fuzz_support.h"
+
+namespace kuv::fuzz {
+namespace {
+
+constexpr std::size_t kMostOptions = 30;
+const std::vector<std::string> kInputFiles = {"in.ipr", "in.fal", "f.tbl",
+                                              "f.mtx",  "f.opr",  "in.q0"};
+
+struct Expected {
+  bool invalidHeader = false;
+  std::size_t imageBytes = 0;  // height x width x 3
+};
+
+// The geometry the headers give, read the documented way: ".fal", then ".ipr", else 640 x 400.
+Expected expectedRun(std::string_view ipr, std::string_view fal) {
+  ImageGeometry geometry;
+  Expected expected;
+  for (auto [text, skipFirstLine] : {std::pair{fal, true}, std::pair{ipr, false}}) {
+    if (text.empty()) {
+      continue;
+    }
+    std::optional<ImageGeometry> read = referenceGeometry(text, skipFirstLine, Dialect::kPosix);
+    expected.invalidHeader = expected.invalidHeader || !read;
+    geometry = read.value_or(geometry);
+  }
+  if (geometry.width < 0) {
+    geometry = {640, 400};
+  }
+  expected.imageBytes = std::size_t{3} * static_cast<std::size_t>(geometry.width) *
+                        static_cast<std::size_t>(geometry.height);
+  return expected;
+}
+
+std::vector<std::string> optionWords(std::string_view text) {
+  std::vector<std::string> words;
+  for (std::string& word : wordsOf(withinFolder(text))) {
+    if (word[0] == '-' && words.size() < kMostOptions) {
+      words.push_back(std::move(word));
+    }
+  }
+  return words;
+}
+
+std::string runIn(const std::vector<std::string>& options, int& code) {
+  std::vector<std::string> words = options;
+  words.insert(words.end(), {"in", "out"});
+  char* text = nullptr;
+  std::size_t length = 0;
+  std::FILE* console = open_memstream(&text, &length);
+  code = runKuv(words, console, HelpEncoding::kShiftJis);
+  std::fclose(console);
+  std::string consoleText(text, length);
+  std::free(text);
+  return consoleText;
+}
+
+void checkCode(int code, const std::string& console, const Expected& expected) {
+  if (code != 0 && code != 1 && code != 2 && code != 203) {
+    finding("exit code " + std::to_string(code));
+  }
+  if (code == 0 && expected.invalidHeader) {
+    finding("a run with an invalid header succeeded");
+  }
+  if (code == 0 && !console.ends_with("\r\ndone ...\r\n")) {
+    finding("a run ended with 0 without \"done ...\"");
+  }
+  if (code == 203 && !console.ends_with("\a error: Not enough memory\r\n")) {
+    finding("exit code 203 without its message");
+  }
+}
+
+// The output: none before the " => " line, exactly the image's size on success, the headers
+// copied up to Ctrl-Z, and the input's bytes when no option changes them.
+void checkOutput(int code, const std::string& console, const std::vector<std::string_view>& parts,
+                 bool withOptions, const Expected& expected) {
+  const std::string_view image = parts[6];
+  const bool started = console.find("in.q0 => out.q0\r\n") != std::string::npos;
+  std::optional<std::string> output = readFile("out.q0");
+  if (!started && (output || readFile("out.ipr") || readFile("out.fal"))) {
+    finding("an output file exists though the run stopped before creating it");
+  }
+  if (console.find("Abnormal end of in.q0") != std::string::npos &&
+      image.size() >= expected.imageBytes) {
+    finding("an abnormal end with the whole image there");
+  }
+  if (code != 0) {
+    return;
+  }
+  if (image.size() < expected.imageBytes) {
+    finding("success on a short image");
+  }
+  if (!output || output->size() != expected.imageBytes) {
+    finding("the output is not height x width x 3 bytes");
+  }
+  if (!withOptions && *output != image.substr(0, expected.imageBytes)) {
+    finding("a run without options changed the pixels");
+  }
+  for (auto [name, text] : {std::pair{"ipr", parts[1]}, std::pair{"fal", parts[2]}}) {
+    std::optional<std::string> copy = readFile(std::string("out.") + name);
+    if (text.empty() ? copy.has_value() : copy != std::string(textOf(text))) {
+      finding(std::string("out.") + name + " is not the input's header up to Ctrl-Z");
+    }
+  }
+}
+
+void fuzzOneInput(std::string_view bytes) {
+  std::vector<std::string_view> parts = splitParts(bytes, 7);
+  parts.resize(7);
+  ScratchFolder folder;
+  for (std::size_t i = 0; i < kInputFiles.size(); ++i) {
+    if (!parts[i + 1].empty() || kInputFiles[i] == "in.q0") {
+      writeFile(kInputFiles[i], parts[i + 1]);
+    }
+  }
+  const Expected expected = expectedRun(parts[1], parts[2]);
+  const std::vector<std::string> options = optionWords(parts[0]);
+  int code = -1;
+  const std::string console = runIn(options, code);
+  checkCode(code, console, expected);
+  checkOutput(code, console, parts, !options.empty(), expected);
+  for (std::size_t i = 0; i < kInputFiles.size(); ++i) {
+    if ((!parts[i + 1].empty() || kInputFiles[i] == "in.q0") &&
+        readFile(kInputFiles[i]) != std::string(parts[i + 1])) {
+      finding("the run changed " + kInputFiles[i]);
+    }
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (name != "out.q0" && name != "out.ipr" && name != "out.fal" &&
+        std::find(kInputFiles.begin(), kInputFiles.end(), name) == kInputFiles.end()) {
+      finding("the run made " + name);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kuv::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Only the scratch folder is searched: no PATH or KUVPATH directory.
+  setenv("PATH", "", 1);
+  unsetenv("KUVPATH");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  kuv::fuzz::fuzzOneInput(kuv::fuzz::bytesOf(data, size));
+  return 0;
+}
