@@ -2,6 +2,7 @@
 #include "driver/run_driver.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <new>
@@ -86,6 +87,41 @@ bool isSameFile(const std::string& name, const struct stat& known, const std::st
          info.st_ino == known.st_ino;
 }
 
+std::string folderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+// Where writing `path` would create a file when it is a symlink that leads nowhere (a chain
+// followed to its end); empty for any other name.
+std::string danglingTarget(std::string path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) {
+    return {};
+  }
+  bool followed = false;
+  for (int hop = 0; hop < 40 && lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode); ++hop) {
+    std::string target(4096, '\0');
+    ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) == target.size()) {
+      return {};
+    }
+    target.resize(static_cast<std::size_t>(length));
+    path = target[0] == '/' ? target : folderOf(path) + target;
+    followed = true;
+  }
+  return followed ? path : std::string{};
+}
+
+// Whether two names, which need not exist, are the same entry of the same folder.
+bool isSameEntry(const std::string& left, const std::string& right) {
+  struct stat a {};
+  struct stat b {};
+  return left.substr(left.rfind('/') + 1) == right.substr(right.rfind('/') + 1) &&
+         stat(folderOf(left).c_str(), &a) == 0 && stat(folderOf(right).c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 FileHandle openInput(const RunSettings& settings, struct stat& inputInfo) {
   FileHandle input(std::fopen(settings.inputName.c_str(), "rb"));
   if (!input || fstat(fileno(input.get()), &inputInfo) != 0 || S_ISDIR(inputInfo.st_mode)) {
@@ -94,13 +130,16 @@ FileHandle openInput(const RunSettings& settings, struct stat& inputInfo) {
   if (isSameFile(settings.outputName, inputInfo, settings.inputName)) {
     endRun(ExitCode::kFile, errorLine("Can't overwrite " + settings.inputName));
   }
-  // Writing over the input's own header would lose its description.
+  // Writing over the input's own header would lose its description, and creating it
+  // through a symlink that leads nowhere would give the input a false one.
+  const std::string target = danglingTarget(settings.outputName);
   for (const char* extension : {".fal", ".ipr"}) {
     std::string header = headerNameOf(settings.inputName, extension, kHostDialect);
     struct stat headerInfo {};
     bool exists = stat(header.c_str(), &headerInfo) == 0;
     if (settings.outputName == header ||
-        (exists && isSameFile(settings.outputName, headerInfo, header))) {
+        (exists && isSameFile(settings.outputName, headerInfo, header)) ||
+        (!exists && !target.empty() && isSameEntry(target, header))) {
       endRun(ExitCode::kFile, errorLine("Can't overwrite " + header));
     }
   }
