@@ -98,6 +98,9 @@ TEST(CliHardeningTest, OutputNeverReachesTheInput) {
   ASSERT_EQ(symlink(".", "here"), 0);
   ASSERT_EQ(symlink("in.q0", "link.q0"), 0);
   ASSERT_EQ(symlink("link.q0", "chain.q0"), 0);
+  // Links that lead nowhere yet, but would create a header beside the input.
+  ASSERT_EQ(symlink("in.fal", "ghost.q0"), 0);
+  ASSERT_EQ(symlink("sub/../ghost.q0", "hop.q0"), 0);
   const std::string absolute = folder.path() + "/in";
   struct Case {
     std::vector<std::string> words;
@@ -107,7 +110,8 @@ TEST(CliHardeningTest, OutputNeverReachesTheInput) {
       {{"in", absolute}, "in.q0"},       {{"in", "sub/../in"}, "in.q0"},
       {{"in", "here/in"}, "in.q0"},      {{"in", "chain"}, "in.q0"},
       {{"link", "in"}, "link.q0"},       {{absolute, "in.q0"}, absolute + ".q0"},
-      {{"in", "here/in.ipr"}, "in.ipr"},
+      {{"in", "here/in.ipr"}, "in.ipr"}, {{"in", "ghost"}, "in.fal"},
+      {{"in", "here/hop"}, "in.fal"},
   };
   for (const Case& c : cases) {
     CliResult result = runKuvCommand(c.words);
@@ -115,6 +119,7 @@ TEST(CliHardeningTest, OutputNeverReachesTheInput) {
     EXPECT_EQ(result.output, kBanner + "\a error: Can't overwrite " + c.refused + "\r\n");
     expectUntouched(c.words[1]);
   }
+  EXPECT_FALSE(fileExists("in.fal"));
 }
 
 TEST(CliHardeningTest, HeaderCopiesNeverWriteThroughLinksIntoTheInput) {
