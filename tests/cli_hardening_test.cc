@@ -245,18 +245,20 @@ TEST(CliHardeningTest, FilesWithoutPermissionCantBeOpened) {
 TEST(CliHardeningTest, TheWidestImage) {
   ScratchFolder folder;
   const int width = 32767;
-  std::string pixels = randomImage(std::size_t{3} * width * 3, 31);
-  writeImage("in", width, 3, pixels);
-  CliResult copy = runKuvCommand({"in", "out"});
-  EXPECT_EQ(copy.exitCode, 0);
-  EXPECT_EQ(copy.output, runConsole("in.q0", "out.q0", 3));
-  EXPECT_EQ(readFile("out.q0"), pixels);
   writeFile("o.opr", "KUV_OPERATOR\r\n0 0 0 0 1 0 0 0 0 0\r\n");
-  for (const std::vector<std::string>& options :
-       {std::vector<std::string>{"-z5", "-f"}, {"-oo", "-w", "-ah2"}}) {
-    CliResult result = runKuvCommand(withImages(options));
-    EXPECT_EQ(result.exitCode, 0) << options[0];
-    EXPECT_EQ(readFile("out.q0").size(), pixels.size()) << options[0];
+  for (int height : {1, 3}) {
+    std::string pixels = randomImage(std::size_t{3} * width * static_cast<std::size_t>(height), 31);
+    writeImage("in", width, height, pixels);
+    CliResult copy = runKuvCommand({"in", "out"});
+    EXPECT_EQ(copy.exitCode, 0) << height;
+    EXPECT_EQ(copy.output, runConsole("in.q0", "out.q0", height)) << height;
+    EXPECT_EQ(readFile("out.q0"), pixels) << height;
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"-z5", "-f"}, {"-oo", "-w", "-ah2"}}) {
+      CliResult result = runKuvCommand(withImages(options));
+      EXPECT_EQ(result.exitCode, 0) << options[0] << " " << height;
+      EXPECT_EQ(readFile("out.q0").size(), pixels.size()) << options[0] << " " << height;
+    }
   }
 }
 
@@ -368,7 +370,8 @@ TEST(CliHardeningTest, HugeNumbersInFiles) {
   for (const HugeCase& c : cases) {
     expectHugeCase(c);
   }
-  for (const char* header : {"99999999999 1", "2147483647 1", "$FFFF 1", "0 1", "1 -1"}) {
+  for (const char* header :
+       {"99999999999 1", "2147483647 1", "$FFFF 1", "0 1", "-32767 1", "1 -1"}) {
     expectHugeCase({{}, {{"in.ipr", header}}, "\a error: Invalid in.ipr\r\n", std::nullopt, 2});
   }
 }
