@@ -17,24 +17,27 @@ using ChannelTables = std::array<ChannelTable, 7>;
 // What the command line asks of each channel; arrays indexed by ChannelId.
 struct ChannelCorrections {
   std::array<double, 7> slope{1, 1, 1, 1, 1, 1, 1};
-  std::array<double, 7> bias{};  // for H in hue units
-  std::array<double, 7> gamma{1, 1, 1, 1, 1, 1, 1};  // > 0; H has none
+  std::array<double, 7> bias{};                                           // for H in hue units
+  std::array<double, 7> gamma{1, 1, 1, 1, 1, 1, 1};                       // > 0; H has none
   std::array<std::int16_t, 7> levels{256, 256, 256, 256, 256, 256, 256};  // 2..256
-  double hueOriginReal = 0;  // hue units
+  double hueOriginReal = 0;                                               // hue units
 };
 
 // Every table maps each value to itself.
 ChannelTables identityTables();
 
-// (v * a + b) clamped to 0..255, then the gamma g; rounded half away from zero.
+// (v * a + b) clamped to 0..255, then the gamma g > 0; rounded half away from zero.
+// A sum that is not a number gives 0; one of any size above 255 gives 255.
 std::uint8_t correctValue(int v, double g, double a, double b);
 
-// Snaps v to one of q (2..256) levels spread evenly over 0..255.
+// Snaps v to one of q (2..256) levels spread evenly over 0..255, always
+// including 0 and 255; q = 256 keeps v. A q outside 2..256 acts as the nearest bound.
 std::uint8_t quantiseValue(std::uint8_t v, int q);
 
 // Slope a and bias b act on the signed distance of hue v from the origin o
 // (hue units); the result wraps and is snapped to q points from the origin.
-// Never undefined: values too large for 32 bits are reduced modulo 256 first.
+// Never undefined: values too large for 32 bits are reduced modulo 256 first,
+// and a turned distance that is not finite lands on the origin.
 std::uint8_t correctHue(std::uint8_t v, double a, double b, double o, int q);
 
 // Rewrites every entry of the six tables with its corrected value, so a table

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/dialect.h"
 #include "files/text_reader.h"
@@ -10,15 +11,22 @@
 namespace kuv {
 
 // The variable's value, empty when unset. DOS: the name is upper-cased and cut
-// to 31 bytes and the value to 255; POSIX: exact name, no cut.
+// to 31 bytes (a lead byte keeps its partner) and the value to 255; POSIX: the
+// exact name, uncut, and the value cut to 4095.
 std::string environmentValue(std::string_view name, Dialect dialect);
 
 // True when `path` exists and is not a directory (unreadable files count).
 bool isFoundFile(const std::string& path);
 
-// The name itself, then each entry of `directoryList`; empty when none holds it.
-// DOS: ";" separates, an empty entry is "\". POSIX: ":" separates, an empty
-// entry is the current directory; "/" is appended to entries lacking it.
+// The paths tried for `name` along `directoryList`, in order, the name itself
+// first. DOS: ";" separates, lead bytes keep their second byte (which is then
+// neither ";" nor "\"), "\" is appended unless the entry ends in ":" or "\",
+// an empty entry is "\" (the root). POSIX: ":" separates, an empty entry is
+// "./", "/" is appended when missing. A separator at the very end adds no entry.
+std::vector<std::string> candidatePaths(const std::string& name, std::string_view directoryList,
+                                        Dialect dialect);
+
+// The first of candidatePaths that isFoundFile accepts; empty when none.
 std::string searchDirectoryList(const std::string& name, std::string_view directoryList,
                                 Dialect dialect);
 
@@ -30,14 +38,15 @@ bool equalIgnoringCase(std::string_view left, std::string_view right);
 
 // Moves `reader` to the line after the first header line equal to `section`
 // (ignoring case, on the header's first 80 bytes under DOS, 4095 under POSIX).
-// False when no such line is followed by anything.
+// False when there is no such line, or nothing follows it; `reader` is then
+// at the end of its text.
 bool findLibrarySection(TextReader& reader, std::string_view section, Dialect dialect);
 
 // Opens a table, matrix or operator file: a stand-alone file found by
-// findSupportFile (its path then replaces `name`), else the section `name` of
-// the first KUV.GTH found (`name` kept). Neither: ends the run with
-// " error: Can't open " + name, exit 2. A found file that can't be read gives
-// a reader whose first read fails.
+// findSupportFile (its path, cut to 80 under DOS, then replaces `name`), else
+// the section `name` of the first KUV.GTH found (`name` kept). Neither: ends
+// the run with " error: Can't open " + name, exit 2. A found file that can't
+// be opened gives a reader whose first read fails.
 TextReader openSupportFile(std::string& name, Dialect dialect);
 
 }  // namespace kuv

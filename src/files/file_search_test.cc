@@ -1,3 +1,320 @@
 #include "files/file_search.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "test_support.h"
+
+namespace kuv {
+namespace {
+
+// Sets (or, given nullopt, unsets) a variable for the life of the object.
+class EnvironmentOverride {
+ public:
+  EnvironmentOverride(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      old_ = old;
+    }
+    put(value);
+  }
+  ~EnvironmentOverride() { put(old_); }
+  EnvironmentOverride(const EnvironmentOverride&) = delete;
+  EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
+
+ private:
+  void put(const std::optional<std::string>& value) {
+    if (value) {
+      setenv(name_.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// A scratch folder as the current directory, with PATH and KUVPATH as given.
+struct SearchFixture {
+  SearchFixture(std::optional<std::string> path, std::optional<std::string> kuvPath)
+      : pathVariable("PATH", std::move(path)), kuvPathVariable("KUVPATH", std::move(kuvPath)) {}
+  std::string at(const std::string& relative) const { return folder.path() + "/" + relative; }
+
+  ScratchFolder folder;
+  EnvironmentOverride pathVariable;
+  EnvironmentOverride kuvPathVariable;
+};
+
+void makeFolder(const std::string& path) {
+  ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+}
+
+struct CandidateCase {
+  Dialect dialect;
+  const char* list;
+  std::vector<std::string> paths;
+};
+
+TEST(FileSearchTest, CandidatePathsOfDirectoryLists) {
+  const CandidateCase cases[] = {
+      {Dialect::kDos, "", {"p.mtx"}},
+      {Dialect::kDos, "C:\\DOS;D:\\KUV\\", {"p.mtx", "C:\\DOS\\p.mtx", "D:\\KUV\\p.mtx"}},
+      {Dialect::kDos, ";C:\\BIN", {"p.mtx", "\\p.mtx", "C:\\BIN\\p.mtx"}},
+      {Dialect::kDos, "C:", {"p.mtx", "C:p.mtx"}},
+      {Dialect::kDos, "A;;B;", {"p.mtx", "A\\p.mtx", "\\p.mtx", "B\\p.mtx"}},
+      {Dialect::kDos, ";", {"p.mtx", "\\p.mtx"}},
+      {Dialect::kDos, "A;;", {"p.mtx", "A\\p.mtx", "\\p.mtx"}},
+      // A double-byte character ending in 0x5C is not "\", and hides a ";" too.
+      {Dialect::kDos, "D\x81\\", {"p.mtx", "D\x81\\\\p.mtx"}},
+      {Dialect::kDos, "D\x81\\;E\\", {"p.mtx", "D\x81\\\\p.mtx", "E\\p.mtx"}},
+      {Dialect::kDos, "D\x81;E", {"p.mtx", "D\x81;E\\p.mtx"}},
+      {Dialect::kDos, "D\x81", {"p.mtx", "D\x81\\p.mtx"}},
+      {Dialect::kDos, "a/b", {"p.mtx", "a/b\\p.mtx"}},
+      {Dialect::kPosix, "", {"p.mtx"}},
+      {Dialect::kPosix, "/usr/bin:/opt/kuv/", {"p.mtx", "/usr/bin/p.mtx", "/opt/kuv/p.mtx"}},
+      {Dialect::kPosix, ":/bin", {"p.mtx", "./p.mtx", "/bin/p.mtx"}},
+      {Dialect::kPosix, "/a::/b", {"p.mtx", "/a/p.mtx", "./p.mtx", "/b/p.mtx"}},
+      {Dialect::kPosix, "/a:", {"p.mtx", "/a/p.mtx"}},
+      {Dialect::kPosix, ":", {"p.mtx", "./p.mtx"}},
+      {Dialect::kPosix, "/a::", {"p.mtx", "/a/p.mtx", "./p.mtx"}},
+      {Dialect::kPosix, "C:\\DOS;x", {"p.mtx", "C/p.mtx", "\\DOS;x/p.mtx"}},
+      {Dialect::kPosix, "d\x81:e", {"p.mtx", "d\x81/p.mtx", "e/p.mtx"}},
+  };
+  for (const CandidateCase& c : cases) {
+    EXPECT_EQ(candidatePaths("p.mtx", c.list, c.dialect), c.paths)
+        << (c.dialect == Dialect::kDos ? "dos " : "posix ") << c.list;
+  }
+}
+
+TEST(FileSearchTest, EqualIgnoringCaseFoldsOnlyAsciiLetters) {
+  EXPECT_TRUE(equalIgnoringCase("pastel.MTX", "PASTEL.mtx"));
+  EXPECT_TRUE(equalIgnoringCase("", ""));
+  EXPECT_FALSE(equalIgnoringCase("PASTEL.MTX ", "PASTEL.MTX"));
+  EXPECT_FALSE(equalIgnoringCase("PASTEL", "PASTEL.MTX"));
+  EXPECT_FALSE(equalIgnoringCase("[", "{"));                // 0x5B and 0x7B are not letters
+  EXPECT_FALSE(equalIgnoringCase("\x82\x60", "\x82\x80"));  // nor are double-byte characters
+}
+
+TEST(FileSearchTest, EnvironmentValueInBothDialects) {
+  const std::string longName = "KUV_TEST_VARIABLE_OF_THIRTY_ONE";  // 31 bytes
+  ASSERT_EQ(longName.size(), 31U);
+  EnvironmentOverride plain("KUV_TEST_VARIABLE", std::string("plain"));
+  EnvironmentOverride cut(longName.c_str(), std::string(5000, 'v'));
+  EnvironmentOverride pair("KUV_TEST_VARIABLE_WITH_A_PAIR_\x81", std::string("lead"));
+  EnvironmentOverride unset("KUV_TEST_UNSET", std::nullopt);
+
+  EXPECT_EQ(environmentValue("kuv_Test_variable", Dialect::kDos), "plain");
+  EXPECT_EQ(environmentValue("kuv_test_variable", Dialect::kPosix), "");
+  EXPECT_EQ(environmentValue("KUV_TEST_VARIABLE", Dialect::kPosix), "plain");
+  EXPECT_EQ(environmentValue("KUV_TEST_UNSET", Dialect::kDos), "");
+  // DOS compares 31 bytes of the name and keeps 255 of the value.
+  EXPECT_EQ(environmentValue(longName + "_AND_MORE", Dialect::kDos), std::string(255, 'v'));
+  EXPECT_EQ(environmentValue(longName + "_AND_MORE", Dialect::kPosix), "");
+  EXPECT_EQ(environmentValue(longName, Dialect::kPosix), std::string(4095, 'v'));
+  // A lead byte in the 31st place loses its second byte; the pair is not upper-cased.
+  EXPECT_EQ(environmentValue("kuv_test_variable_with_a_pair_\x81\x61", Dialect::kDos), "lead");
+  EnvironmentOverride lower("KUV_\x81\x61", std::string("pair kept"));
+  EXPECT_EQ(environmentValue("kuv_\x81\x61", Dialect::kDos), "pair kept");
+}
+
+TEST(FileSearchTest, FoundFilesAreFilesOfAnyPermission) {
+  ScratchFolder folder;
+  writeFile("plain", "x");
+  writeFile("locked", "x");
+  ASSERT_EQ(chmod("locked", 0), 0);
+  makeFolder("folder");
+  EXPECT_TRUE(isFoundFile("plain"));
+  EXPECT_TRUE(isFoundFile("locked"));
+  EXPECT_FALSE(isFoundFile("folder"));
+  EXPECT_FALSE(isFoundFile("missing"));
+  EXPECT_FALSE(isFoundFile(""));
+}
+
+TEST(FileSearchTest, SearchGoesPastFoldersNamedLikeTheFile) {
+  SearchFixture fixture(std::nullopt, std::nullopt);
+  makeFolder("a");
+  makeFolder("a/p.mtx");
+  makeFolder("p.mtx");
+  makeFolder("b");
+  writeFile("b/p.mtx", "KUV_MATRIX");
+  const std::string list = fixture.at("a") + ":" + fixture.at("b") + "/";
+  EXPECT_EQ(searchDirectoryList("p.mtx", list, Dialect::kPosix), fixture.at("b/p.mtx"));
+  EXPECT_EQ(searchDirectoryList("q.mtx", list, Dialect::kPosix), "");
+  // An empty entry is the current directory, and a path in the name stays.
+  EXPECT_EQ(searchDirectoryList("p.mtx", ":", Dialect::kPosix), "");
+  EXPECT_EQ(searchDirectoryList("b/p.mtx", "/nowhere", Dialect::kPosix), "b/p.mtx");
+}
+
+TEST(FileSearchTest, SupportFilesComeFromHereThenPathThenKuvPath) {
+  SearchFixture fixture("path", "kuvpath1:kuvpath2");
+  makeFolder("path");
+  makeFolder("kuvpath1");
+  makeFolder("kuvpath2");
+  writeFile("here.tbl", "");
+  writeFile("path/here.tbl", "");
+  writeFile("path/both.tbl", "");
+  writeFile("kuvpath1/both.tbl", "");
+  writeFile("kuvpath2/both.tbl", "");
+  writeFile("kuvpath2/last.tbl", "");
+  EXPECT_EQ(findSupportFile("here.tbl", Dialect::kPosix), "here.tbl");
+  EXPECT_EQ(findSupportFile("both.tbl", Dialect::kPosix), "path/both.tbl");
+  EXPECT_EQ(findSupportFile("last.tbl", Dialect::kPosix), "kuvpath2/last.tbl");
+  EXPECT_EQ(findSupportFile("none.tbl", Dialect::kPosix), "");
+}
+
+TEST(FileSearchTest, UnsetKuvPathSearchesPathAlone) {
+  SearchFixture fixture(std::nullopt, std::nullopt);
+  makeFolder("path");
+  writeFile("path/p.opr", "");
+  EXPECT_EQ(findSupportFile("p.opr", Dialect::kPosix), "");
+  EnvironmentOverride path("PATH", std::string("path"));
+  EXPECT_EQ(findSupportFile("p.opr", Dialect::kPosix), "path/p.opr");
+}
+
+struct SectionCase {
+  std::string library;
+  std::string section;
+  Dialect dialect;
+  std::optional<std::string> nextLine;  // nullopt: not found
+};
+
+TEST(LibrarySectionTest, FindsTheLineAfterTheFirstMatchingHeader) {
+  const std::string wide(80, 'W');
+  const std::string wider = wide + "X";
+  const SectionCase cases[] = {
+      {"PASTEL.MTX\r\nKUV_MATRIX\r\n", "pastel.mtx", Dialect::kDos, "KUV_MATRIX"},
+      {"; comment\r\n\r\npastel.MTX\r\nKUV_MATRIX\r\n", "PASTEL.mtx", Dialect::kDos, "KUV_MATRIX"},
+      {"A.MTX\r\nfirst\r\nA.MTX\r\nsecond\r\n", "a.mtx", Dialect::kDos, "first"},
+      {"A.MTX \r\nKUV_MATRIX\r\n", "A.MTX", Dialect::kDos, std::nullopt},
+      {" A.MTX\r\nKUV_MATRIX\r\n", "A.MTX", Dialect::kDos, std::nullopt},
+      {"B.MTX\r\nKUV_MATRIX\r\n", "A.MTX", Dialect::kDos, std::nullopt},
+      // A header with nothing after it is not found, with or without its line end.
+      {"B.MTX\r\nx\r\nA.MTX\r\n", "A.MTX", Dialect::kDos, std::nullopt},
+      {"B.MTX\r\nx\r\nA.MTX", "A.MTX", Dialect::kDos, std::nullopt},
+      {"A.MTX\r\n\r\n", "A.MTX", Dialect::kDos, ""},
+      {"A.MTX\r\n\x1A"
+       "KUV_MATRIX\r\n",
+       "A.MTX", Dialect::kDos, std::nullopt},
+      // LF-only lines are lines under POSIX only.
+      {"A.MTX\nKUV_MATRIX\n", "A.MTX", Dialect::kPosix, "KUV_MATRIX"},
+      {"A.MTX\nKUV_MATRIX\n", "A.MTX", Dialect::kDos, std::nullopt},
+      // DOS compares the first 80 bytes of a header line, POSIX the whole line.
+      {wider + "\r\nnext\r\n", wide, Dialect::kDos, "next"},
+      {wider + "\r\nnext\r\n", wide, Dialect::kPosix, std::nullopt},
+      {wider + "\r\nnext\r\n", wider, Dialect::kPosix, "next"},
+  };
+  for (const SectionCase& c : cases) {
+    TextReader reader(memoryFile(c.library), c.dialect, true);
+    const bool found = findLibrarySection(reader, c.section, c.dialect);
+    EXPECT_EQ(found, c.nextLine.has_value()) << c.library;
+    if (found && c.nextLine) {
+      EXPECT_EQ(reader.readLine(160), c.nextLine) << c.library;
+    }
+  }
+}
+
+TEST(LibrarySectionTest, ShortSectionReadsOnIntoTheNextHeader) {
+  TextReader reader(memoryFile("A.MTX\r\nKUV_MATRIX\r\n1 2\r\n3\r\nB.TBL\r\nKUV_TABLE\r\n"),
+                    Dialect::kDos, true);
+  ASSERT_TRUE(findLibrarySection(reader, "a.mtx", Dialect::kDos));
+  EXPECT_EQ(reader.readLine(80), "KUV_MATRIX");
+  EXPECT_EQ(reader.readInteger(), 1);
+  EXPECT_EQ(reader.readInteger(), 2);
+  EXPECT_EQ(reader.readInteger(), 3);
+  EXPECT_FALSE(reader.failed());
+  reader.readInteger();
+  EXPECT_TRUE(reader.failed());
+}
+
+TEST(OpenSupportFileTest, StandAloneFileReplacesTheName) {
+  SearchFixture fixture(std::nullopt, std::nullopt);
+  makeFolder("kuv");
+  writeFile("kuv/p.mtx", "KUV_MATRIX\r\n");
+  writeFile("kuv/KUV.GTH", "p.mtx\r\nKUV_MATRIX from the library\r\n");
+  EnvironmentOverride path("PATH", fixture.at("kuv"));
+  std::string name = "p.mtx";
+  TextReader reader = openSupportFile(name, Dialect::kPosix);
+  EXPECT_EQ(name, fixture.at("kuv/p.mtx"));
+  EXPECT_EQ(reader.readLine(80), "KUV_MATRIX");
+}
+
+TEST(OpenSupportFileTest, DosSearchFindsTheFileUnderItsDosPath) {
+  // This host takes "D:\KUV\pastel.mtx" for one plain file name.
+  SearchFixture fixture("C:\\DOS;D:\\KUV\\", std::nullopt);
+  writeFile("D:\\KUV\\pastel.mtx", "KUV_MATRIX\r\n");
+  std::string name = "pastel.mtx";
+  TextReader reader = openSupportFile(name, Dialect::kDos);
+  EXPECT_EQ(name, "D:\\KUV\\pastel.mtx");
+  EXPECT_EQ(reader.readLine(80), "KUV_MATRIX");
+}
+
+TEST(OpenSupportFileTest, LibrarySectionAlongKuvPathKeepsTheName) {
+  SearchFixture fixture("nowhere", std::nullopt);
+  makeFolder("lib");
+  writeFile("lib/KUV.GTH", "SEPIA.TBL\r\nKUV_TABLE\r\npastel.MTX\r\nKUV_MATRIX\r\n1 0 0\r\n");
+  EnvironmentOverride kuvPath("KUVPATH", fixture.at("lib"));
+  std::string name = "PASTEL.mtx";
+  TextReader reader = openSupportFile(name, Dialect::kPosix);
+  EXPECT_EQ(name, "PASTEL.mtx");
+  EXPECT_EQ(reader.readLine(80), "KUV_MATRIX");
+}
+
+TEST(OpenSupportFileTest, OnlyTheFirstLibraryIsLookedInto) {
+  SearchFixture fixture("first", "second");
+  makeFolder("first");
+  makeFolder("second");
+  writeFile("first/KUV.GTH", "OTHER.MTX\r\nKUV_MATRIX\r\n");
+  writeFile("second/KUV.GTH", "P.MTX\r\nKUV_MATRIX\r\n");
+  std::string name = "p.mtx";
+  RunEnd end = runEndOf([&] { openSupportFile(name, Dialect::kPosix); });
+  EXPECT_EQ(end.code, ExitCode::kFile);
+  EXPECT_EQ(end.message, "\a error: Can't open p.mtx\r\n");
+}
+
+TEST(OpenSupportFileTest, MissingEverywhereEndsTheRun) {
+  struct Case {
+    const char* library;  // nullptr: no KUV.GTH at all
+  };
+  const Case cases[] = {{nullptr},
+                        {"DIR/P.MTX"},
+                        {"DIR/P.MTX\r\n"},
+                        {"DIR/P.MTX \r\nKUV_MATRIX\r\n"},
+                        {"P.MTX\r\nx\r\n"}};
+  for (const Case& c : cases) {
+    SearchFixture fixture(std::nullopt, std::nullopt);
+    if (c.library != nullptr) {
+      writeFile("KUV.GTH", c.library);
+    }
+    std::string name = "dir/p.mtx";
+    RunEnd end = runEndOf([&] { openSupportFile(name, Dialect::kPosix); });
+    EXPECT_EQ(end.code, ExitCode::kFile) << (c.library ? c.library : "none");
+    EXPECT_EQ(end.message, "\a error: Can't open dir/p.mtx\r\n");
+    EXPECT_EQ(name, "dir/p.mtx");
+  }
+}
+
+TEST(OpenSupportFileTest, FoundFileThatCannotBeOpenedFailsItsFirstRead) {
+  SearchFixture fixture(std::nullopt, std::nullopt);
+  // A socket exists and is no folder, yet no one can open it, not even root.
+  int socketId = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(socketId, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "p.mtx");
+  ASSERT_EQ(bind(socketId, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  std::string name = "p.mtx";
+  TextReader reader = openSupportFile(name, Dialect::kPosix);
+  EXPECT_EQ(name, "p.mtx");
+  EXPECT_FALSE(reader.readLine(80).has_value());
+  close(socketId);
+}
+
+}  // namespace
+}  // namespace kuv

@@ -1,3 +1,195 @@
 #include "files/header_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "test_support.h"
+
+namespace kuv {
+namespace {
+
+TEST(HeaderNameTest, ReplacesTheImageExtension) {
+  EXPECT_EQ(headerNameOf("pics/cat.q0", ".fal", Dialect::kPosix), "pics/cat.fal");
+  EXPECT_EQ(headerNameOf("CAT.RAW", ".ipr", Dialect::kPosix), "CAT.ipr");
+  EXPECT_EQ(headerNameOf("a.b/cat", ".fal", Dialect::kPosix), "a.b/cat.fal");
+  EXPECT_EQ(headerNameOf("C:\\PIC\\CAT.q0", ".fal", Dialect::kDos), "C:\\PIC\\CAT.fal");
+}
+
+// Reads both headers of pic.q0 in the driver's order; the error text if the run ended.
+std::optional<std::string> readBoth(ImageGeometry& geometry, Dialect dialect = Dialect::kPosix) {
+  try {
+    readImageGeometry("pic.q0", ".fal", geometry, dialect);
+    readImageGeometry("pic.q0", ".ipr", geometry, dialect);
+  } catch (const RunEnd& end) {
+    EXPECT_EQ(end.code, ExitCode::kFile);
+    return end.message;
+  }
+  return std::nullopt;
+}
+
+std::string describe(const char* fal, const char* ipr) {
+  return std::string("fal: ") + (fal ? fal : "(none)") + " ipr: " + (ipr ? ipr : "(none)");
+}
+
+TEST(ImageGeometryTest, ReadsWidthAndHeight) {
+  struct Case {
+    const char* fal;  // nullptr: no such file
+    const char* ipr;
+    int width;
+    int height;
+  };
+  const Case cases[] = {
+      {"1024 768\r\n320 200\r\n", nullptr, 320, 200},  // the first line is skipped
+      {"1024 768\n320 200\n", nullptr, 320, 200},      // LF ends a line on this host
+      {"name\r\n320\r\n\t200 more text\x1a", nullptr, 320, 200},
+      {nullptr, "320 200", 320, 200},
+      {nullptr, "320\n200\n", 320, 200},
+      {nullptr, "32767 1 2 3", 32767, 1},
+      {"x\r\n640 400\r\n", "320 200\r\n", 320, 200},  // the .ipr is read last
+      {nullptr, nullptr, -1, -1},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    if (c.fal != nullptr) {
+      writeFile("pic.fal", c.fal);
+    }
+    if (c.ipr != nullptr) {
+      writeFile("pic.ipr", c.ipr);
+    }
+    ImageGeometry geometry;
+    const std::string label = describe(c.fal, c.ipr);
+    EXPECT_EQ(readBoth(geometry), std::nullopt) << label;
+    EXPECT_EQ(geometry.width, c.width) << label;
+    EXPECT_EQ(geometry.height, c.height) << label;
+  }
+}
+
+TEST(ImageGeometryTest, RefusesInvalidHeaders) {
+  struct Case {
+    const char* fal;
+    const char* ipr;
+    const char* refused;  // the header named in the error
+  };
+  const Case cases[] = {
+      {nullptr, "640x400", "pic.ipr"},
+      {nullptr, "640 -5", "pic.ipr"},
+      {nullptr, "640 0", "pic.ipr"},
+      {nullptr, "0 400", "pic.ipr"},
+      {nullptr, "320", "pic.ipr"},  // the height reads as 0
+      {nullptr, "", "pic.ipr"},
+      {nullptr, "32768 200", "pic.ipr"},  // its low 16 bits are negative
+      {nullptr, "320 200.5", "pic.ipr"},
+      {"320 200\r\n", nullptr, "pic.fal"},   // one line: nothing left after the skip
+      {"320 200", "320 200", "pic.fal"},     // an invalid .fal ends it first
+      {"x\r\n320 200", "320 y", "pic.ipr"},  // and an invalid .ipr after a valid .fal
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    if (c.fal != nullptr) {
+      writeFile("pic.fal", c.fal);
+    }
+    if (c.ipr != nullptr) {
+      writeFile("pic.ipr", c.ipr);
+    }
+    ImageGeometry geometry;
+    EXPECT_EQ(readBoth(geometry), "\a error: Invalid " + std::string(c.refused) + "\r\n")
+        << describe(c.fal, c.ipr);
+  }
+}
+
+TEST(ImageGeometryTest, LineFeedsAloneJoinTheFirstLineUnderDos) {
+  ScratchFolder folder;
+  writeFile("pic.fal", "1024 768\n320 200\n");
+  ImageGeometry geometry;
+  EXPECT_EQ(readBoth(geometry, Dialect::kDos), "\a error: Invalid pic.fal\r\n");
+}
+
+TEST(ImageGeometryTest, DirectoryCountsAsMissing) {
+  ScratchFolder folder;
+  ASSERT_EQ(mkdir("pic.fal", 0755), 0);
+  ASSERT_EQ(mkdir("pic.ipr", 0755), 0);
+  ImageGeometry geometry;
+  EXPECT_EQ(readBoth(geometry), std::nullopt);
+  EXPECT_EQ(geometry.width, -1);
+  EXPECT_EQ(geometry.height, -1);
+}
+
+TEST(CopyHeaderTest, CopiesBytesUpToTheEndMark) {
+  using namespace std::string_literals;
+  ScratchFolder folder;
+  writeFile("in.q0", "image");
+  writeFile("in.fal", "title\r\n320 200\nnote\0x\x1a after"s);
+  writeFile("out.q0", "result");
+  writeFile("out.ipr", "an old header, longer than the new one");
+  writeFile("in.ipr", "32 20\r\n\x1a");
+  for (const char* extension : {".fal", ".ipr"}) {
+    copyHeaderFile("in.q0", "out.q0", extension, Dialect::kPosix);
+  }
+  EXPECT_EQ(readFile("out.fal"), "title\r\n320 200\nnote\0x"s);
+  EXPECT_EQ(readFile("out.ipr"), "32 20\r\n");
+}
+
+TEST(CopyHeaderTest, MissingOrUnwritableHeadersAreSkipped) {
+  ScratchFolder folder;
+  writeFile("in.q0", "image");
+  writeFile("in.fal", "1 1");
+  ASSERT_EQ(mkdir("in.ipr", 0755), 0);
+  copyHeaderFile("in.q0", "out.q0", ".ipr", Dialect::kPosix);
+  copyHeaderFile("in.q0", "nowhere/out.q0", ".fal", Dialect::kPosix);
+  copyHeaderFile("gone.q0", "out.q0", ".fal", Dialect::kPosix);
+  EXPECT_FALSE(fileExists("out.ipr"));
+  EXPECT_FALSE(fileExists("out.fal"));
+  EXPECT_FALSE(fileExists("nowhere"));
+}
+
+// Every file of the run keeps its bytes whatever the output header leads to.
+TEST(CopyHeaderTest, NeverWritesOverTheRunsOwnFiles) {
+  struct Case {
+    const char* output;     // the output image
+    const char* extension;  // the header copied
+    const char* link;       // a name made a symlink before the copy, or nullptr
+    const char* target;
+    bool hardLink;
+  };
+  const Case cases[] = {
+      {"in.raw", ".fal", nullptr, nullptr, false},     // the output header is the input's
+      {"out.q0", ".fal", "out.fal", "in.q0", false},   // the input image
+      {"out.q0", ".fal", "out.fal", "in.fal", false},  // the header being read
+      {"out.q0", ".fal", "out.fal", "in.ipr", false},  // the other input header
+      {"out.q0", ".ipr", "out.ipr", "in.ipr", true},
+      {"out.q0", ".fal", "out.fal", "out.q0", false},  // the output image
+      {"out.fal", ".fal", nullptr, nullptr, false},    // an output image named like a header
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    writeFile("in.q0", "input image");
+    writeFile("in.fal", "fal header");
+    writeFile("in.ipr", "ipr header");
+    writeFile(c.output, "output image");
+    if (c.link != nullptr) {
+      int made = c.hardLink ? link(c.target, c.link) : symlink(c.target, c.link);
+      ASSERT_EQ(made, 0) << c.link;
+    }
+    copyHeaderFile("in.q0", c.output, c.extension, Dialect::kPosix);
+    EXPECT_EQ(readFile("in.q0"), "input image") << c.output << " " << (c.link ? c.link : "");
+    EXPECT_EQ(readFile("in.fal"), "fal header") << c.output << " " << (c.link ? c.link : "");
+    EXPECT_EQ(readFile("in.ipr"), "ipr header") << c.output << " " << (c.link ? c.link : "");
+    EXPECT_EQ(readFile(c.output), "output image") << c.output << " " << (c.link ? c.link : "");
+  }
+}
+
+TEST(CopyHeaderTest, DoesNotWriteThroughADanglingLink) {
+  ScratchFolder folder;
+  writeFile("in.q0", "input image");
+  writeFile("in.fal", "fal header");
+  writeFile("out.q0", "output image");
+  ASSERT_EQ(symlink("in.ipr", "out.fal"), 0);
+  copyHeaderFile("in.q0", "out.q0", ".fal", Dialect::kPosix);
+  EXPECT_FALSE(fileExists("in.ipr"));
+}
+
+}  // namespace
+}  // namespace kuv

@@ -1,3 +1,124 @@
+// Reading matrix and operator files into coefficient sets, with their reports.
 #include "files/matrix_files.h"
 
-namespace kuv {}  // namespace kuv
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "files/file_search.h"
+#include "run_end.h"
+
+namespace kuv {
+namespace {
+
+constexpr std::string_view kMatrixKeyword = "KUV_MATRIX";
+constexpr std::string_view kOperatorKeyword = "KUV_OPERATOR";
+constexpr double kOverflowMagnitude = 128;
+constexpr double kLargestBias = 32767;
+
+[[noreturn]] void refuse(const std::string& name) {
+  endRun(ExitCode::kFile, errorLine("Invalid " + name));
+}
+
+void expectKeywordLine(TextReader& reader, std::string_view keyword, const std::string& name) {
+  // One byte more than the keyword, so that anything after it shows.
+  std::optional<std::string> line = reader.readLine(keyword.size() + 1);
+  if (!line || *line != keyword) {
+    refuse(name);
+  }
+}
+
+CoefficientSet madeSet(const std::array<double, 9>& coefficients, double largestMagnitude,
+                       double bias, const std::string& name) {
+  std::optional<CoefficientSet> set = makeCoefficientSet(coefficients, largestMagnitude, bias);
+  if (!set) {
+    refuse(name);
+  }
+  return *set;
+}
+
+void writeLine(std::FILE* console, const std::string& line) {
+  std::string bytes = line + "\r\n";
+  std::fwrite(bytes.data(), 1, bytes.size(), console);
+}
+
+void report(std::FILE* console, std::string_view title, const std::string& name, bool mayOverflow) {
+  writeLine(console, std::string(title) + name);
+  if (mayOverflow) {
+    writeLine(console, " warning: maybe overflow: " + name);
+  }
+}
+
+}  // namespace
+
+double readCoefficient(TextReader& reader, double& positiveSum, double& negativeSum) {
+  double c = reader.readReal();
+  if (c > 0) {
+    positiveSum += c;
+  } else {
+    negativeSum -= c;
+  }
+  return c;
+}
+
+LoadedCoefficients parseMatrixFile(TextReader& reader, const std::string& name) {
+  expectKeywordLine(reader, kMatrixKeyword, name);
+  reader.startGroup();
+  std::array<double, 9> c{};
+  double largestMagnitude = 0;
+  for (std::size_t row = 0; row < 3; ++row) {
+    double positiveSum = 0;
+    double negativeSum = 0;
+    for (std::size_t column = 0; column < 3; ++column) {
+      c[3 * row + column] = readCoefficient(reader, positiveSum, negativeSum);
+    }
+    largestMagnitude = std::max({largestMagnitude, positiveSum, negativeSum});
+  }
+  if (reader.failed()) {
+    refuse(name);
+  }
+  return {madeSet(c, largestMagnitude, 0, name), largestMagnitude >= kOverflowMagnitude};
+}
+
+LoadedCoefficients parseOperatorFile(TextReader& reader, const std::string& name) {
+  expectKeywordLine(reader, kOperatorKeyword, name);
+  reader.startGroup();
+  std::array<double, 9> c{};
+  double positiveSum = 0;
+  double negativeSum = 0;
+  for (double& weight : c) {
+    weight = readCoefficient(reader, positiveSum, negativeSum);
+  }
+  double bias = reader.readReal();
+  if (reader.failed() || bias < -kLargestBias || bias > kLargestBias) {
+    refuse(name);
+  }
+  double largestMagnitude = std::max(positiveSum, negativeSum);
+  return {madeSet(c, largestMagnitude, bias, name), largestMagnitude > kOverflowMagnitude};
+}
+
+CoefficientSet loadMatrixFile(std::string& name, MatrixKind kind, std::FILE* console,
+                              Dialect dialect) {
+  LoadedCoefficients loaded;
+  {
+    TextReader reader = openSupportFile(name, dialect);
+    loaded = parseMatrixFile(reader, name);
+  }  // closed before the report
+  report(console,
+         kind == MatrixKind::kRgb ? "using RGB transform matrix: " : "using HSV transform matrix: ",
+         name, loaded.mayOverflow);
+  return loaded.set;
+}
+
+CoefficientSet loadOperatorFile(std::string& name, std::FILE* console, Dialect dialect) {
+  LoadedCoefficients loaded;
+  {
+    TextReader reader = openSupportFile(name, dialect);
+    loaded = parseOperatorFile(reader, name);
+  }
+  report(console, "using mask operator: ", name, loaded.mayOverflow);
+  return loaded.set;
+}
+
+}  // namespace kuv

@@ -25,4 +25,18 @@ CoefficientSet loadMatrixFile(std::string& name, MatrixKind kind, std::FILE* con
 // As loadMatrixFile, with the bias (-32767..32767) and a warning only above 128.
 CoefficientSet loadOperatorFile(std::string& name, std::FILE* console, Dialect dialect);
 
+// A file's coefficients made into their set, and whether to warn of overflow.
+struct LoadedCoefficients {
+  CoefficientSet set;
+  bool mayOverflow = false;
+};
+
+// The reading cores of the two loaders, from the keyword line on; they write
+// nothing. Numbers missing at the end of the text are 0. A wrong keyword line,
+// a token that is not a real, an operator bias beyond 32767 in magnitude, or a
+// coefficient whose scaled weight doesn't fit 32 bits ends the run with
+// " error: Invalid " + name, exit 2.
+LoadedCoefficients parseMatrixFile(TextReader& reader, const std::string& name);
+LoadedCoefficients parseOperatorFile(TextReader& reader, const std::string& name);
+
 }  // namespace kuv

@@ -1,3 +1,54 @@
+// Reading the 768 entries of a table file into three channel tables.
 #include "files/table_files.h"
 
-namespace kuv {}  // namespace kuv
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "files/file_search.h"
+#include "run_end.h"
+
+namespace kuv {
+namespace {
+
+constexpr std::string_view kKeyword = "KUV_TABLE";
+
+[[noreturn]] void refuse(const std::string& name) {
+  endRun(ExitCode::kFile, errorLine("Invalid " + name));
+}
+
+}  // namespace
+
+void parseTransformTable(TextReader& reader, const std::string& name, ChannelTable& first,
+                         ChannelTable& second, ChannelTable& third) {
+  // One byte more than the keyword, so that anything after it shows.
+  std::optional<std::string> keyword = reader.readLine(kKeyword.size() + 1);
+  if (!keyword || *keyword != kKeyword) {
+    refuse(name);
+  }
+  reader.startGroup();
+  for (ChannelTable* table : std::array{&first, &second, &third}) {
+    for (std::uint8_t& entry : *table) {
+      entry = static_cast<std::uint8_t>(static_cast<std::uint16_t>(reader.readInteger()) & 0xFF);
+    }
+  }
+  if (reader.failed()) {
+    refuse(name);
+  }
+}
+
+void loadTransformTable(std::string& name, std::string_view kind, ChannelTable& first,
+                        ChannelTable& second, ChannelTable& third, std::FILE* console,
+                        Dialect dialect) {
+  if (name.empty()) {
+    return;
+  }
+  {
+    TextReader reader = openSupportFile(name, dialect);
+    parseTransformTable(reader, name, first, second, third);
+  }  // closed before the report
+  std::string line = "using " + std::string(kind) + " transform table : " + name + "\r\n";
+  std::fwrite(line.data(), 1, line.size(), console);
+}
+
+}  // namespace kuv

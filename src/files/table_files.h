@@ -7,6 +7,7 @@
 
 #include "colour/channel_tables.h"
 #include "files/dialect.h"
+#include "files/text_reader.h"
 
 namespace kuv {
 
@@ -17,5 +18,12 @@ namespace kuv {
 void loadTransformTable(std::string& name, std::string_view kind, ChannelTable& first,
                         ChannelTable& second, ChannelTable& third, std::FILE* console,
                         Dialect dialect);
+
+// The reading core of loadTransformTable: the keyword line exactly "KUV_TABLE",
+// then 256 entries for each table in turn; numbers missing at the end of the
+// text are 0. A wrong keyword line or a token that is not an integer ends the
+// run with " error: Invalid " + name, exit 2 (the tables may be part filled).
+void parseTransformTable(TextReader& reader, const std::string& name, ChannelTable& first,
+                         ChannelTable& second, ChannelTable& third);
 
 }  // namespace kuv
