@@ -5,8 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <random>
+
+#include "test_support.h"
 
 extern char** environ;
 
@@ -109,7 +113,42 @@ CliResult runKuvCommand(const std::vector<std::string>& arguments,
   return runCommand(command, environment);
 }
 
-std::string kuvBinary() { return KUV_BINARY; }
-std::string sourceDir() { return KUV_SOURCE_DIR; }
+const std::string kBanner = "KUV colour correction filter, version 1.0\r\n";
+
+std::string runConsole(const std::string& in, const std::string& out, int height,
+                       const std::string& before) {
+  std::string text = kBanner + before + in + " => " + out + "\r\n";
+  char progress[32];
+  // height, then height - 2 down to 0; a single line shows only 1.
+  for (int left = height; left >= 0; left -= (left == height ? 2 : 1)) {
+    std::snprintf(progress, sizeof progress, "%4d line(s) left\r", left);
+    text += progress;
+    if (height == 1) {
+      break;
+    }
+  }
+  return text + "\r\ndone ...\r\n";
+}
+
+void writeImage(const std::string& name, int width, int height, const std::string& pixels) {
+  writeFile(name + ".q0", pixels);
+  writeFile(name + ".ipr", std::to_string(width) + " " + std::to_string(height) + "\r\n");
+}
+
+std::string randomImage(std::size_t bytes, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string image(bytes, '\0');
+  for (char& byte : image) {
+    byte = static_cast<char>(random() & 0xFF);
+  }
+  return image;
+}
+
+std::string kuvBinary() {
+  return KUV_BINARY;
+}
+std::string sourceDir() {
+  return KUV_SOURCE_DIR;
+}
 
 }  // namespace kuv

@@ -1,6 +1,7 @@
 // Running the built kuv binary as a user would, capturing its console bytes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,20 @@ CliResult runKuvCommand(const std::vector<std::string>& arguments,
 // The same for any program (for limits such as ulimit: {"/bin/sh", "-c", ...}).
 CliResult runCommand(const std::vector<std::string>& command,
                      const std::vector<std::string>& environment = {});
+
+// The banner line every run starts with.
+extern const std::string kBanner;
+
+// The console of a successful run: the banner, `before` (geometry, "using"
+// lines), the " => " line, the progress counts and "done ...".
+std::string runConsole(const std::string& in, const std::string& out, int height,
+                       const std::string& before = "");
+
+// name.q0 with `pixels` and name.ipr with the size.
+void writeImage(const std::string& name, int width, int height, const std::string& pixels);
+
+// Reproducible noise.
+std::string randomImage(std::size_t bytes, unsigned seed);
 
 // The path of the built kuv binary and of the source tree.
 std::string kuvBinary();

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,37 +13,6 @@
 
 namespace kuv {
 namespace {
-
-const std::string kBanner = "KUV colour correction filter, version 1.0\r\n";
-
-std::string randomImage(std::size_t bytes, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string image(bytes, '\0');
-  for (char& byte : image) {
-    byte = static_cast<char>(random() & 0xFF);
-  }
-  return image;
-}
-
-// The console of a successful run.
-std::string runConsole(const std::string& in, const std::string& out, int height,
-                       const std::string& before = "") {
-  std::string text = kBanner + before + in + " => " + out + "\r\n";
-  char progress[32];
-  for (int left = height; left >= 0; left -= (left == height ? 2 : 1)) {
-    std::snprintf(progress, sizeof progress, "%4d line(s) left\r", left);
-    text += progress;
-    if (height == 1) {
-      break;
-    }
-  }
-  return text + "\r\ndone ...\r\n";
-}
-
-void writeImage(const std::string& name, int width, int height, const std::string& pixels) {
-  writeFile(name + ".q0", pixels);
-  writeFile(name + ".ipr", std::to_string(width) + " " + std::to_string(height) + "\r\n");
-}
 
 TEST(CliTest, UsageErrorsShowTheJapaneseHelp) {
   ScratchFolder folder;
@@ -111,8 +79,8 @@ TEST(CliTest, LinksToTheInputAreTheInput) {
   ASSERT_EQ(symlink("pic.q0", "soft.q0"), 0);
   ASSERT_EQ(link("pic.q0", "hard.q0"), 0);
   ASSERT_EQ(symlink("pic.ipr", "head.q0"), 0);
-  for (const std::string& name : {"soft", "hard"}) {
-    CliResult result = runKuvCommand({"pic", name});
+  for (const char* name : {"soft", "hard"}) {
+    CliResult result = runKuvCommand({"pic", std::string(name)});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.output, kBanner + "\a error: Can't overwrite pic.q0\r\n") << name;
   }
@@ -170,8 +138,7 @@ TEST(CliTest, WithoutAHeaderTheSizeIsAssumed) {
   writeFile("big.q0", pixels);
   CliResult result = runKuvCommand({"big", "out"});
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.output,
-            runConsole("big.q0", "out.q0", 400, "assume Q0 size: 640 X 400\r\n"));
+  EXPECT_EQ(result.output, runConsole("big.q0", "out.q0", 400, "assume Q0 size: 640 X 400\r\n"));
   EXPECT_EQ(readFile("out.q0"), pixels);
   EXPECT_FALSE(fileExists("out.ipr"));
   EXPECT_FALSE(fileExists("out.fal"));
@@ -185,8 +152,10 @@ TEST(CliTest, ShortInputKeepsTheLinesComposedBeforeIt) {
   writeImage("in", width, height, pixels.substr(0, pixels.size() - 1));
   CliResult result = runKuvCommand({"in", "out"});
   EXPECT_EQ(result.exitCode, 2);
-  EXPECT_EQ(result.output, kBanner + "in.q0 => out.q0\r\n   5 line(s) left\r   3 line(s) left\r"
-                                     "   2 line(s) left\r\a error: Abnormal end of in.q0\r\n");
+  EXPECT_EQ(result.output, kBanner +
+                               "in.q0 => out.q0\r\n   5 line(s) left\r   3 line(s) left\r"
+                               "   2 line(s) left\r   1 line(s) left\r"
+                               "\a error: Abnormal end of in.q0\r\n");
   EXPECT_EQ(readFile("out.q0"), pixels.substr(0, (height - 2) * width * 3));
   EXPECT_FALSE(fileExists("out.ipr"));
 }

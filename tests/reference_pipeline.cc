@@ -1,3 +1,223 @@
+// The whole image at once, each stage as its definition reads, with no window and no rotation.
 #include "reference_pipeline.h"
 
-namespace kuv {}  // namespace kuv
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "colour/hsv.h"
+#include "colour/matrix_transforms.h"
+#include "test_support.h"
+
+namespace kuv {
+namespace {
+
+std::size_t pixels(int count) {
+  return static_cast<std::size_t>(count);
+}
+
+// One plane of the image; columns -1 .. width are stored, so column c sits at c + 1.
+struct Field {
+  int width = 0;
+  int rows = 0;
+  std::vector<int> values;
+  Field(int fieldWidth, int fieldRows)
+      : width(fieldWidth), rows(fieldRows), values(pixels(fieldWidth + 2) * pixels(fieldRows)) {}
+  int& at(int r, int c) {
+    return values[static_cast<std::size_t>(r) * static_cast<std::size_t>(width + 2) +
+                  static_cast<std::size_t>(c + 1)];
+  }
+};
+
+// H, S, V (or R, G, B without HSV) of every pixel as read.
+std::array<Field, 3> readPlanes(const std::vector<std::uint8_t>& image, int width, int height,
+                                const LinePlan& plan) {
+  std::array<Field, 3> planes{Field(width, height), Field(width, height), Field(width, height)};
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < width; ++c) {
+      const std::size_t at = (static_cast<std::size_t>(r) * pixels(width) + pixels(c)) * 3;
+      Rgb pixel{image[at], image[at + 1], image[at + 2]};
+      if (plan.useRgbMatrix) {
+        pixel = applyRgbMatrix(pixel, plan.rgbMatrix);
+      }
+      std::array<int, 3> channels{pixel.red, pixel.green, pixel.blue};
+      if (plan.needHsv) {
+        const Hsv hsv = rgbToHsv(pixel.red, pixel.green, pixel.blue, plan.hueOrigin);
+        channels = {(hsv.hue % 256 + 256) % 256, hsv.saturation, hsv.value};
+        if (plan.useHsvMatrix) {
+          const HsvBytes moved =
+              applyHsvMatrix(hsv.hue, hsv.saturation, hsv.value, plan.hsvMatrix, plan.hueOrigin);
+          channels = {moved.hue, moved.saturation, moved.value};
+        }
+      }
+      for (std::size_t k = 0; k < 3; ++k) {
+        planes[k].at(r, c) = channels[k];
+      }
+    }
+  }
+  return planes;
+}
+
+// Every pixel outside the image is its nearest pixel inside.
+Field nearestPixelField(Field& value) {
+  Field field(value.width, value.rows + 1);
+  for (int r = 0; r <= value.rows; ++r) {
+    for (int c = -1; c <= value.width; ++c) {
+      field.at(r, c) = value.at(std::min(r, value.rows - 1), std::clamp(c, 0, value.width - 1));
+    }
+  }
+  return field;
+}
+
+// Rows 0 .. height of the smoothed field; row height starts as a copy of the
+// smoothed last row with its edges set again from columns 0 and width - 1.
+Field smoothedField(Field& value) {
+  const int width = value.width;
+  Field field = nearestPixelField(value);
+  for (int r = 1; r <= value.rows; ++r) {
+    if (r == value.rows) {
+      for (int c = 0; c < width; ++c) {
+        field.at(r, c) = field.at(r - 1, c);
+      }
+      field.at(r, -1) = field.at(r, 0);
+      field.at(r, width) = field.at(r, width - 1);
+    }
+    for (int c = 1; c <= width; ++c) {
+      field.at(r, c) =
+          (field.at(r - 1, c - 1) + field.at(r - 1, c) + field.at(r, c - 1) + field.at(r, c)) / 4;
+    }
+  }
+  return field;
+}
+
+int rankOf(std::array<int, 9> values, int rank) {
+  std::sort(values.begin(), values.end(), std::greater<>());
+  return values[static_cast<std::size_t>(rank - 1)];
+}
+
+int operatorOf(const std::array<int, 9>& values, const CoefficientSet& set, bool absolute) {
+  long long sum = 0;
+  for (std::size_t k = 0; k < 9; ++k) {
+    sum += static_cast<long long>(set.weights[k]) * values[k];
+  }
+  long long q = sum / set.divisor + set.bias;
+  if (absolute) {
+    q = std::llabs(q);
+  }
+  return static_cast<int>(std::clamp(q, 0LL, 255LL));
+}
+
+int maskedValue(Field& field, int r, int c, const MaskSettings& mask, const CoefficientSet& set) {
+  std::array<int, 9> around{};
+  const std::array<int, 3> rows{std::max(r - 1, 0), r, r + 1};
+  for (std::size_t k = 0; k < 9; ++k) {
+    around[k] = field.at(rows[k / 3], c - 1 + static_cast<int>(k % 3));
+  }
+  if (mask.rankSelect) {
+    return rankOf(around, mask.rank);
+  }
+  if (mask.useOperator) {
+    return operatorOf(around, set, mask.absoluteOperator);
+  }
+  return field.at(r, c);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> referenceFilter(const std::vector<std::uint8_t>& image,
+                                          ImageGeometry geometry, const LinePlan& plan) {
+  const int width = geometry.width;
+  const int height = geometry.height;
+  std::array<Field, 3> planes = readPlanes(image, width, height, plan);
+  Field value =
+      plan.needHsv && plan.mask.preSmooth ? smoothedField(planes[2]) : nearestPixelField(planes[2]);
+  const ChannelTables& t = plan.tables;
+  std::vector<std::uint8_t> output;
+  output.reserve(pixels(width) * pixels(height) * 3);
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < width; ++c) {
+      std::array<int, 3> rgb{planes[0].at(r, c), planes[1].at(r, c), planes[2].at(r, c)};
+      if (plan.needHsv) {
+        const int v = maskedValue(value, r, c, plan.mask, plan.operatorSet);
+        const Rgb back = hsvToRgb(t[kHue][static_cast<std::size_t>(rgb[0])],
+                                  t[kSaturation][static_cast<std::size_t>(rgb[1])],
+                                  t[kValue][static_cast<std::size_t>(v)]);
+        rgb = {back.red, back.green, back.blue};
+      }
+      output.push_back(t[kRed][static_cast<std::size_t>(rgb[0])]);
+      output.push_back(t[kGreen][static_cast<std::size_t>(rgb[1])]);
+      output.push_back(t[kBlue][static_cast<std::size_t>(rgb[2])]);
+    }
+  }
+  return output;
+}
+
+}  // namespace kuv
+
+namespace kuv {
+
+namespace {
+
+// An output that takes at most `capacity` bytes and then refuses, like a full disk.
+struct BoundedSink {
+  std::string bytes;
+  std::size_t capacity;
+};
+
+ssize_t writeBounded(void* cookie, const char* data, std::size_t size) {
+  BoundedSink& sink = *static_cast<BoundedSink*>(cookie);
+  const std::size_t room = sink.capacity - sink.bytes.size();
+  if (room == 0) {
+    return -1;
+  }
+  const std::size_t taken = std::min(room, size);
+  sink.bytes.append(data, taken);
+  return static_cast<ssize_t>(taken);
+}
+
+}  // namespace
+
+StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const LinePlan& plan,
+                        std::optional<std::size_t> outputCapacity) {
+  StreamedRun run;
+  CapturedConsole console;
+  char* written = nullptr;
+  std::size_t writtenSize = 0;
+  BoundedSink sink{"", outputCapacity.value_or(0)};
+  std::FILE* output =
+      outputCapacity
+          ? fopencookie(&sink, "wb", cookie_io_functions_t{nullptr, writeBounded, nullptr, nullptr})
+          : open_memstream(&written, &writtenSize);
+  std::FILE* in = memoryFile(input);
+  const ImageStreams streams{in, output, console.file(), "in.q0", "out.q0"};
+  LineBuffers buffers = allocateLineBuffers(geometry);
+  try {
+    runLinePipeline(streams, geometry, plan, buffers);
+  } catch (const RunEnd& end) {
+    run.end = end;
+  }
+  run.inputPosition = std::ftell(in);
+  std::fclose(in);
+  std::fclose(output);
+  if (outputCapacity) {
+    run.output = sink.bytes;
+  } else {
+    run.output.assign(written, writtenSize);
+    std::free(written);
+  }
+  run.console = console.text();
+  return run;
+}
+
+std::string asText(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::uint8_t> asBytes(const std::string& text) {
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+}  // namespace kuv

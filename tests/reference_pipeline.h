@@ -1,16 +1,37 @@
-// A plain whole-image filter that the streamed pipeline must match byte for byte.
+// A plain whole-image filter that the streamed pipeline must match byte for byte,
+// and a runner that streams an image held in memory through the real pipeline.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "image_geometry.h"
 #include "pipeline/line_pipeline.h"
+#include "run_end.h"
 
 namespace kuv {
 
 // The whole image in memory, every stage written out from its definition.
 std::vector<std::uint8_t> referenceFilter(const std::vector<std::uint8_t>& image,
                                           ImageGeometry geometry, const LinePlan& plan);
+
+struct StreamedRun {
+  std::string output;         // every byte that reached the output file
+  std::string console;        // progress text (the run end's message is in `end`)
+  std::optional<RunEnd> end;  // set when the run ended early
+  long inputPosition = 0;     // where the input stream stood afterwards
+};
+
+// Runs runLinePipeline on `input` named "in.q0" into "out.q0". With a capacity
+// the output takes that many bytes and then refuses every write.
+StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const LinePlan& plan,
+                        std::optional<std::size_t> outputCapacity = std::nullopt);
+
+// Bytes of a vector as a string and back, for comparisons.
+std::string asText(const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> asBytes(const std::string& text);
 
 }  // namespace kuv

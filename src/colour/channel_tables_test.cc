@@ -59,6 +59,9 @@ TEST(ChannelTablesTest, GammaCurves) {
   for (const Case& c : cases) {
     EXPECT_EQ(correctValue(c.v, c.g, 1, 0), c.out) << c.v << " gamma " << c.g;
   }
+  // Only a gamma of exactly 1 skips the curve: a hair below 1 pulls the half 2.5 under it.
+  EXPECT_EQ(correctValue(5, 1, 0.5, 0), 3);
+  EXPECT_EQ(correctValue(5, 1 - 1e-12, 0.5, 0), 2);
 }
 
 TEST(ChannelTablesTest, OutOfRangeSumsAreDefined) {
@@ -113,6 +116,8 @@ TEST(ChannelTablesTest, HueTurnsAroundTheRoundedOriginAndAddsTheRealOneBack) {
       {2, 0, 0, 255, 254},
       {1, 0, -kThirtyDegrees, 0, 0},
       {1, -10, 0, 5, 251},
+      // The origin -21.5 rounds to -22, but the real origin comes back: 52 - 21.5 gives 31.
+      {1, 0, -21.5, 30, 31},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(correctHue(static_cast<std::uint8_t>(c.v), c.a, c.b, c.o, 256), c.out)

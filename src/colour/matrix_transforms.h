@@ -15,10 +15,11 @@ struct HsvBytes {
 };
 
 // Sums formed exactly; a negative sum gives 0, a quotient above 255 gives 255.
+// The divisor is that of a made set (1..128); quotients truncate.
 Rgb applyRgbMatrix(Rgb pixel, const CoefficientSet& matrix);
 
-// The hue is measured from hueOrigin (only hue mod 256 matters) and wraps;
-// saturation and value are clamped to 0..255.
+// The hue is measured from hueOrigin (only hue mod 256 matters), its quotient is
+// rounded down and the result wraps; saturation and value are clamped to 0..255.
 HsvBytes applyHsvMatrix(std::int16_t hue, std::uint8_t saturation, std::uint8_t value,
                         const CoefficientSet& matrix, std::int16_t hueOrigin);
 

@@ -1,3 +1,105 @@
+// Looking up, listing and expanding the procedures of KUV.PRC.
 #include "driver/procedure_file.h"
 
-namespace kuv {}  // namespace kuv
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <utility>
+
+#include "files/file_search.h"
+#include "run_end.h"
+
+namespace kuv {
+namespace {
+
+constexpr std::size_t kLineField = 160;  // longer lines are cut when read
+constexpr std::size_t kTextLength = 40;  // what a procedure may hold
+
+const char kProcedureFileName[] = "KUV.PRC";
+
+TextReader openProcedureFile(const std::string& path, Dialect dialect) {
+  TextReader reader =
+      path.empty() ? TextReader(nullptr, dialect, false) : TextReader::open(path, dialect);
+  if (!reader.isOpen()) {
+    endRun(ExitCode::kFile, errorLine("Can't open 'KUV.PRC'"));
+  }
+  return reader;
+}
+
+// The text of the last line defining `name`; empty when none does.
+std::string procedureText(TextReader& reader, std::string_view name) {
+  std::string text;
+  while (std::optional<std::string> line = reader.readLine(kLineField)) {
+    if (std::size_t start = matchProcedureLine(name, *line); start != 0) {
+      text = line->substr(start - 1, kTextLength);
+    }
+  }
+  return text;
+}
+
+// Shifts slots nextWord..39 up one (slot 40 is lost) and stores `word` at nextWord.
+void insertWord(std::string word, ArgumentList& arguments) {
+  if (arguments.nextWord >= 1 && arguments.nextWord <= kArgumentSlots) {
+    auto slot = arguments.words.begin() + static_cast<std::ptrdiff_t>(arguments.nextWord - 1);
+    std::move_backward(slot, arguments.words.end() - 1, arguments.words.end());
+    *slot = std::move(word);
+  }
+  ++arguments.wordCount;
+}
+
+// Only the blank separates: a tab is part of a word.
+void insertWords(std::string_view text, ArgumentList& arguments) {
+  std::size_t position = 0;
+  while (position < text.size()) {
+    std::size_t start = text.find_first_not_of(' ', position);
+    if (start == std::string_view::npos) {
+      return;
+    }
+    std::size_t end = std::min(text.find(' ', start), text.size());
+    insertWord(std::string(text.substr(start, end - start)), arguments);
+    position = end;
+  }
+}
+
+}  // namespace
+
+std::size_t matchProcedureLine(std::string_view name, std::string_view line) {
+  std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos || line.size() - first <= name.size()) {
+    return 0;
+  }
+  if (!equalIgnoringCase(line.substr(first, name.size()), name) ||
+      line[first + name.size()] != ' ') {
+    return 0;
+  }
+  return first + name.size() + 2;
+}
+
+std::string listProcedures(TextReader& reader) {
+  std::string listing = "\aKUV.PRC procedures list:\r\n";
+  while (std::optional<std::string> line = reader.readLine(kLineField)) {
+    listing += *line;
+    listing += "\r\n";
+  }
+  return listing;
+}
+
+void expandProcedure(std::string_view name, ArgumentList& arguments, std::FILE* console,
+                     Dialect dialect) {
+  const std::string path = findSupportFile(kProcedureFileName, dialect);
+  TextReader reader = openProcedureFile(path, dialect);
+  if (name.empty()) {
+    endRun(ExitCode::kCommandLine, listProcedures(reader));
+  }
+  const std::string text = procedureText(reader, name);
+  if (text.empty()) {
+    TextReader again = TextReader::open(path, dialect);
+    std::string message = " error: Undefined procedure: " + std::string(name) + "\r\n";
+    endRun(ExitCode::kCommandLine, message + listProcedures(again));
+  }
+  const std::string echo = std::string(name) + ": " + text + "\r\n";
+  std::fwrite(echo.data(), 1, echo.size(), console);
+  insertWords(text, arguments);
+}
+
+}  // namespace kuv

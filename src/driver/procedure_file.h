@@ -13,14 +13,21 @@
 namespace kuv {
 
 // 0 when `line` does not define `name`; else the 1-based position of its text.
+// A line defines a name when, after leading blanks, it holds the name (ASCII
+// case ignored) and then one blank; the text may be empty.
 std::size_t matchProcedureLine(std::string_view name, std::string_view line);
 
-// The bell heading and every line of the file, CR LF after each.
+// The bell heading and every line of the file (at most 160 bytes each), CR LF
+// after each. Reads `reader` from where it stands, so pass a fresh one.
 std::string listProcedures(TextReader& reader);
 
 // Inserts the words of procedure `name` at nextWord (so they are read in
-// reverse order) after echoing "name: text". An empty or undefined name ends
-// the run with the listing (exit 1); no KUV.PRC ends it with exit 2.
+// reverse order) after echoing "name: text". The last defining line counts and
+// its text is cut at 40 bytes. Words that would go past slot 40 are dropped
+// but still counted in wordCount. An empty name ends the run with the listing
+// (exit 1), an undefined one or an empty text with " error: Undefined
+// procedure: " and the listing (exit 1); no KUV.PRC found by the support-file
+// search, or none that opens, ends it with " error: Can't open 'KUV.PRC'" (exit 2).
 void expandProcedure(std::string_view name, ArgumentList& arguments, std::FILE* console,
                      Dialect dialect);
 

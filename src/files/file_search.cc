@@ -165,8 +165,9 @@ TextReader openSupportFile(std::string& name, Dialect dialect) {
   if (library.empty()) {
     endCantOpen(name);
   }
+  // A library that can't be opened reads as empty and holds no section.
   TextReader reader = TextReader::open(library, dialect);
-  if (!reader.isOpen() || !findLibrarySection(reader, name, dialect)) {
+  if (!findLibrarySection(reader, name, dialect)) {
     endCantOpen(name);
   }
   return reader;

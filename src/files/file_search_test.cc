@@ -1,3 +1,4 @@
+// Candidate paths, the support-file search, library sections and openSupportFile.
 #include "files/file_search.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ namespace {
 // Sets (or, given nullopt, unsets) a variable for the life of the object.
 class EnvironmentOverride {
  public:
-  EnvironmentOverride(const char* name, std::optional<std::string> value) : name_(name) {
+  EnvironmentOverride(const char* name, const std::optional<std::string>& value) : name_(name) {
     if (const char* old = std::getenv(name)) {
       old_ = old;
     }
@@ -43,8 +44,8 @@ class EnvironmentOverride {
 
 // A scratch folder as the current directory, with PATH and KUVPATH as given.
 struct SearchFixture {
-  SearchFixture(std::optional<std::string> path, std::optional<std::string> kuvPath)
-      : pathVariable("PATH", std::move(path)), kuvPathVariable("KUVPATH", std::move(kuvPath)) {}
+  SearchFixture(const std::optional<std::string>& path, const std::optional<std::string>& kuvPath)
+      : pathVariable("PATH", path), kuvPathVariable("KUVPATH", kuvPath) {}
   std::string at(const std::string& relative) const { return folder.path() + "/" + relative; }
 
   ScratchFolder folder;
@@ -199,9 +200,7 @@ TEST(LibrarySectionTest, FindsTheLineAfterTheFirstMatchingHeader) {
       {"B.MTX\r\nx\r\nA.MTX\r\n", "A.MTX", Dialect::kDos, std::nullopt},
       {"B.MTX\r\nx\r\nA.MTX", "A.MTX", Dialect::kDos, std::nullopt},
       {"A.MTX\r\n\r\n", "A.MTX", Dialect::kDos, ""},
-      {"A.MTX\r\n\x1A"
-       "KUV_MATRIX\r\n",
-       "A.MTX", Dialect::kDos, std::nullopt},
+      {"A.MTX\r\n\x1AKUV_MATRIX\r\n", "A.MTX", Dialect::kDos, std::nullopt},
       // LF-only lines are lines under POSIX only.
       {"A.MTX\nKUV_MATRIX\n", "A.MTX", Dialect::kPosix, "KUV_MATRIX"},
       {"A.MTX\nKUV_MATRIX\n", "A.MTX", Dialect::kDos, std::nullopt},
@@ -279,22 +278,17 @@ TEST(OpenSupportFileTest, OnlyTheFirstLibraryIsLookedInto) {
 }
 
 TEST(OpenSupportFileTest, MissingEverywhereEndsTheRun) {
-  struct Case {
-    const char* library;  // nullptr: no KUV.GTH at all
-  };
-  const Case cases[] = {{nullptr},
-                        {"DIR/P.MTX"},
-                        {"DIR/P.MTX\r\n"},
-                        {"DIR/P.MTX \r\nKUV_MATRIX\r\n"},
-                        {"P.MTX\r\nx\r\n"}};
-  for (const Case& c : cases) {
+  // nullptr: no KUV.GTH at all.
+  const char* const libraries[] = {nullptr, "DIR/P.MTX", "DIR/P.MTX\r\n",
+                                   "DIR/P.MTX \r\nKUV_MATRIX\r\n", "P.MTX\r\nx\r\n"};
+  for (const char* library : libraries) {
     SearchFixture fixture(std::nullopt, std::nullopt);
-    if (c.library != nullptr) {
-      writeFile("KUV.GTH", c.library);
+    if (library != nullptr) {
+      writeFile("KUV.GTH", library);
     }
     std::string name = "dir/p.mtx";
     RunEnd end = runEndOf([&] { openSupportFile(name, Dialect::kPosix); });
-    EXPECT_EQ(end.code, ExitCode::kFile) << (c.library ? c.library : "none");
+    EXPECT_EQ(end.code, ExitCode::kFile) << (library ? library : "none");
     EXPECT_EQ(end.message, "\a error: Can't open dir/p.mtx\r\n");
     EXPECT_EQ(name, "dir/p.mtx");
   }

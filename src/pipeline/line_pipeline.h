@@ -27,17 +27,22 @@ struct LinePlan {
 };
 
 struct ImageStreams {
-  std::FILE* input;    // positioned at the first byte
-  std::FILE* output;   // newly created
-  std::FILE* console;  // progress line and messages
-  std::string inputName;   // for messages only
+  std::FILE* input;       // positioned at the first byte
+  std::FILE* output;      // newly created
+  std::FILE* console;     // progress line and messages
+  std::string inputName;  // for messages only
   std::string outputName;
 };
 
-// Writes exactly height lines, showing "%4d line(s) left" CR before each; the
-// progress line is left open. A short input ends the run with
-// " error: Abnormal end of " + input name, a failed write with a line break and
-// " error: Can't write " + output name (exit 2 both).
+// Writes exactly height lines, showing "%4d line(s) left" CR on the console
+// before each (flushed); the progress line is left open. Reads one whole line
+// per read and never past the last line; each output line is written and
+// flushed at once, so a failing write is met at its own line. A short input
+// ends the run with " error: Abnormal end of " + input name, written over the
+// progress line; a failed write with CR LF and " error: Can't write " + output
+// name (exit 2 both). Lines written before either error stay written.
+// Buffers that do not fit the width are allocated afresh first; a width or
+// height below 1 writes nothing.
 void runLinePipeline(const ImageStreams& streams, ImageGeometry geometry, const LinePlan& plan,
                      LineBuffers& buffers);
 

@@ -1,3 +1,283 @@
+// The streamed pipeline against the whole-image reference, its progress line and its file errors.
 #include "pipeline/line_pipeline.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pipeline/line_window.h"
+#include "reference_pipeline.h"
+#include "test_support.h"
+
+namespace kuv {
+namespace {
+
+ImageGeometry geometryOf(int width, int height) {
+  return ImageGeometry{static_cast<std::int16_t>(width), static_cast<std::int16_t>(height)};
+}
+
+std::size_t imageBytes(int width, int height) {
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+}
+
+std::string randomBytes(std::size_t size, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) {
+    byte = static_cast<char>(random() & 0xFF);
+  }
+  return bytes;
+}
+
+ChannelTables randomTables(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  ChannelTables tables = identityTables();
+  for (std::size_t channel = kRed; channel <= kValue; ++channel) {
+    for (std::uint8_t& entry : tables[channel]) {
+      entry = static_cast<std::uint8_t>(random() & 0xFF);
+    }
+  }
+  return tables;
+}
+
+CoefficientSet setOf(std::array<std::int32_t, 9> weights, std::int32_t divisor,
+                     std::int32_t bias = 0) {
+  return CoefficientSet{weights, divisor, bias};
+}
+
+struct NamedPlan {
+  std::string name;
+  LinePlan plan;
+};
+
+// Every stage and mask option, alone and in the combinations a run allows.
+std::vector<NamedPlan> coveringPlans() {
+  std::vector<NamedPlan> plans;
+  auto add = [&plans](std::string name, auto change) {
+    LinePlan plan;
+    change(plan);
+    plans.push_back({std::move(name), plan});
+  };
+  const CoefficientSet edges = setOf({0, -32, 0, -32, 128, -32, 0, -32, 0}, 32);
+  add("copy", [](LinePlan&) {});
+  add("rgb tables", [](LinePlan& p) { p.tables = randomTables(1); });
+  add("rgb matrix", [](LinePlan& p) {
+    p.useRgbMatrix = true;
+    p.rgbMatrix = setOf({96, -32, 0, 38, 75, 15, 43, 43, 43}, 64);
+    p.tables = randomTables(2);
+  });
+  add("hsv", [](LinePlan& p) { p.needHsv = true; });
+  add("hsv tables, origin", [](LinePlan& p) {
+    p.needHsv = true;
+    p.hueOrigin = 21;
+    p.tables = randomTables(3);
+  });
+  add("both matrices", [](LinePlan& p) {
+    p.needHsv = p.useRgbMatrix = p.useHsvMatrix = true;
+    p.hueOrigin = -30;
+    p.rgbMatrix = setOf({40000, 0, 0, 0, 128, 0, -5, 0, 133}, 128);
+    p.hsvMatrix = setOf({-128, 0, 0, 0, 96, 0, 0, -128, 128}, 128);
+  });
+  add("smooth", [](LinePlan& p) { p.needHsv = p.mask.preSmooth = true; });
+  for (int rank : {1, 5, 9}) {
+    add("rank " + std::to_string(rank), [rank](LinePlan& p) {
+      p.needHsv = p.mask.rankSelect = true;
+      p.mask.rank = rank;
+    });
+  }
+  add("smooth, rank 3", [](LinePlan& p) {
+    p.needHsv = p.mask.preSmooth = p.mask.rankSelect = true;
+    p.mask.rank = 3;
+  });
+  add("operator", [&edges](LinePlan& p) {
+    p.needHsv = p.mask.useOperator = true;
+    p.operatorSet = edges;
+  });
+  add("operator -w", [&edges](LinePlan& p) {
+    p.needHsv = p.mask.useOperator = p.mask.absoluteOperator = true;
+    p.operatorSet = edges;
+  });
+  add("smooth, large operator -w", [](LinePlan& p) {
+    p.needHsv = p.mask.preSmooth = p.mask.useOperator = p.mask.absoluteOperator = true;
+    p.operatorSet = setOf({300, -2000000000, 7, 0, 200, 0, 1, 2000000000, -90}, 1, -300);
+    p.tables = randomTables(4);
+  });
+  // One weight each: the output shows the smoothed corner neighbours, edges and copies included.
+  add("smooth, below-right", [](LinePlan& p) {
+    p.needHsv = p.mask.preSmooth = p.mask.useOperator = true;
+    p.operatorSet = setOf({0, 0, 0, 0, 0, 0, 0, 0, 128}, 128);
+  });
+  add("smooth, above-left", [](LinePlan& p) {
+    p.needHsv = p.mask.preSmooth = p.mask.useOperator = true;
+    p.operatorSet = setOf({128, 0, 0, 0, 0, 0, 0, 0, 0}, 128);
+  });
+  add("-w alone", [](LinePlan& p) { p.needHsv = p.mask.absoluteOperator = true; });
+  return plans;
+}
+
+TEST(LinePipelineTest, MatchesWholeImageReference) {
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[] = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {3, 3}, {5, 4}, {13, 9}, {4097, 3}};
+  std::uint32_t seed = 10;
+  for (const Size& size : sizes) {
+    const ImageGeometry geometry = geometryOf(size.width, size.height);
+    const std::string image = randomBytes(imageBytes(size.width, size.height), ++seed);
+    for (const NamedPlan& named : coveringPlans()) {
+      const StreamedRun run = streamImage(image, geometry, named.plan);
+      ASSERT_FALSE(run.end.has_value()) << named.name;
+      EXPECT_EQ(run.output, asText(referenceFilter(asBytes(image), geometry, named.plan)))
+          << named.name << " at " << size.width << "x" << size.height;
+    }
+  }
+}
+
+TEST(LinePipelineTest, DefaultPlanCopiesTheImage) {
+  std::vector<int> widths;
+  for (int width = 1; width <= 70; ++width) {
+    widths.push_back(width);
+  }
+  widths.insert(widths.end(), {4095, 4096, 4097, 32767});
+  for (int width : widths) {
+    const int height = 1 + width % 3;
+    const std::string image = randomBytes(imageBytes(width, height), std::uint32_t(width));
+    EXPECT_EQ(streamImage(image, geometryOf(width, height), LinePlan{}).output, image)
+        << "width " << width;
+  }
+}
+
+TEST(LinePipelineTest, ValueTablesNeedHsv) {
+  LinePlan plan;
+  for (ChannelId channel : {kHue, kSaturation, kValue}) {
+    plan.tables[static_cast<std::size_t>(channel)].fill(0);
+  }
+  const std::string image = randomBytes(imageBytes(5, 3), 7);
+  EXPECT_EQ(streamImage(image, geometryOf(5, 3), plan).output, image);
+}
+
+TEST(LinePipelineTest, ProgressCountsDownFromTheHeight) {
+  struct Case {
+    int height;
+    std::string progress;
+  };
+  const Case cases[] = {
+      {1, "   1 line(s) left\r"},
+      {2, "   2 line(s) left\r   0 line(s) left\r"},
+      {3, "   3 line(s) left\r   1 line(s) left\r   0 line(s) left\r"},
+  };
+  for (const Case& c : cases) {
+    const StreamedRun run = streamImage(std::string(std::size_t(c.height) * 6, 'x'),
+                                        geometryOf(2, c.height), LinePlan{});
+    EXPECT_EQ(run.console, c.progress) << "height " << c.height;
+  }
+  const StreamedRun tall =
+      streamImage(std::string(imageBytes(1, 12345), 'x'), geometryOf(1, 12345), {});
+  EXPECT_EQ(tall.console.substr(0, 38), "12345 line(s) left\r12343 line(s) left\r");
+  EXPECT_NE(tall.console.find("10000 line(s) left\r9999 line(s) left\r"), std::string::npos);
+  EXPECT_NE(tall.console.find("1000 line(s) left\r 999 line(s) left\r"), std::string::npos);
+}
+
+TEST(LinePipelineTest, ShortInputKeepsTheLinesComposedBeforeIt) {
+  const int width = 4;
+  const std::size_t lineSize = imageBytes(width, 1);
+  for (int height = 1; height <= 5; ++height) {
+    const std::string image = randomBytes(lineSize * std::size_t(height), std::uint32_t(height));
+    const StreamedRun run =
+        streamImage(image.substr(0, image.size() - 1), geometryOf(width, height), LinePlan{});
+    ASSERT_TRUE(run.end.has_value()) << "height " << height;
+    EXPECT_EQ(run.end->code, ExitCode::kFile);
+    EXPECT_EQ(run.end->message, "\a error: Abnormal end of in.q0\r\n");
+    const std::size_t kept = std::size_t(std::max(height - 2, 0));
+    EXPECT_EQ(run.output, image.substr(0, kept * lineSize)) << "height " << height;
+  }
+  // Fewer than two whole lines: nothing can be composed.
+  const StreamedRun one = streamImage(std::string(lineSize + 5, 'x'), geometryOf(width, 3), {});
+  EXPECT_EQ(one.output, "");
+  EXPECT_EQ(one.console, "   3 line(s) left\r");
+}
+
+TEST(LinePipelineTest, InputBeyondTheLastLineIsNeverRead) {
+  const std::string image = randomBytes(imageBytes(3, 2), 5);
+  const StreamedRun run = streamImage(image + "surplus bytes", geometryOf(3, 2), LinePlan{});
+  EXPECT_FALSE(run.end.has_value());
+  EXPECT_EQ(run.output, image);
+  EXPECT_EQ(run.inputPosition, long(image.size()));
+}
+
+// Each line is flushed as it is written, so the refusal is met at the line
+// that does not fit and the lines before it are kept.
+TEST(LinePipelineTest, FailedWriteIsMetAtItsLine) {
+  const std::size_t lineSize = imageBytes(5, 1);
+  const std::string image = randomBytes(lineSize * 4, 9);
+  const std::string progress[] = {"   4 line(s) left\r", "   2 line(s) left\r",
+                                  "   1 line(s) left\r", "   0 line(s) left\r"};
+  for (std::size_t room = 1; room <= 3; ++room) {
+    const StreamedRun run = streamImage(image, geometryOf(5, 4), LinePlan{}, room * lineSize);
+    ASSERT_TRUE(run.end.has_value()) << room;
+    EXPECT_EQ(run.end->code, ExitCode::kFile);
+    EXPECT_EQ(run.end->message, "\r\n\a error: Can't write out.q0\r\n");
+    EXPECT_EQ(run.output, image.substr(0, room * lineSize));
+    std::string shown;
+    for (std::size_t line = 0; line <= room; ++line) {
+      shown += progress[line];
+    }
+    EXPECT_EQ(run.console, shown) << room;
+  }
+}
+
+TEST(LinePipelineTest, FullDiskEndsTheRun) {
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr);
+  const std::string image = randomBytes(imageBytes(2, 2), 3);
+  std::FILE* input = memoryFile(image);
+  std::FILE* console = std::fopen("/dev/null", "wb");
+  const ImageStreams streams{input, full, console, "in.q0", "/dev/full"};
+  LineBuffers buffers = allocateLineBuffers(geometryOf(2, 2));
+  const RunEnd end = runEndOf([&] { runLinePipeline(streams, geometryOf(2, 2), {}, buffers); });
+  EXPECT_EQ(end.code, ExitCode::kFile);
+  EXPECT_EQ(end.message, "\r\n\a error: Can't write /dev/full\r\n");
+  std::fclose(console);
+  std::fclose(input);
+  std::fclose(full);
+}
+
+TEST(LineWindowTest, RingsRotateByReferenceAndSurviveAMove) {
+  LineBuffers buffers = allocateLineBuffers(geometryOf(3, 1));
+  EXPECT_EQ(buffers.rawLine.size(), 9u);
+  EXPECT_EQ(buffers.planes[0].size(), 5u);
+  const PlaneRing before = buffers.rings[1];
+  rotateRings(buffers);
+  EXPECT_EQ(buffers.rings[1].above, before.current);
+  EXPECT_EQ(buffers.rings[1].current, before.below);
+  EXPECT_EQ(buffers.rings[1].below, before.above);
+  const std::size_t currentIndex = std::size_t(buffers.rings[2].current - buffers.planes.data());
+  LineBuffers moved = std::move(buffers);
+  EXPECT_EQ(moved.rings[2].current, &moved.planes[currentIndex]);
+  EXPECT_TRUE(fitsWidth(moved, 3));
+  EXPECT_FALSE(fitsWidth(moved, 4));
+}
+
+TEST(LinePipelineTest, BuffersTooNarrowAreReplaced) {
+  const std::string image = randomBytes(imageBytes(9, 2), 4);
+  std::FILE* input = memoryFile(image);
+  char* written = nullptr;
+  std::size_t size = 0;
+  std::FILE* output = open_memstream(&written, &size);
+  CapturedConsole console;
+  LineBuffers narrow = allocateLineBuffers(geometryOf(2, 2));
+  runLinePipeline({input, output, console.file(), "in.q0", "out.q0"}, geometryOf(9, 2), {}, narrow);
+  std::fclose(output);
+  EXPECT_EQ(std::string(written, size), image);
+  EXPECT_TRUE(fitsWidth(narrow, 9));
+  std::free(written);
+  std::fclose(input);
+}
+
+}  // namespace
+}  // namespace kuv

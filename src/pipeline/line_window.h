@@ -23,14 +23,27 @@ struct PlaneRing {
 
 // Every buffer of a run, allocated once from the width (any width 1..32767).
 // Rings: 0 holds H (or R), 1 holds S (or G), 2 holds V (or B).
+// The rings point into `planes`, so a move re-points them at the new home
+// (keeping the rotation); copying is not allowed.
 struct LineBuffers {
-  std::vector<std::uint8_t> rawLine;   // width * 3 bytes, read and written in place
-  std::array<PlaneLine, 9> planes;     // width + 2 bytes each
-  std::array<PlaneRing, 3> rings;
+  LineBuffers() = default;
+  LineBuffers(LineBuffers&& other) noexcept;
+  LineBuffers& operator=(LineBuffers&& other) noexcept;
+  LineBuffers(const LineBuffers&) = delete;
+  LineBuffers& operator=(const LineBuffers&) = delete;
+  ~LineBuffers() = default;
+
+  std::vector<std::uint8_t> rawLine;  // width * 3 bytes, read and written in place
+  std::array<PlaneLine, 9> planes;    // width + 2 bytes each
+  std::array<PlaneRing, 3> rings{};
 };
 
 // Throws std::bad_alloc when memory runs out (the entry point makes that exit 203).
+// A width below 1 is taken as 1.
 LineBuffers allocateLineBuffers(ImageGeometry geometry);
+
+// True when the buffers hold lines of `width` pixels (1..32767) and their planes.
+bool fitsWidth(const LineBuffers& buffers, int width);
 
 // above <- current <- below <- old above, in every ring.
 void rotateRings(LineBuffers& buffers);
