@@ -2,6 +2,7 @@
 #include "q0png/png_bridge.h"
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -80,19 +81,23 @@ void streamRows(const PngHandle& png, const std::string& pngName, std::uint32_t 
 }
 
 // Every pass of an interlaced PNG touches every row: the image is held whole.
+// Left uninitialised, so that pages are only used as the data arrives and a
+// short file that claims a huge size fails before it costs that much memory;
+// the seven passes together write every byte before any is written out.
 void collectRows(const PngHandle& png, const std::string& pngName, const PngLayout& layout,
                  std::uint32_t width, std::uint32_t height, OutputFile& output) {
   const std::size_t stride = std::size_t{width} * layout.channels;
-  std::vector<std::uint8_t> image(stride * height);
+  const std::unique_ptr<std::uint8_t[]> image =
+      std::make_unique_for_overwrite<std::uint8_t[]>(stride * height);
   for (int pass = 0; pass < layout.passes; ++pass) {
     for (std::uint32_t y = 0; y < height; ++y) {
-      if (!readPngRow(png.png(), image.data() + stride * y)) {
+      if (!readPngRow(png.png(), image.get() + stride * y)) {
         refusePng(pngName);
       }
     }
   }
   for (std::uint32_t y = 0; y < height; ++y) {
-    writeQ0Row(std::span(image).subspan(stride * y, stride), layout.channels, output);
+    writeQ0Row(std::span(image.get() + stride * y, stride), layout.channels, output);
   }
 }
 
