@@ -80,8 +80,8 @@ std::vector<RefusalCase> refusalCases() {
        q0,
        false,
        "pic.q0",
-       "/dev/full",
-       "pic.q0 => /dev/full\r\n" + errorLine("Can't write /dev/full"),
+       "full.png",  // a link to /dev/full, so a faulty clean-up can't reach the device
+       "pic.q0 => full.png\r\n" + errorLine("Can't write full.png"),
        {}},
       {"q0 over itself", q0, false, "pic.q0", "pic.q0", errorLine("Can't overwrite pic.q0"), {}},
       {"q0 over its header",
@@ -121,6 +121,7 @@ TEST(PngRefusalTest, BadFilesEndTheRunAndLeaveNothing) {
     for (const auto& [name, bytes] : c.files) {
       writeFile(name, bytes);
     }
+    ASSERT_EQ(symlink("/dev/full", "full.png"), 0);
     CapturedConsole console;
     const RunEnd end = runEndOf([&] {
       c.toQ0 ? convertPngToQ0(c.input, c.output, console.file())
