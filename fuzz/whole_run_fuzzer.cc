@@ -3,7 +3,9 @@
 //
 // Input, in parts ended by NUL bytes: option words, in.ipr, in.fal, f.tbl, f.mtx, f.opr, and
 // last the bytes of in.q0 (NULs included). An empty part is a missing file. Only words that
-// begin with "-" are kept, every "/" becomes "_", and "in out" follows them.
+// begin with "-" are kept, every "/" becomes "_", and "in out" follows them. A run that
+// succeeds is run again on its image cut short (where the first image byte says) and with
+// bytes added.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -120,6 +122,31 @@ void checkOutput(int code, const std::string& console, const std::vector<std::st
   }
 }
 
+// The stream never looks ahead more than it may: the same run on the image cut short keeps a
+// prefix of the full output and ends as an abnormal end, while surplus bytes change nothing.
+void checkStreaming(const std::vector<std::string>& options, std::string_view image,
+                    const Expected& expected) {
+  const std::string full = readFile("out.q0").value_or("");
+  const std::size_t cut =
+      expected.imageBytes * static_cast<std::uint8_t>(image.empty() ? 0 : image[0]) / 256;
+  for (const std::string& changed :
+       {std::string(image.substr(0, cut)), std::string(image) + "surplus"}) {
+    writeFile("in.q0", changed);
+    int code = -1;
+    const std::string console = runIn(options, code);
+    const std::string output = readFile("out.q0").value_or("");
+    if (changed.size() < expected.imageBytes) {
+      if (code != 2 || !console.ends_with("\a error: Abnormal end of in.q0\r\n") ||
+          full.compare(0, output.size(), output) != 0 || output.size() > cut) {
+        finding("a short image did not keep a prefix of the output");
+      }
+    } else if (code != 0 || output != full) {
+      finding("surplus bytes after the image changed the run");
+    }
+  }
+  writeFile("in.q0", image);
+}
+
 void fuzzOneInput(std::string_view bytes) {
   std::vector<std::string_view> parts = splitParts(bytes, 7);
   parts.resize(7);
@@ -135,6 +162,9 @@ void fuzzOneInput(std::string_view bytes) {
   const std::string console = runIn(options, code);
   checkCode(code, console, expected);
   checkOutput(code, console, parts, !options.empty(), expected);
+  if (code == 0) {
+    checkStreaming(options, parts[6], expected);
+  }
   for (std::size_t i = 0; i < kInputFiles.size(); ++i) {
     if ((!parts[i + 1].empty() || kInputFiles[i] == "in.q0") &&
         readFile(kInputFiles[i]) != std::string(parts[i + 1])) {
