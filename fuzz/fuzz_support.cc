@@ -130,8 +130,12 @@ ScratchFolder::~ScratchFolder() {
     finding("can't leave the scratch folder");
   }
   close(previous_);
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  // A folder left behind is a broken promise of the harness itself: say why.
+  std::error_code error;
+  std::filesystem::remove_all(path_, error);
+  if (error && (std::filesystem::remove_all(path_, error), error)) {
+    finding("can't remove " + path_ + ": " + error.message());
+  }
 }
 
 void writeFile(const std::string& path, std::string_view bytes) {
