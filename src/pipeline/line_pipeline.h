@@ -7,6 +7,7 @@
 
 #include "colour/channel_tables.h"
 #include "colour/coefficient_sets.h"
+#include "colour/line_kernels.h"
 #include "image_geometry.h"
 #include "pipeline/line_window.h"
 #include "pipeline/mask_operations.h"
@@ -24,6 +25,7 @@ struct LinePlan {
   std::int16_t hueOrigin = 0;
   MaskSettings mask;
   ChannelTables tables = identityTables();
+  VectorLevel vectorLevel = hostVectorLevel();  // which kernel copies run; the bytes are the same
 };
 
 struct ImageStreams {

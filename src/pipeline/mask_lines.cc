@@ -1,0 +1,184 @@
+// Line loops of byte minima and maxima for the ranks, 32-bit sums for the operator.
+#include "pipeline/mask_lines.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include "pipeline/mask_operations.h"
+
+namespace kuv {
+namespace {
+
+using Byte = std::uint8_t;
+
+// Larger value to a, smaller to b.
+void order(Byte& a, Byte& b) {
+  const Byte larger = std::max(a, b);
+  b = std::min(a, b);
+  a = larger;
+}
+
+Byte medianOfThree(Byte a, Byte b, Byte c) {
+  return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+// The median of nine from the three columns: sorted, the largest of their minima, the
+// median of their medians and the smallest of their maxima hold the median between them.
+// Built of minima and maxima only, so checking it on every input of 0s and 1s proves it.
+Byte medianOfNine(const Byte* above, const Byte* current, const Byte* below) {
+  Byte low[3];
+  Byte middle[3];
+  Byte high[3];
+  for (std::size_t k = 0; k < 3; ++k) {
+    low[k] = std::min(std::min(above[k], current[k]), below[k]);
+    high[k] = std::max(std::max(above[k], current[k]), below[k]);
+    middle[k] = medianOfThree(above[k], current[k], below[k]);
+  }
+  return medianOfThree(std::max(std::max(low[0], low[1]), low[2]),
+                       medianOfThree(middle[0], middle[1], middle[2]),
+                       std::min(std::min(high[0], high[1]), high[2]));
+}
+
+// The 25-exchange sorting network of selectRank, largest first, on named values.
+template <int kRank>
+Byte rankOfNine(const Byte* above, const Byte* current, const Byte* below) {
+  Byte v0 = above[0], v1 = above[1], v2 = above[2];
+  Byte v3 = current[0], v4 = current[1], v5 = current[2];
+  Byte v6 = below[0], v7 = below[1], v8 = below[2];
+  // clang-format off
+  order(v0, v3); order(v1, v7); order(v2, v5); order(v4, v8);
+  order(v0, v7); order(v2, v4); order(v3, v8); order(v5, v6);
+  order(v0, v2); order(v1, v3); order(v4, v5); order(v7, v8);
+  order(v1, v4); order(v3, v6); order(v5, v7);
+  order(v0, v1); order(v2, v4); order(v3, v5); order(v6, v8);
+  order(v2, v3); order(v4, v5); order(v6, v7);
+  order(v1, v2); order(v3, v4); order(v5, v6);
+  // clang-format on
+  const std::array<Byte, 9> sorted{v0, v1, v2, v3, v4, v5, v6, v7, v8};
+  return sorted[kRank - 1];
+}
+
+template <int kRank>
+KUV_LINE_LOOP void rankLoop(const Byte* __restrict above, const Byte* __restrict current,
+                            const Byte* __restrict below, Byte* __restrict out, std::size_t width) {
+  for (std::size_t x = 0; x < width; ++x) {
+    const Byte* a = above + x;
+    const Byte* c = current + x;
+    const Byte* b = below + x;
+    if constexpr (kRank == 1) {
+      out[x] = std::max({a[0], a[1], a[2], c[0], c[1], c[2], b[0], b[1], b[2]});
+    } else if constexpr (kRank == 9) {
+      out[x] = std::min({a[0], a[1], a[2], c[0], c[1], c[2], b[0], b[1], b[2]});
+    } else if constexpr (kRank == 5) {
+      out[x] = medianOfNine(a, c, b);
+    } else {
+      out[x] = rankOfNine<kRank>(a, c, b);
+    }
+  }
+}
+
+template <int kRank>
+KUV_LINE_LOOP void rankPlanes(ValueWindow window, Byte* out, std::size_t width) {
+  rankLoop<kRank>(window.above, window.current, window.below, out, width);
+}
+
+template <int... kRanks>
+RankLine rankLineOf(int rank, VectorLevel level, std::integer_sequence<int, kRanks...>) {
+  const RankLine lines[] = {LineCopies<rankPlanes<kRanks + 1>>::at(level)...};
+  return lines[std::clamp(rank, 1, 9) - 1];
+}
+
+// Truncation toward zero: a negative sum is raised by divisor - 1 before the floor shift.
+template <bool kAbsolute>
+KUV_LINE_LOOP void operatorLoop(const std::int16_t* weights, int shift, std::int32_t bias,
+                                const Byte* __restrict above, const Byte* __restrict current,
+                                const Byte* __restrict below, Byte* __restrict out,
+                                std::size_t width) {
+  const std::array<std::int16_t, 9> w = {weights[0], weights[1], weights[2], weights[3], weights[4],
+                                         weights[5], weights[6], weights[7], weights[8]};
+  const std::int32_t roundUp = (std::int32_t{1} << shift) - 1;
+  for (std::size_t x = 0; x < width; ++x) {
+    const Byte* a = above + x;
+    const Byte* c = current + x;
+    const Byte* b = below + x;
+    const std::int32_t sum =
+        std::int32_t{w[0]} * std::int16_t{a[0]} + std::int32_t{w[1]} * std::int16_t{a[1]} +
+        std::int32_t{w[2]} * std::int16_t{a[2]} + std::int32_t{w[3]} * std::int16_t{c[0]} +
+        std::int32_t{w[4]} * std::int16_t{c[1]} + std::int32_t{w[5]} * std::int16_t{c[2]} +
+        std::int32_t{w[6]} * std::int16_t{b[0]} + std::int32_t{w[7]} * std::int16_t{b[1]} +
+        std::int32_t{w[8]} * std::int16_t{b[2]};
+    std::int32_t q = ((sum + ((sum >> 31) & roundUp)) >> shift) + bias;
+    if constexpr (kAbsolute) {
+      q = std::abs(q);
+    }
+    out[x] = static_cast<Byte>(std::clamp<std::int32_t>(q, 0, 255));
+  }
+}
+
+template <bool kAbsolute>
+KUV_LINE_LOOP void operatorPlanes(const OperatorLines& op, ValueWindow window, Byte* out,
+                                  std::size_t width) {
+  operatorLoop<kAbsolute>(op.weights.data(), op.shift, op.set.bias, window.above, window.current,
+                          window.below, out, width);
+}
+
+void operatorPixels(const OperatorLines& op, ValueWindow window, Byte* out, std::size_t width) {
+  for (std::size_t x = 0; x < width; ++x) {
+    const Byte* a = window.above + x;
+    const Byte* c = window.current + x;
+    const Byte* b = window.below + x;
+    const Neighbourhood values{a[0], a[1], a[2], c[0], c[1], c[2], b[0], b[1], b[2]};
+    out[x] = applyOperator(values, op.set, op.absoluteValue);
+  }
+}
+
+}  // namespace
+
+void smoothBelowLine(PlaneRing& valueRing, std::size_t width) {
+  const Byte* current = valueRing.current->data();
+  Byte* below = valueRing.below->data();
+  std::uint32_t previous = below[1];  // column 0 is never rewritten
+  for (std::size_t element = 1; element <= width; ++element) {
+    previous =
+        (std::uint32_t{current[element]} + current[element + 1] + previous + below[element + 1]) /
+        4;
+    below[element + 1] = static_cast<Byte>(previous);
+  }
+}
+
+RankLine rankLine(int rank, VectorLevel level) {
+  return rankLineOf(rank, level, std::make_integer_sequence<int, 9>{});
+}
+
+bool fitsLineOperator(const CoefficientSet& set) {
+  const bool narrow = std::all_of(set.weights.begin(), set.weights.end(), [](std::int32_t w) {
+    return w >= std::numeric_limits<std::int16_t>::min() &&
+           w <= std::numeric_limits<std::int16_t>::max();
+  });
+  const bool powerOfTwo =
+      set.divisor >= 1 && set.divisor <= (1 << 30) && (set.divisor & (set.divisor - 1)) == 0;
+  return narrow && powerOfTwo && set.bias >= -(1 << 30) && set.bias <= (1 << 30);
+}
+
+OperatorLines operatorLines(const CoefficientSet& set, bool absoluteValue, VectorLevel level) {
+  OperatorLines lines;
+  lines.set = set;
+  lines.absoluteValue = absoluteValue;
+  if (!fitsLineOperator(set)) {
+    lines.kernel = operatorPixels;
+    return lines;
+  }
+  for (std::size_t k = 0; k < 9; ++k) {
+    lines.weights[k] = static_cast<std::int16_t>(set.weights[k]);
+  }
+  while ((1 << lines.shift) < set.divisor) {
+    ++lines.shift;
+  }
+  lines.kernel = absoluteValue ? LineCopies<operatorPlanes<true>>::at(level)
+                               : LineCopies<operatorPlanes<false>>::at(level);
+  return lines;
+}
+
+}  // namespace kuv
