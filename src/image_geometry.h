@@ -6,7 +6,7 @@
 namespace kuv {
 
 struct ImageGeometry {
-  std::int16_t width = -1;   // -1 until a header or the default sets it; then 1..32767
+  std::int16_t width = -1;  // -1 until a header or the default sets it; then 1..32767
   std::int16_t height = -1;
 };
 

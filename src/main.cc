@@ -1,7 +1,8 @@
 // The kuv command: hands the words and the console to the run driver.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "driver/run_driver.h"

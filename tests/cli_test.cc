@@ -79,8 +79,8 @@ TEST(CliTest, LinksToTheInputAreTheInput) {
   ASSERT_EQ(symlink("pic.q0", "soft.q0"), 0);
   ASSERT_EQ(link("pic.q0", "hard.q0"), 0);
   ASSERT_EQ(symlink("pic.ipr", "head.q0"), 0);
-  for (const std::string& name : {"soft", "hard"}) {
-    CliResult result = runKuvCommand({"pic", name});
+  for (const char* name : {"soft", "hard"}) {
+    CliResult result = runKuvCommand({"pic", std::string(name)});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.output, kBanner + "\a error: Can't overwrite pic.q0\r\n") << name;
   }
@@ -154,7 +154,8 @@ TEST(CliTest, ShortInputKeepsTheLinesComposedBeforeIt) {
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.output, kBanner +
                                "in.q0 => out.q0\r\n   5 line(s) left\r   3 line(s) left\r"
-                               "   2 line(s) left\r\a error: Abnormal end of in.q0\r\n");
+                               "   2 line(s) left\r   1 line(s) left\r"
+                               "\a error: Abnormal end of in.q0\r\n");
   EXPECT_EQ(readFile("out.q0"), pixels.substr(0, (height - 2) * width * 3));
   EXPECT_FALSE(fileExists("out.ipr"));
 }

@@ -40,6 +40,26 @@ ScratchFolder::~ScratchFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+EnvironmentOverride::EnvironmentOverride(const char* name, const std::optional<std::string>& value)
+    : name_(name) {
+  if (const char* old = std::getenv(name)) {
+    old_ = old;
+  }
+  put(value);
+}
+
+EnvironmentOverride::~EnvironmentOverride() {
+  put(old_);
+}
+
+void EnvironmentOverride::put(const std::optional<std::string>& value) {
+  if (value) {
+    setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
+}
+
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "run_end.h"
@@ -25,6 +26,20 @@ class ScratchFolder {
  private:
   std::string path_;
   std::string previous_;
+};
+
+// Sets (or, given nullopt, unsets) an environment variable while it lives.
+class EnvironmentOverride {
+ public:
+  EnvironmentOverride(const char* name, const std::optional<std::string>& value);
+  ~EnvironmentOverride();
+  EnvironmentOverride(const EnvironmentOverride&) = delete;
+  EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
+
+ private:
+  void put(const std::optional<std::string>& value);
+  std::string name_;
+  std::optional<std::string> old_;
 };
 
 void writeFile(const std::string& path, const std::string& bytes);

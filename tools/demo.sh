@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Builds kuv and runs it on the sample chart: a warm look, written to out/.
+# Builds kuv and q0png and shows the sample chart before and after a few looks
+# of samples/KUV.PRC, as PNGs in out/ (out/chart.png, out/chart-warm.png, ...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_CXX_COMPILER=g++ >/dev/null
-cmake --build build/release --target kuv
-mkdir -p out
-./build/release/kuv -ar1.1 -ab0.9 samples/chart out/chart-warm
+bash tools/make-pictures.sh out WARM SEPIA POSTER SOFT
+echo "pictures:" out/*.png

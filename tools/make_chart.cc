@@ -25,16 +25,24 @@ Colour fromHsv(double hue, double saturation, double value) {
   double q = value * (1 - saturation * f);
   double t = value * (1 - saturation * (1 - f));
   switch (index) {
-    case 0: return {value, t, p};
-    case 1: return {q, value, p};
-    case 2: return {p, value, t};
-    case 3: return {p, q, value};
-    case 4: return {t, p, value};
-    default: return {value, p, q};
+    case 0:
+      return {value, t, p};
+    case 1:
+      return {q, value, p};
+    case 2:
+      return {p, value, t};
+    case 3:
+      return {p, q, value};
+    case 4:
+      return {t, p, value};
+    default:
+      return {value, p, q};
   }
 }
 
-Colour grey(double level) { return {level, level, level}; }
+Colour grey(double level) {
+  return {level, level, level};
+}
 
 Colour wheel(int x, int y) {
   const double pi = std::acos(-1.0);

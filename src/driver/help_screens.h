@@ -1,7 +1,9 @@
 // The Japanese usage screen and the English help screen.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace kuv {
 
@@ -12,7 +14,13 @@ enum class HelpEncoding { kShiftJis, kUtf8 };
 std::string usageText(HelpEncoding encoding);
 std::string englishHelpText();
 
-// UTF-8 when `fd` is a terminal and the locale's character set is UTF-8.
+// UTF-8 when `fd` is a terminal and the locale's character set (LC_ALL,
+// LC_CTYPE, LANG) is UTF-8; Shift-JIS for a pipe or a file. The program's own
+// LC_CTYPE is left as it was.
 HelpEncoding helpEncodingFor(int fd);
+
+// The Shift-JIS bytes of a UTF-8 text made of ASCII, half-width katakana and
+// the two-byte characters of the Japanese screen; empty for any other text.
+std::optional<std::string> shiftJisOf(std::string_view utf8);
 
 }  // namespace kuv

@@ -19,31 +19,6 @@ namespace {
 
 const char kHeading[] = "\aKUV.PRC procedures list:\r\n";
 
-// Sets (or, given nullopt, unsets) a variable for the life of the object.
-class EnvironmentOverride {
- public:
-  EnvironmentOverride(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-      old_ = old;
-    }
-    put(value);
-  }
-  ~EnvironmentOverride() { put(old_); }
-  EnvironmentOverride(const EnvironmentOverride&) = delete;
-  EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
-
- private:
-  void put(const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  std::string name_;
-  std::optional<std::string> old_;
-};
-
 // A scratch current directory holding `procedures` as KUV.PRC (nullptr: none),
 // with no PATH or KUVPATH to find another.
 struct ProcedureFixture {

@@ -124,10 +124,12 @@ ImageGeometry readGeometry(const RunSettings& settings, std::FILE* console) {
 LinePlan loadSupportFiles(RunSettings& settings, std::FILE* console) {
   LinePlan plan;
   if (!settings.rgbMatrixFile.empty()) {
-    plan.rgbMatrix = loadMatrixFile(settings.rgbMatrixFile, MatrixKind::kRgb, console, kHostDialect);
+    plan.rgbMatrix =
+        loadMatrixFile(settings.rgbMatrixFile, MatrixKind::kRgb, console, kHostDialect);
   }
   if (!settings.hsvMatrixFile.empty()) {
-    plan.hsvMatrix = loadMatrixFile(settings.hsvMatrixFile, MatrixKind::kHsv, console, kHostDialect);
+    plan.hsvMatrix =
+        loadMatrixFile(settings.hsvMatrixFile, MatrixKind::kHsv, console, kHostDialect);
   }
   if (!settings.operatorFile.empty()) {
     plan.operatorSet = loadOperatorFile(settings.operatorFile, console, kHostDialect);

@@ -9,13 +9,13 @@ enum class Dialect { kDos, kPosix };
 
 // Length limits that the DOS rules cut at and a POSIX host does not.
 struct NameLimits {
-  std::size_t directory;      // 67 / 4095
-  std::size_t baseName;       // 8 / 4095
-  std::size_t extension;      // 4 / 4095
-  std::size_t builtName;      // 79 / 4095
-  std::size_t heldName;       // 80 / 4095 (paths found, library header lines)
-  std::size_t optionValue;    // 38 / 4095
-  std::size_t environment;    // 255 / 4095
+  std::size_t directory;    // 67 / 4095
+  std::size_t baseName;     // 8 / 4095
+  std::size_t extension;    // 4 / 4095
+  std::size_t builtName;    // 79 / 4095
+  std::size_t heldName;     // 80 / 4095 (paths found, library header lines)
+  std::size_t optionValue;  // 38 / 4095
+  std::size_t environment;  // 255 / 4095
 };
 
 constexpr NameLimits limitsOf(Dialect dialect) {

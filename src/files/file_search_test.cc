@@ -17,31 +17,6 @@
 namespace kuv {
 namespace {
 
-// Sets (or, given nullopt, unsets) a variable for the life of the object.
-class EnvironmentOverride {
- public:
-  EnvironmentOverride(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) {
-      old_ = old;
-    }
-    put(value);
-  }
-  ~EnvironmentOverride() { put(old_); }
-  EnvironmentOverride(const EnvironmentOverride&) = delete;
-  EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
-
- private:
-  void put(const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-  std::string name_;
-  std::optional<std::string> old_;
-};
-
 // A scratch folder as the current directory, with PATH and KUVPATH as given.
 struct SearchFixture {
   SearchFixture(const std::optional<std::string>& path, const std::optional<std::string>& kuvPath)

@@ -1,0 +1,175 @@
+// The two conversions: file checks and row loops around the libpng stages.
+#include "q0png/png_bridge.h"
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "files/dialect.h"
+#include "files/header_files.h"
+#include "image_geometry.h"
+#include "q0png/image_files.h"
+#include "q0png/png_stages.h"
+#include "run_end.h"
+
+namespace kuv {
+namespace {
+
+constexpr Dialect kHostDialect = Dialect::kPosix;
+constexpr std::uint32_t kLargestQ0Side = 32767;  // what a header's 16-bit numbers can say
+
+void print(std::FILE* console, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), console);
+}
+
+// Read the same way, with the same default, as the filter reads its input.
+ImageGeometry readQ0Geometry(const std::string& q0Name, std::FILE* console) {
+  ImageGeometry geometry;
+  readImageGeometry(q0Name, ".fal", geometry, kHostDialect);
+  readImageGeometry(q0Name, ".ipr", geometry, kHostDialect);
+  if (geometry.width < 0) {
+    print(console, "assume Q0 size: 640 X 400\r\n");
+    geometry.width = 640;
+    geometry.height = 400;
+  }
+  return geometry;
+}
+
+void writeRgbRows(std::FILE* q0, const std::string& q0Name, const ImageGeometry& geometry,
+                  const PngHandle& png, OutputFile& output) {
+  if (!writePngHeader(png.png(), png.info(), static_cast<std::uint32_t>(geometry.width),
+                      static_cast<std::uint32_t>(geometry.height))) {
+    output.failWrite();
+  }
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(geometry.width) * 3);
+  for (int y = 0; y < geometry.height; ++y) {
+    if (std::fread(row.data(), 1, row.size(), q0) != row.size()) {
+      endRun(ExitCode::kFile, errorLine("Abnormal end of " + q0Name));
+    }
+    if (!writePngRow(png.png(), row.data())) {
+      output.failWrite();
+    }
+  }
+  if (!writePngEnd(png.png(), png.info())) {
+    output.failWrite();
+  }
+}
+
+[[noreturn]] void refusePng(const std::string& pngName) {
+  endRun(ExitCode::kFile, errorLine("Invalid " + pngName));
+}
+
+// One decoded row (3 or 4 bytes a pixel) as Q0 bytes.
+void writeQ0Row(std::span<std::uint8_t> row, std::size_t channels, OutputFile& output) {
+  if (channels == 4) {
+    layOverWhite(row);
+  }
+  output.write(row.data(), row.size() / channels * 3);
+}
+
+// Non-interlaced rows arrive in order: one row buffer is enough.
+void streamRows(const PngHandle& png, const std::string& pngName, std::uint32_t width,
+                std::uint32_t height, std::size_t channels, OutputFile& output) {
+  std::vector<std::uint8_t> row(std::size_t{width} * channels);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    if (!readPngRow(png.png(), row.data())) {
+      refusePng(pngName);
+    }
+    writeQ0Row(row, channels, output);
+  }
+}
+
+// Every pass of an interlaced PNG touches every row: the image is held whole.
+// Left uninitialised, so that pages are only used as the data arrives and a
+// short file that claims a huge size fails before it costs that much memory;
+// the seven passes together write every byte before any is written out.
+void collectRows(const PngHandle& png, const std::string& pngName, const PngLayout& layout,
+                 std::uint32_t width, std::uint32_t height, OutputFile& output) {
+  const std::size_t stride = std::size_t{width} * layout.channels;
+  const std::unique_ptr<std::uint8_t[]> image =
+      std::make_unique_for_overwrite<std::uint8_t[]>(stride * height);
+  for (int pass = 0; pass < layout.passes; ++pass) {
+    for (std::uint32_t y = 0; y < height; ++y) {
+      if (!readPngRow(png.png(), image.get() + stride * y)) {
+        refusePng(pngName);
+      }
+    }
+  }
+  for (std::uint32_t y = 0; y < height; ++y) {
+    writeQ0Row(std::span(image.get() + stride * y, stride), layout.channels, output);
+  }
+}
+
+void writeIprHeader(const std::string& iprName, PngSize size) {
+  OutputFile ipr(iprName);
+  const std::string text = std::to_string(size.width) + " " + std::to_string(size.height) + "\r\n";
+  ipr.write(text.data(), text.size());
+  ipr.close();
+  ipr.keep();
+}
+
+}  // namespace
+
+void layOverWhite(std::span<std::uint8_t> pixels) {
+  std::size_t to = 0;
+  for (std::size_t from = 0; from + 4 <= pixels.size(); from += 4) {
+    const std::uint32_t alpha = pixels[from + 3];
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+      const std::uint32_t lit = (std::uint32_t{pixels[from + channel]} * alpha + 127) / 255;
+      pixels[to++] = static_cast<std::uint8_t>(lit + 255 - alpha);
+    }
+  }
+}
+
+void convertQ0ToPng(const std::string& q0Name, const std::string& pngName, std::FILE* console) {
+  FileHandle q0 = openForReading(q0Name);
+  refuseOverwrite(pngName, q0Name);
+  for (const char* extension : {".fal", ".ipr"}) {
+    refuseOverwrite(pngName, headerNameOf(q0Name, extension, kHostDialect));
+  }
+  const ImageGeometry geometry = readQ0Geometry(q0Name, console);
+  print(console, q0Name + " => " + pngName + "\r\n");
+  OutputFile output(pngName);
+  {
+    PngHandle png(PngHandle::Mode::kWrite, output.file());
+    writeRgbRows(q0.get(), q0Name, geometry, png, output);
+  }
+  output.close();
+  output.keep();
+}
+
+void convertPngToQ0(const std::string& pngName, const std::string& q0Name, std::FILE* console) {
+  FileHandle input = openForReading(pngName);
+  const std::string iprName = headerNameOf(q0Name, ".ipr", kHostDialect);
+  refuseOverwrite(q0Name, pngName);
+  refuseOverwrite(iprName, pngName);
+  refuseOverwrite(iprName, q0Name);  // "out.ipr" as the image would be its own header
+  PngHandle png(PngHandle::Mode::kRead, input.get());
+  PngSize size;
+  if (!readPngHeader(png.png(), png.info(), &size)) {
+    refusePng(pngName);
+  }
+  if (size.width > kLargestQ0Side || size.height > kLargestQ0Side) {
+    endRun(ExitCode::kFile, errorLine("Larger than 32767 X 32767: " + pngName));
+  }
+  PngLayout layout;
+  if (!readPngConversions(png.png(), png.info(), &layout)) {
+    refusePng(pngName);
+  }
+  print(console, pngName + " => " + q0Name + "\r\n");
+  OutputFile q0(q0Name);
+  if (layout.passes == 1) {
+    streamRows(png, pngName, size.width, size.height, layout.channels, q0);
+  } else {
+    collectRows(png, pngName, layout, size.width, size.height, q0);
+  }
+  if (!readPngEnd(png.png())) {
+    refusePng(pngName);
+  }
+  q0.close();
+  writeIprHeader(iprName, size);
+  q0.keep();
+}
+
+}  // namespace kuv

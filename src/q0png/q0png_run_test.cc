@@ -1,0 +1,61 @@
+#include "q0png/q0png_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_end.h"
+#include "test_support.h"
+
+namespace kuv {
+namespace {
+
+TEST(Q0pngRunTest, BadCommandLinesShowTheUsage) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"-h", "a", "b"}, ""},
+      {{"a", "-x", "b"}, errorLine("Unknown option -x")},
+      {{"-rr", "a", "b"}, errorLine("Unknown option -rr")},
+      {{"a"}, errorLine("No filename(s)")},
+      {{"-r"}, errorLine("No filename(s)")},
+      {{"a", "b", "c"}, errorLine("Too many filenames")},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    CapturedConsole console;
+    EXPECT_EQ(runQ0png(c.words, console.file()), 1) << c.message;
+    EXPECT_EQ(console.text(), c.message + q0pngUsageText()) << c.message;
+  }
+}
+
+TEST(Q0pngRunTest, NamesGetTheirExtensionsAndOptionsGoAnywhere) {
+  EXPECT_EQ(parseQ0pngWords({"pic", "out"}).outputName, "out.png");
+  const Q0pngCommand back = parseQ0pngWords({"pic", "back", "-r"});
+  EXPECT_TRUE(back.toQ0);
+  EXPECT_EQ(back.inputName, "pic.png");
+  EXPECT_EQ(back.outputName, "back.q0");
+  EXPECT_EQ(parseQ0pngWords({"dir.v2/pic.", "pic.raw"}).inputName, "dir.v2/pic.q0");
+  EXPECT_EQ(parseQ0pngWords({"dir.v2/pic.", "pic.raw"}).outputName, "pic.raw");
+}
+
+TEST(Q0pngRunTest, RunsEndWithTheirExitCodes) {
+  ScratchFolder folder;
+  writeFile("pic.q0", "abcdef");
+  writeFile("pic.ipr", "2 1\r\n");
+  CapturedConsole console;
+  EXPECT_EQ(runQ0png({"pic", "out"}, console.file()), 0);
+  EXPECT_EQ(runQ0png({"-r", "out", "back"}, console.file()), 0);
+  EXPECT_EQ(runQ0png({"none", "x"}, console.file()), 2);
+  EXPECT_EQ(console.text(),
+            "pic.q0 => out.png\r\nout.png => back.q0\r\n" + errorLine("Can't open none.q0"));
+  EXPECT_EQ(readFile("back.q0"), "abcdef");
+  EXPECT_EQ(readFile("back.ipr"), "2 1\r\n");
+}
+
+}  // namespace
+}  // namespace kuv
