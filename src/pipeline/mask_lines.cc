@@ -13,32 +13,44 @@ namespace {
 
 using Byte = std::uint8_t;
 
+Byte smaller(Byte a, Byte b) {
+  return a < b ? a : b;
+}
+
+Byte larger(Byte a, Byte b) {
+  return a < b ? b : a;
+}
+
 // Larger value to a, smaller to b.
 void order(Byte& a, Byte& b) {
-  const Byte larger = std::max(a, b);
-  b = std::min(a, b);
-  a = larger;
+  const Byte high = larger(a, b);
+  b = smaller(a, b);
+  a = high;
 }
 
 Byte medianOfThree(Byte a, Byte b, Byte c) {
-  return std::max(std::min(a, b), std::min(std::max(a, b), c));
+  return larger(smaller(a, b), smaller(larger(a, b), c));
+}
+
+Byte smallestOfThree(Byte a, Byte b, Byte c) {
+  return smaller(smaller(a, b), c);
+}
+
+Byte largestOfThree(Byte a, Byte b, Byte c) {
+  return larger(larger(a, b), c);
 }
 
 // The median of nine from the three columns: sorted, the largest of their minima, the
 // median of their medians and the smallest of their maxima hold the median between them.
 // Built of minima and maxima only, so checking it on every input of 0s and 1s proves it.
-Byte medianOfNine(const Byte* above, const Byte* current, const Byte* below) {
-  Byte low[3];
-  Byte middle[3];
-  Byte high[3];
-  for (std::size_t k = 0; k < 3; ++k) {
-    low[k] = std::min(std::min(above[k], current[k]), below[k]);
-    high[k] = std::max(std::max(above[k], current[k]), below[k]);
-    middle[k] = medianOfThree(above[k], current[k], below[k]);
-  }
-  return medianOfThree(std::max(std::max(low[0], low[1]), low[2]),
-                       medianOfThree(middle[0], middle[1], middle[2]),
-                       std::min(std::min(high[0], high[1]), high[2]));
+Byte medianOfNine(const Byte* a, const Byte* c, const Byte* b) {
+  return medianOfThree(
+      largestOfThree(smallestOfThree(a[0], c[0], b[0]), smallestOfThree(a[1], c[1], b[1]),
+                     smallestOfThree(a[2], c[2], b[2])),
+      medianOfThree(medianOfThree(a[0], c[0], b[0]), medianOfThree(a[1], c[1], b[1]),
+                    medianOfThree(a[2], c[2], b[2])),
+      smallestOfThree(largestOfThree(a[0], c[0], b[0]), largestOfThree(a[1], c[1], b[1]),
+                      largestOfThree(a[2], c[2], b[2])));
 }
 
 // The 25-exchange sorting network of selectRank, largest first, on named values.
@@ -68,9 +80,11 @@ KUV_LINE_LOOP void rankLoop(const Byte* __restrict above, const Byte* __restrict
     const Byte* c = current + x;
     const Byte* b = below + x;
     if constexpr (kRank == 1) {
-      out[x] = std::max({a[0], a[1], a[2], c[0], c[1], c[2], b[0], b[1], b[2]});
+      out[x] = largestOfThree(largestOfThree(a[0], a[1], a[2]), largestOfThree(c[0], c[1], c[2]),
+                              largestOfThree(b[0], b[1], b[2]));
     } else if constexpr (kRank == 9) {
-      out[x] = std::min({a[0], a[1], a[2], c[0], c[1], c[2], b[0], b[1], b[2]});
+      out[x] = smallestOfThree(smallestOfThree(a[0], a[1], a[2]), smallestOfThree(c[0], c[1], c[2]),
+                               smallestOfThree(b[0], b[1], b[2]));
     } else if constexpr (kRank == 5) {
       out[x] = medianOfNine(a, c, b);
     } else {
