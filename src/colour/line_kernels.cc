@@ -5,6 +5,10 @@ namespace kuv {
 
 VectorLevel hostVectorLevel() {
 #if KUV_AVX2_LINES
+  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+      __builtin_cpu_supports("avx2")) {
+    return VectorLevel::kAvx512;
+  }
   if (__builtin_cpu_supports("avx2")) {
     return VectorLevel::kAvx2;
   }
@@ -13,9 +17,13 @@ VectorLevel hostVectorLevel() {
 }
 
 std::vector<VectorLevel> hostVectorLevels() {
-  std::vector<VectorLevel> levels{VectorLevel::kBaseline};
-  if (hostVectorLevel() == VectorLevel::kAvx2) {
-    levels.push_back(VectorLevel::kAvx2);
+  const VectorLevel host = hostVectorLevel();
+  std::vector<VectorLevel> levels;
+  for (const VectorLevel level :
+       {VectorLevel::kBaseline, VectorLevel::kAvx2, VectorLevel::kAvx512}) {
+    if (level <= host) {
+      levels.push_back(level);
+    }
   }
   return levels;
 }

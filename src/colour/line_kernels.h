@@ -23,7 +23,9 @@
 
 namespace kuv {
 
-enum class VectorLevel { kBaseline, kAvx2 };
+// kAvx512 is AVX-512 with its byte permutes (VBMI): the table lookups use them, every other
+// kernel runs its AVX2 copy there.
+enum class VectorLevel { kBaseline, kAvx2, kAvx512 };
 
 // The widest level this processor runs.
 VectorLevel hostVectorLevel();
@@ -59,7 +61,7 @@ struct LineCopies<kLoop> {
 #endif
   static Kernel at(VectorLevel level) {
 #if KUV_AVX2_LINES
-    if (level == VectorLevel::kAvx2) {
+    if (level != VectorLevel::kBaseline) {
       return avx2;
     }
 #endif

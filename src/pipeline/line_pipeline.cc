@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <utility>
 
 #include "colour/hsv_lines.h"
@@ -26,13 +27,14 @@ struct LineRun {
   std::size_t width = 0;
   int height = 0;
   RawLineKernels raw{};
+  RgbTableStage rgbTables{};
+  TableLine lookUp = nullptr;
   RgbToHsvLine toHsv = nullptr;
   HsvToRgbLine toRgb = nullptr;
   MatrixLines rgbMatrix{};
   MatrixLines hsvMatrix{};
   RankLine rank = nullptr;
   OperatorLines valueOperator{};
-  bool rgbTables = false;  // some of the R, G and B tables is not the identity
   bool hueTable = false;
   bool saturationTable = false;
   bool valueTable = false;
@@ -67,13 +69,9 @@ void processRawLine(LineRun& run, std::uint8_t* line) {
     const PlaneTrio moved = scratchTrio(run.buffers, 3);
     run.raw.split(line, rgb, width);
     run.rgbMatrix.apply(constant(rgb), moved, width);
-    if (run.rgbTables) {
-      run.raw.joinThroughTables(constant(moved), run.plan.tables, line, width);
-    } else {
-      run.raw.join(constant(moved), line, width);
-    }
-  } else if (run.rgbTables) {
-    run.raw.rawThroughTables(line, run.plan.tables, width);
+    run.rgbTables.join(moved, line, width);
+  } else {
+    run.rgbTables.onRawLine(line, scratchTrio(run.buffers, 0), width);
   }
 }
 
@@ -99,10 +97,10 @@ void readHsvLine(LineRun& run) {
     run.toHsv(source, below, width, run.plan.hueOrigin);
   }
   if (run.hueTable) {
-    run.raw.planeThroughTable(below.first, run.plan.tables[kHue], below.first, width);
+    run.lookUp(below.first, run.plan.tables[kHue], below.first, width);
   }
   if (run.saturationTable) {
-    run.raw.planeThroughTable(below.second, run.plan.tables[kSaturation], below.second, width);
+    run.lookUp(below.second, run.plan.tables[kSaturation], below.second, width);
   }
 }
 
@@ -126,18 +124,14 @@ void writeHsvLine(LineRun& run) {
     value = masked;
   }
   if (run.valueTable) {
-    run.raw.planeThroughTable(value, run.plan.tables[kValue], masked, width);
+    run.lookUp(value, run.plan.tables[kValue], masked, width);
     value = masked;
   }
   const PlaneTrio rgb = scratchTrio(run.buffers, 1);
   const ConstPlaneTrio hsv{planeOf(run.buffers.rings[0].current),
                            planeOf(run.buffers.rings[1].current), value};
   run.toRgb(hsv, rgb, width);
-  if (run.rgbTables) {
-    run.raw.joinThroughTables(constant(rgb), run.plan.tables, run.buffers.rawLine.data(), width);
-  } else {
-    run.raw.join(constant(rgb), run.buffers.rawLine.data(), width);
-  }
+  run.rgbTables.join(rgb, run.buffers.rawLine.data(), width);
 }
 
 void settleKernels(LineRun& run) {
@@ -145,14 +139,14 @@ void settleKernels(LineRun& run) {
   const VectorLevel level = plan.vectorLevel;
   const ChannelTables& tables = plan.tables;
   run.raw = rawLineKernels(level);
+  run.rgbTables = RgbTableStage(tables, level);
+  run.lookUp = tableLine(level);
   run.toHsv = rgbToHsvLine(level);
   run.toRgb = hsvToRgbLine(level);
   run.rgbMatrix = rgbMatrixLines(plan.rgbMatrix, level);
   run.hsvMatrix = hsvMatrixLines(plan.hsvMatrix, plan.hueOrigin, level);
   run.rank = rankLine(plan.mask.rank, level);
   run.valueOperator = operatorLines(plan.operatorSet, plan.mask.absoluteOperator, level);
-  run.rgbTables =
-      !isIdentity(tables[kRed]) || !isIdentity(tables[kGreen]) || !isIdentity(tables[kBlue]);
   run.hueTable = !isIdentity(tables[kHue]);
   run.saturationTable = !isIdentity(tables[kSaturation]);
   run.valueTable = !isIdentity(tables[kValue]);
@@ -236,6 +230,11 @@ void runLinePipeline(const ImageStreams& streams, ImageGeometry geometry, const 
   }
   if (!fitsWidth(buffers, geometry.width)) {
     buffers = allocateLineBuffers(geometry);
+  }
+  // Lines are written whole and flushed one by one: unbuffered, each is one write call.
+  // Only a stream on a file descriptor: memory streams keep their data in their buffer.
+  if (fileno(streams.output) >= 0) {
+    std::setvbuf(streams.output, nullptr, _IONBF, 0);
   }
   LineRun run{streams, plan, buffers};
   run.width = static_cast<std::size_t>(geometry.width);

@@ -84,6 +84,13 @@ std::vector<NamedPlan> coveringPlans() {
       p.tables[c] = randomTables(20 + std::uint32_t(c))[c];
     });
   }
+  // One table for R, G and B, as a gamma for all three makes: looked up as one byte run.
+  for (const bool hsv : {false, true}) {
+    add(hsv ? "hsv, shared rgb table" : "shared rgb table", [hsv](LinePlan& p) {
+      p.needHsv = hsv;
+      p.tables[kRed] = p.tables[kGreen] = p.tables[kBlue] = randomTables(7)[kRed];
+    });
+  }
   add("rgb matrix into hsv", [](LinePlan& p) {
     p.needHsv = p.useRgbMatrix = true;
     p.rgbMatrix = setOf({96, -32, 0, 38, 75, 15, 43, 43, 43}, 64);

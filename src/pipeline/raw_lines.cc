@@ -69,21 +69,51 @@ KUV_LINE_LOOP void rawThroughTables(std::uint8_t* raw, const ChannelTables& tabl
   rawTablesLoop(raw, tables[kRed].data(), tables[kGreen].data(), tables[kBlue].data(), count);
 }
 
-// in and out may be the same line: each element is read before it is written.
-KUV_LINE_LOOP void planeThroughTable(const std::uint8_t* in, const ChannelTable& table,
-                                     std::uint8_t* out, std::size_t count) {
-  const std::uint8_t* entries = table.data();
-  for (std::size_t x = 0; x < count; ++x) {
-    out[x] = entries[in[x]];
-  }
-}
-
 }  // namespace
 
 RawLineKernels rawLineKernels(VectorLevel level) {
   return {LineCopies<split>::at(level), LineCopies<join>::at(level),
-          LineCopies<joinThroughTables>::at(level), LineCopies<rawThroughTables>::at(level),
-          LineCopies<planeThroughTable>::at(level)};
+          LineCopies<joinThroughTables>::at(level), LineCopies<rawThroughTables>::at(level)};
+}
+
+RgbTableStage::RgbTableStage(const ChannelTables& tables, VectorLevel level)
+    : planeLookups_(level != VectorLevel::kBaseline),
+      tables_(&tables),
+      raw_(rawLineKernels(level)),
+      lookUp_(tableLine(level)) {
+  if (tables[kRed] == tables[kGreen] && tables[kRed] == tables[kBlue]) {
+    kind_ = isIdentity(tables[kRed]) ? Kind::kNone : Kind::kShared;
+  } else {
+    kind_ = Kind::kSeparate;
+  }
+}
+
+void RgbTableStage::onRawLine(std::uint8_t* raw, PlaneTrio scratch, std::size_t count) const {
+  if (kind_ == Kind::kNone) {
+    return;
+  }
+  if (!planeLookups_) {
+    raw_.rawThroughTables(raw, *tables_, count);
+  } else if (kind_ == Kind::kShared) {
+    lookUp_(raw, (*tables_)[kRed], raw, 3 * count);
+  } else {
+    raw_.split(raw, scratch, count);
+    join(scratch, raw, count);
+  }
+}
+
+void RgbTableStage::join(PlaneTrio rgb, std::uint8_t* raw, std::size_t count) const {
+  const ConstPlaneTrio planes{rgb.first, rgb.second, rgb.third};
+  if (kind_ == Kind::kNone) {
+    raw_.join(planes, raw, count);
+  } else if (!planeLookups_) {
+    raw_.joinThroughTables(planes, *tables_, raw, count);
+  } else {
+    lookUp_(rgb.first, (*tables_)[kRed], rgb.first, count);
+    lookUp_(rgb.second, (*tables_)[kGreen], rgb.second, count);
+    lookUp_(rgb.third, (*tables_)[kBlue], rgb.third, count);
+    raw_.join(planes, raw, count);
+  }
 }
 
 }  // namespace kuv

@@ -51,8 +51,6 @@ TEST(RawLinesTest, KernelsKeepThePixelLayout) {
       kernels.joinThroughTables(in, tables, &looked[1], width);
       std::vector<std::uint8_t> inPlace = raw;
       kernels.rawThroughTables(&inPlace[1], tables, width);
-      std::vector<std::uint8_t> plane(width + 1, 0xA5);
-      kernels.planeThroughTable(rgb.second, tables[kSaturation], plane.data(), width);
       for (std::size_t x = 0; x < width; ++x) {
         for (std::size_t c = 0; c < 3; ++c) {
           const std::uint8_t byte = raw[1 + 3 * x + c];
@@ -63,13 +61,11 @@ TEST(RawLinesTest, KernelsKeepThePixelLayout) {
           ASSERT_EQ(looked[1 + 3 * x + c], want) << "width " << width;
           ASSERT_EQ(inPlace[1 + 3 * x + c], want) << "width " << width;
         }
-        ASSERT_EQ(plane[x], tables[kSaturation][rgb.second[x]]);
       }
       EXPECT_EQ(planes[width + 1], 0xA5);
       EXPECT_EQ(joined.back(), 0xA5);
       EXPECT_EQ(looked.back(), 0xA5);
       EXPECT_EQ(inPlace.back(), raw.back());
-      EXPECT_EQ(plane.back(), 0xA5);
     }
   }
 }
