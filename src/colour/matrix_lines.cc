@@ -1,7 +1,9 @@
-// Matrix loops over 16-bit weights and 32-bit sums, and the pixel functions for other sets.
+// Matrix loops over 16-bit weights with 16- or 32-bit sums, and the pixel functions for
+// other sets.
 #include "colour/matrix_lines.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "colour/matrix_transforms.h"
@@ -9,18 +11,21 @@
 namespace kuv {
 namespace {
 
-using Sum = std::int32_t;  // three products of 16-bit weights and bytes: below 2^26
-
-// w1 * x + w2 * y + w3 * z; the 16-bit operands let compilers use widening multiplies.
+// w1 * x + w2 * y + w3 * z. Sum is int32 (three products of 16-bit weights and bytes stay
+// below 2^26), or int16 when every partial sum of every row fits it: the loop then runs on
+// twice as many lanes.
+template <typename Sum>
 Sum rowSum(const std::int16_t* w, std::int16_t x, std::int16_t y, std::int16_t z) {
-  return Sum{w[0]} * x + Sum{w[1]} * y + Sum{w[2]} * z;
+  return static_cast<Sum>(Sum{w[0]} * x + Sum{w[1]} * y + Sum{w[2]} * z);
 }
 
 // A negative sum truncates to at most 0, so clamping it first changes nothing.
+template <typename Sum>
 std::uint8_t clampedQuotient(Sum sum, int shift) {
-  return static_cast<std::uint8_t>(std::min<Sum>(std::max<Sum>(sum, 0) >> shift, 255));
+  return static_cast<std::uint8_t>(std::min<int>(std::max<Sum>(sum, 0) >> shift, 255));
 }
 
+template <typename Sum>
 KUV_LINE_LOOP void rgbLoop(const std::int16_t* weights, int shift,
                            const std::uint8_t* __restrict red, const std::uint8_t* __restrict green,
                            const std::uint8_t* __restrict blue, std::uint8_t* __restrict outRed,
@@ -32,14 +37,15 @@ KUV_LINE_LOOP void rgbLoop(const std::int16_t* weights, int shift,
     const std::int16_t r = red[x];
     const std::int16_t g = green[x];
     const std::int16_t b = blue[x];
-    outRed[x] = clampedQuotient(rowSum(&w[0], r, g, b), shift);
-    outGreen[x] = clampedQuotient(rowSum(&w[3], r, g, b), shift);
-    outBlue[x] = clampedQuotient(rowSum(&w[6], r, g, b), shift);
+    outRed[x] = clampedQuotient(rowSum<Sum>(&w[0], r, g, b), shift);
+    outGreen[x] = clampedQuotient(rowSum<Sum>(&w[3], r, g, b), shift);
+    outBlue[x] = clampedQuotient(rowSum<Sum>(&w[6], r, g, b), shift);
   }
 }
 
 // The hue is measured from the origin; an arithmetic shift is the floor of the quotient,
 // and keeping the low 8 bits of quotient + origin wraps the circle.
+template <typename Sum>
 KUV_LINE_LOOP void hsvLoop(const std::int16_t* weights, int shift, std::int16_t origin,
                            const std::uint8_t* __restrict hue,
                            const std::uint8_t* __restrict saturation,
@@ -53,22 +59,24 @@ KUV_LINE_LOOP void hsvLoop(const std::int16_t* weights, int shift, std::int16_t 
     const std::int16_t h = static_cast<std::uint8_t>(hue[x] - originByte);
     const std::int16_t s = saturation[x];
     const std::int16_t v = value[x];
-    outHue[x] = static_cast<std::uint8_t>((rowSum(&w[0], h, s, v) >> shift) + originByte);
-    outSaturation[x] = clampedQuotient(rowSum(&w[3], h, s, v), shift);
-    outValue[x] = clampedQuotient(rowSum(&w[6], h, s, v), shift);
+    outHue[x] = static_cast<std::uint8_t>((rowSum<Sum>(&w[0], h, s, v) >> shift) + originByte);
+    outSaturation[x] = clampedQuotient(rowSum<Sum>(&w[3], h, s, v), shift);
+    outValue[x] = clampedQuotient(rowSum<Sum>(&w[6], h, s, v), shift);
   }
 }
 
+template <typename Sum>
 KUV_LINE_LOOP void rgbLines(const MatrixLines& m, ConstPlaneTrio in, PlaneTrio out,
                             std::size_t count) {
-  rgbLoop(m.weights.data(), m.shift, in.first, in.second, in.third, out.first, out.second,
-          out.third, count);
+  rgbLoop<Sum>(m.weights.data(), m.shift, in.first, in.second, in.third, out.first, out.second,
+               out.third, count);
 }
 
+template <typename Sum>
 KUV_LINE_LOOP void hsvLines(const MatrixLines& m, ConstPlaneTrio in, PlaneTrio out,
                             std::size_t count) {
-  hsvLoop(m.weights.data(), m.shift, m.hueOrigin, in.first, in.second, in.third, out.first,
-          out.second, out.third, count);
+  hsvLoop<Sum>(m.weights.data(), m.shift, m.hueOrigin, in.first, in.second, in.third, out.first,
+               out.second, out.third, count);
 }
 
 void rgbPixels(const MatrixLines& m, ConstPlaneTrio in, PlaneTrio out, std::size_t count) {
@@ -88,6 +96,22 @@ void hsvPixels(const MatrixLines& m, ConstPlaneTrio in, PlaneTrio out, std::size
     out.second[x] = pixel.saturation;
     out.third[x] = pixel.value;
   }
+}
+
+// True when no partial sum of any row leaves the 16-bit range: the positive weights of each
+// row, and the magnitudes of its negative ones, add up to at most 128 (128 * 255 < 2^15).
+bool sumsFitSixteenBits(const CoefficientSet& set) {
+  for (std::size_t row = 0; row < 3; ++row) {
+    std::int64_t positive = 0;
+    std::int64_t negative = 0;
+    for (std::size_t k = 3 * row; k < 3 * row + 3; ++k) {
+      (set.weights[k] > 0 ? positive : negative) += std::abs(std::int64_t{set.weights[k]});
+    }
+    if (std::max(positive, negative) * 255 > std::numeric_limits<std::int16_t>::max()) {
+      return false;
+    }
+  }
+  return true;
 }
 
 MatrixLines prepared(const CoefficientSet& set, std::int16_t hueOrigin) {
@@ -119,13 +143,25 @@ bool fitsLineMatrix(const CoefficientSet& set) {
 
 MatrixLines rgbMatrixLines(const CoefficientSet& set, VectorLevel level) {
   MatrixLines lines = prepared(set, 0);
-  lines.kernel = fitsLineMatrix(set) ? LineCopies<rgbLines>::at(level) : rgbPixels;
+  if (!fitsLineMatrix(set)) {
+    lines.kernel = rgbPixels;
+  } else if (sumsFitSixteenBits(set)) {
+    lines.kernel = LineCopies<rgbLines<std::int16_t>>::at(level);
+  } else {
+    lines.kernel = LineCopies<rgbLines<std::int32_t>>::at(level);
+  }
   return lines;
 }
 
 MatrixLines hsvMatrixLines(const CoefficientSet& set, std::int16_t hueOrigin, VectorLevel level) {
   MatrixLines lines = prepared(set, hueOrigin);
-  lines.kernel = fitsLineMatrix(set) ? LineCopies<hsvLines>::at(level) : hsvPixels;
+  if (!fitsLineMatrix(set)) {
+    lines.kernel = hsvPixels;
+  } else if (sumsFitSixteenBits(set)) {
+    lines.kernel = LineCopies<hsvLines<std::int16_t>>::at(level);
+  } else {
+    lines.kernel = LineCopies<hsvLines<std::int32_t>>::at(level);
+  }
   return lines;
 }
 

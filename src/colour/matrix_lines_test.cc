@@ -54,7 +54,9 @@ struct NamedSet {
   bool everyTriple;  // swept over all 2^24 triples at the host's level
 };
 
-// Sets of the sample files, the 16-bit extremes, and some that only the pixel function serves.
+// Sets of the sample files (luma and mixed signs run on 16-bit sums, thirds with a row
+// total of 129 on 32-bit ones), the 16-bit weight extremes, and some that only the pixel
+// function serves.
 const NamedSet kSets[] = {
     {"luma", {{38, 75, 15, 38, 75, 15, 38, 75, 15}, 128, 0}, true, true},
     {"thirds", {{43, 43, 43, 43, 43, 43, 43, 43, 43}, 128, 0}, true, false},

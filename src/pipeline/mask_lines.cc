@@ -105,37 +105,59 @@ RankLine rankLineOf(int rank, VectorLevel level, std::integer_sequence<int, kRan
 }
 
 // Truncation toward zero: a negative sum is raised by divisor - 1 before the floor shift.
-template <bool kAbsolute>
-KUV_LINE_LOOP void operatorLoop(const std::int16_t* weights, int shift, std::int32_t bias,
+// Sum is int32, or int16 when every partial sum, and the quotient plus the bias, fit it.
+template <typename Sum, bool kAbsolute>
+KUV_LINE_LOOP void operatorLoop(const std::int16_t* weights, int shift, Sum bias,
                                 const Byte* __restrict above, const Byte* __restrict current,
                                 const Byte* __restrict below, Byte* __restrict out,
                                 std::size_t width) {
   const std::array<std::int16_t, 9> w = {weights[0], weights[1], weights[2], weights[3], weights[4],
                                          weights[5], weights[6], weights[7], weights[8]};
-  const std::int32_t roundUp = (std::int32_t{1} << shift) - 1;
+  const auto roundUp = static_cast<Sum>((1 << shift) - 1);
+  const int signShift = 8 * sizeof(Sum) - 1;
   for (std::size_t x = 0; x < width; ++x) {
     const Byte* a = above + x;
     const Byte* c = current + x;
     const Byte* b = below + x;
-    const std::int32_t sum =
-        std::int32_t{w[0]} * std::int16_t{a[0]} + std::int32_t{w[1]} * std::int16_t{a[1]} +
-        std::int32_t{w[2]} * std::int16_t{a[2]} + std::int32_t{w[3]} * std::int16_t{c[0]} +
-        std::int32_t{w[4]} * std::int16_t{c[1]} + std::int32_t{w[5]} * std::int16_t{c[2]} +
-        std::int32_t{w[6]} * std::int16_t{b[0]} + std::int32_t{w[7]} * std::int16_t{b[1]} +
-        std::int32_t{w[8]} * std::int16_t{b[2]};
-    std::int32_t q = ((sum + ((sum >> 31) & roundUp)) >> shift) + bias;
+    const auto sum =
+        static_cast<Sum>(Sum{w[0]} * std::int16_t{a[0]} + Sum{w[1]} * std::int16_t{a[1]} +
+                         Sum{w[2]} * std::int16_t{a[2]} + Sum{w[3]} * std::int16_t{c[0]} +
+                         Sum{w[4]} * std::int16_t{c[1]} + Sum{w[5]} * std::int16_t{c[2]} +
+                         Sum{w[6]} * std::int16_t{b[0]} + Sum{w[7]} * std::int16_t{b[1]} +
+                         Sum{w[8]} * std::int16_t{b[2]});
+    auto q = static_cast<Sum>(((sum + ((sum >> signShift) & roundUp)) >> shift) + bias);
     if constexpr (kAbsolute) {
-      q = std::abs(q);
+      q = static_cast<Sum>(q < 0 ? -q : q);
     }
-    out[x] = static_cast<Byte>(std::clamp<std::int32_t>(q, 0, 255));
+    out[x] = static_cast<Byte>(std::clamp<Sum>(q, 0, 255));
   }
 }
 
-template <bool kAbsolute>
+template <typename Sum, bool kAbsolute>
 KUV_LINE_LOOP void operatorPlanes(const OperatorLines& op, ValueWindow window, Byte* out,
                                   std::size_t width) {
-  operatorLoop<kAbsolute>(op.weights.data(), op.shift, op.set.bias, window.above, window.current,
-                          window.below, out, width);
+  operatorLoop<Sum, kAbsolute>(op.weights.data(), op.shift, static_cast<Sum>(op.set.bias),
+                               window.above, window.current, window.below, out, width);
+}
+
+// True when every partial sum fits 16 bits (positive weights, and the magnitudes of the
+// negative ones, add up to at most 128), and so does the quotient plus the bias.
+bool sumsFitSixteenBits(const CoefficientSet& set) {
+  std::int64_t positive = 0;
+  std::int64_t negative = 0;
+  for (const std::int32_t w : set.weights) {
+    (w > 0 ? positive : negative) += std::abs(std::int64_t{w});
+  }
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int16_t>::max();
+  const std::int64_t largestSum = std::max(positive, negative) * 255;
+  return largestSum <= kLargest && set.divisor <= (1 << 14) &&
+         largestSum / set.divisor + std::abs(std::int64_t{set.bias}) <= kLargest;
+}
+
+template <typename Sum>
+OperatorLines::Kernel operatorKernel(bool absoluteValue, VectorLevel level) {
+  return absoluteValue ? LineCopies<operatorPlanes<Sum, true>>::at(level)
+                       : LineCopies<operatorPlanes<Sum, false>>::at(level);
 }
 
 void operatorPixels(const OperatorLines& op, ValueWindow window, Byte* out, std::size_t width) {
@@ -190,8 +212,8 @@ OperatorLines operatorLines(const CoefficientSet& set, bool absoluteValue, Vecto
   while ((1 << lines.shift) < set.divisor) {
     ++lines.shift;
   }
-  lines.kernel = absoluteValue ? LineCopies<operatorPlanes<true>>::at(level)
-                               : LineCopies<operatorPlanes<false>>::at(level);
+  lines.kernel = sumsFitSixteenBits(set) ? operatorKernel<std::int16_t>(absoluteValue, level)
+                                         : operatorKernel<std::int32_t>(absoluteValue, level);
   return lines;
 }
 

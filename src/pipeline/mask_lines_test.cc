@@ -88,9 +88,12 @@ struct NamedOperator {
   bool fits;
 };
 
+// laplacian, ninths and the 16-bit edge run on 16-bit sums, the next four on 32-bit ones.
 const NamedOperator kOperators[] = {
     {"laplacian", {{0, -32, 0, -32, 128, -32, 0, -32, 0}, 32, 0}, true},
     {"ninths", {{14, 14, 14, 14, 14, 14, 14, 14, 14}, 128, 3}, true},
+    // 16-bit sums up to the edge: +-32640 plus a bias of 127.
+    {"16-bit edge", {{0, 0, 0, 0, 128, 0, -64, -64, 0}, 1, 127}, true},
     {"16-bit ends", {{32767, -32768, 32767, -32768, 32767, -32768, 32767, 1, -1}, 1, 0}, true},
     {"large divisor, bias", {{-32768, 0, 0, 0, 0, 0, 0, 0, 32767}, 1 << 30, -300}, true},
     {"negative bias", {{0, 0, 0, 0, 128, 0, 0, 0, 0}, 128, -32767}, true},
