@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <vector>
@@ -25,35 +26,56 @@ struct Line {
 
 constexpr std::size_t kSquare = 1 << 16;  // one line per first channel value
 
-TEST(HsvLinesTest, EveryColourGivesTheStoredHsvOfThePixelFunction) {
+// The levels that have kernels of their own (AVX-512 runs the AVX2 copies of these).
+template <typename Kernel>
+std::vector<Kernel> distinctKernels(Kernel (*kernelFor)(VectorLevel)) {
+  std::vector<Kernel> kernels;
   for (const VectorLevel level : hostVectorLevels()) {
-    const RgbToHsvLine convert = rgbToHsvLine(level);
-    for (const int o : {0, -30, 300}) {
+    const Kernel kernel = kernelFor(level);
+    if (std::find(kernels.begin(), kernels.end(), kernel) == kernels.end()) {
+      kernels.push_back(kernel);
+    }
+  }
+  return kernels;
+}
+
+// The origin reaches only greys, so the other origins are checked on greys alone.
+TEST(HsvLinesTest, EveryColourGivesTheStoredHsvOfThePixelFunction) {
+  for (const RgbToHsvLine convert : distinctKernels(rgbToHsvLine)) {
+    constexpr std::int16_t kOrigin = -30;
+    Line rgb(kSquare);
+    Line hsv(kSquare);
+    for (int r = 0; r < 256; ++r) {
+      for (std::size_t k = 0; k < kSquare; ++k) {
+        rgb.a[k] = static_cast<std::uint8_t>(r);
+        rgb.b[k] = static_cast<std::uint8_t>(k >> 8);
+        rgb.c[k] = static_cast<std::uint8_t>(k);
+      }
+      convert(rgb.input(), hsv.planes(), kSquare, kOrigin);
+      for (std::size_t k = 0; k < kSquare; ++k) {
+        const Hsv want = rgbToHsv(rgb.a[k], rgb.b[k], rgb.c[k], kOrigin);
+        ASSERT_TRUE(hsv.a[k] == static_cast<std::uint8_t>(want.hue) &&
+                    hsv.b[k] == want.saturation && hsv.c[k] == want.value)
+            << r << "," << int{rgb.b[k]} << "," << int{rgb.c[k]};
+      }
+    }
+    for (const int o : {0, 21, 300, -32768, 32767}) {
       const auto origin = static_cast<std::int16_t>(o);
-      Line rgb(kSquare);
-      Line hsv(kSquare);
-      for (int r = 0; r < 256; ++r) {
-        for (std::size_t k = 0; k < kSquare; ++k) {
-          rgb.a[k] = static_cast<std::uint8_t>(r);
-          rgb.b[k] = static_cast<std::uint8_t>(k >> 8);
-          rgb.c[k] = static_cast<std::uint8_t>(k);
-        }
-        convert(rgb.input(), hsv.planes(), kSquare, origin);
-        for (std::size_t k = 0; k < kSquare; ++k) {
-          const Hsv want = rgbToHsv(rgb.a[k], rgb.b[k], rgb.c[k], origin);
-          ASSERT_TRUE(hsv.a[k] == static_cast<std::uint8_t>(want.hue) &&
-                      hsv.b[k] == want.saturation && hsv.c[k] == want.value)
-              << r << "," << int{rgb.b[k]} << "," << int{rgb.c[k]} << " origin " << origin
-              << " level " << static_cast<int>(level);
-        }
+      Line greys(256);
+      for (std::size_t k = 0; k < 256; ++k) {
+        greys.a[k] = greys.b[k] = greys.c[k] = static_cast<std::uint8_t>(k);
+      }
+      convert(greys.input(), hsv.planes(), 256, origin);
+      for (std::size_t k = 0; k < 256; ++k) {
+        ASSERT_TRUE(hsv.a[k] == static_cast<std::uint8_t>(origin) && hsv.b[k] == 0 && hsv.c[k] == k)
+            << "grey " << k << " origin " << o;
       }
     }
   }
 }
 
 TEST(HsvLinesTest, EveryStoredTripleGivesTheRgbOfThePixelFunction) {
-  for (const VectorLevel level : hostVectorLevels()) {
-    const HsvToRgbLine convert = hsvToRgbLine(level);
+  for (const HsvToRgbLine convert : distinctKernels(hsvToRgbLine)) {
     Line hsv(kSquare);
     Line rgb(kSquare);
     for (int h = 0; h < 256; ++h) {
@@ -66,8 +88,7 @@ TEST(HsvLinesTest, EveryStoredTripleGivesTheRgbOfThePixelFunction) {
       for (std::size_t k = 0; k < kSquare; ++k) {
         const Rgb want = hsvToRgb(hsv.a[k], hsv.b[k], hsv.c[k]);
         ASSERT_TRUE(rgb.a[k] == want.red && rgb.b[k] == want.green && rgb.c[k] == want.blue)
-            << h << "," << int{hsv.b[k]} << "," << int{hsv.c[k]} << " level "
-            << static_cast<int>(level);
+            << h << "," << int{hsv.b[k]} << "," << int{hsv.c[k]};
       }
     }
   }

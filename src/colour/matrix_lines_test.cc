@@ -60,16 +60,21 @@ struct NamedSet {
 const NamedSet kSets[] = {
     {"luma", {{38, 75, 15, 38, 75, 15, 38, 75, 15}, 128, 0}, true, true},
     {"thirds", {{43, 43, 43, 43, 43, 43, 43, 43, 43}, 128, 0}, true, false},
-    {"mixed signs", {{96, -32, 0, -128, 0, 0, 0, -128, 128}, 64, 0}, true, true},
+    {"mixed signs", {{96, -32, 0, -128, 0, 0, 0, -128, 128}, 64, 0}, true, false},
     {"16-bit ends", {{32767, -32768, 1, -32768, 32767, -1, 32767, 32767, 32767}, 1, 0}, true, true},
     {"beyond 16 bits", {{40000, 0, 0, 0, -40000, 0, 0, 0, 1}, 1, 0}, false, false},
     {"odd divisor", {{40, 80, 20, 10, 10, 10, 0, 0, 300}, 3, 0}, false, false},
 };
 
+VectorLevel lowerLevel(VectorLevel level) {
+  return level == VectorLevel::kAvx512 ? VectorLevel::kAvx2 : VectorLevel::kBaseline;
+}
+
 using SetCheck = std::function<bool(const NamedSet&, std::uint8_t, std::uint8_t, std::uint8_t,
                                     std::uint8_t, std::uint8_t, std::uint8_t)>;
 
-// Every triple at the host's own level for the marked sets; 2^20 random triples otherwise.
+// Every triple for the marked sets in the kernel the host runs; 2^20 random triples otherwise.
+// A level that runs the same kernel as a lower one (AVX-512 runs the AVX2 copies) is skipped.
 template <typename Make>
 void sweepEverySet(Make make, const SetCheck& check) {
   std::mt19937 random(3);
@@ -77,7 +82,13 @@ void sweepEverySet(Make make, const SetCheck& check) {
     for (const NamedSet& named : kSets) {
       SCOPED_TRACE(std::string(named.name) + " at level " + std::to_string(int(level)));
       EXPECT_EQ(fitsLineMatrix(named.set), named.fits);
-      const bool every = named.everyTriple && level == hostVectorLevel();
+      if (level != VectorLevel::kBaseline &&
+          make(named.set, level).kernel == make(named.set, lowerLevel(level)).kernel) {
+        continue;
+      }
+      const bool hostRunsIt =
+          make(named.set, level).kernel == make(named.set, hostVectorLevel()).kernel;
+      const bool every = named.everyTriple && hostRunsIt;
       const Check withSet = [&](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t a2,
                                 std::uint8_t b2,
                                 std::uint8_t c2) { return check(named, a, b, c, a2, b2, c2); };

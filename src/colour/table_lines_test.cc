@@ -28,7 +28,7 @@ TEST(TableLinesTest, EveryLevelLooksUpEveryByte) {
       std::vector<std::uint8_t> out(count + offset + 1, 0x5A);
       lookUp(&bytes[offset], table, &out[offset], count);
       std::vector<std::uint8_t> inPlace(bytes.begin(), bytes.begin() + long(count + offset));
-      lookUp(&inPlace[offset], table, &inPlace[offset], count);
+      lookUp(inPlace.data() + offset, table, inPlace.data() + offset, count);
       for (std::size_t x = 0; x < count; ++x) {
         const std::uint8_t want = table[bytes[offset + x]];
         ASSERT_EQ(out[offset + x], want) << "level " << int(level) << " count " << count;

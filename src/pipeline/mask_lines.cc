@@ -170,18 +170,22 @@ void operatorPixels(const OperatorLines& op, ValueWindow window, Byte* out, std:
   }
 }
 
+// Each value depends on the one before it, so only the last addition and the shift lie on
+// the chain from pixel to pixel; the other three terms are added first.
+void smoothLoop(const Byte* __restrict current, Byte* __restrict below, std::size_t width) {
+  std::uint32_t previous = below[1];  // column 0 is never rewritten
+  for (std::size_t element = 1; element <= width; ++element) {
+    const std::uint32_t rest =
+        std::uint32_t{current[element]} + current[element + 1] + below[element + 1];
+    previous = (rest + previous) / 4;
+    below[element + 1] = static_cast<Byte>(previous);
+  }
+}
+
 }  // namespace
 
 void smoothBelowLine(PlaneRing& valueRing, std::size_t width) {
-  const Byte* current = valueRing.current->data();
-  Byte* below = valueRing.below->data();
-  std::uint32_t previous = below[1];  // column 0 is never rewritten
-  for (std::size_t element = 1; element <= width; ++element) {
-    previous =
-        (std::uint32_t{current[element]} + current[element + 1] + previous + below[element + 1]) /
-        4;
-    below[element + 1] = static_cast<Byte>(previous);
-  }
+  smoothLoop(valueRing.current->data(), valueRing.below->data(), width);
 }
 
 RankLine rankLine(int rank, VectorLevel level) {
