@@ -2,14 +2,15 @@
 # Times the whole kuv process on a 4096 x 4096 image against `cat in > out`, and measures its
 # peak memory on a short and a tall image. A benchmark, not a test: it never fails on a figure.
 #
-#   bash bench/run.sh              builds kuv (default build type) into build/bench and runs
-#   KUV=/path/to/kuv bash bench/run.sh     times that binary instead
-#   RUNS=10 WORK=/dev/shm/x bash bench/run.sh
+#   bash bench/run.sh                   builds kuv (default build type) into build/bench, runs
+#   KUV=/path/to/kuv bash bench/run.sh  times that binary instead
+#   RUNS=20 WORK=/dev/shm/x bash bench/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-10}
 work=${WORK:-/dev/shm/kuv-bench}
 
+bash tools/install-deps.sh
 if ! command -v hyperfine >/dev/null || [ ! -x /usr/bin/time ]; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "install the Debian packages hyperfine and time (needs root)" >&2
@@ -30,15 +31,18 @@ make_image=$(realpath build/bench/make_image)
 mkdir -p "$work"
 cp samples/laplace.opr samples/luma.mtx "$work"/
 cd "$work"
-make_picture() {  # make_picture NAME WIDTH HEIGHT
-  [ -f "$1.q0" ] && [ "$(stat -c %s "$1.q0")" -eq $(($2 * $3 * 3)) ] || "$make_image" "$2" "$3" "$1.q0"
+make_picture() {  # make_picture NAME WIDTH HEIGHT: pseudo-random pixels and their header
+  if [ ! -f "$1.q0" ] || [ "$(stat -c %s "$1.q0")" -ne $(($2 * $3 * 3)) ]; then
+    "$make_image" "$2" "$3" "$1.q0"
+  fi
   printf '%d %d\r\n' "$2" "$3" >"$1.ipr"
 }
 make_picture in 4096 4096
 make_picture short 4096 64
 make_picture tall 4096 16384
 
-# name | kuv options | the bar: "cat N" (at most N x cat) or "peer S" (at most S seconds)
+# name | kuv options | the bar: "cat N" (at most N x cat), "peer S" (at most S seconds) or
+# "median N" (at most N x the median of V)
 operations=(
   "copy||cat 1.5"
   "gamma 2.2 on R, G, B|-g2.2|cat 2"
@@ -54,36 +58,44 @@ for operation in "${operations[@]}"; do
   IFS='|' read -r _ options _ <<<"$operation"
   commands+=("$kuv $options in out")
 done
-hyperfine --style basic --warmup 2 --runs "$runs" --export-csv times.csv "${commands[@]}" >hyperfine.log
+hyperfine --style basic --warmup 3 --runs "$runs" --export-csv times.csv "${commands[@]}" \
+  >hyperfine.log 2>&1
 
 # Median seconds of command N (0 is cat), from hyperfine's CSV in command order.
 median() { awk -F, -v row=$(($1 + 2)) 'NR == row { print $4 }' times.csv; }
 # Peak resident set of one run, in KiB.
 peak() { /usr/bin/time -f %M "$kuv" $1 "$2" out 2>&1 >/dev/null | tail -1; }
+# The verdict of one bar: "met (...)" or "missed (...)".
+verdict() {  # verdict SECONDS KIND LIMIT
+  awk -v s="$1" -v kind="$2" -v l="$3" -v c="$cat_time" -v m="$median_time" 'BEGIN {
+    if (kind == "cat") { bar = l * c; text = "<= " l " x cat" }
+    else if (kind == "peer") { bar = l; text = "<= " l " s" }
+    else { bar = l * m; text = "<= " l " x -z5" }
+    printf "%s (%s)", (s <= bar ? "met" : "missed"), text }'
+}
 
 cat_time=$(median 0)
 median_time=$(median 4)
-printf '\n%-28s %-10s %9s %8s  %-14s %9s %9s\n' operation options seconds "x cat" bar "RSS 64" "RSS 16384"
-printf '%-28s %-10s %9.3f %8.2f\n' "cat in > out" "" "$cat_time" 1
+echo
+grep -m1 'model name' /proc/cpuinfo | sed 's/.*: /processor: /'
+for flag in avx2 avx512vbmi; do
+  grep -qw "$flag" /proc/cpuinfo && echo "  has $flag" || echo "  lacks $flag"
+done
+printf '%-28s %-10s %8s %7s  %-26s %9s %10s\n' operation options seconds "x cat" bar \
+  "RSS 64" "RSS 16384"
+printf '%-28s %-10s %8.3f %7.2f\n' "cat in > out" "" "$cat_time" 1
 index=1
 for operation in "${operations[@]}"; do
   IFS='|' read -r name options bar <<<"$operation"
   seconds=$(median "$index")
   read -r kind limit <<<"$bar"
-  case $kind in
-    cat) verdict=$(awk -v s="$seconds" -v c="$cat_time" -v l="$limit" \
-      'BEGIN { print (s <= l * c ? "met" : "missed") " (<= " l " x cat)" }') ;;
-    peer) verdict=$(awk -v s="$seconds" -v l="$limit" \
-      'BEGIN { print (s <= l ? "met" : "missed") " (<= " l " s)" }') ;;
-    median) verdict=$(awk -v s="$seconds" -v m="$median_time" -v l="$limit" \
-      'BEGIN { print (s <= l * m ? "met" : "missed") " (<= " l " x -z5)" }') ;;
-  esac
-  printf '%-28s %-10s %9.3f %8.2f  %-24s %7s K %7s K\n' "$name" "$options" "$seconds" \
-    "$(awk -v s="$seconds" -v c="$cat_time" 'BEGIN { print s / c }')" "$verdict" \
-    "$(peak "$options" short)" "$(peak "$options" tall)"
+  printf '%-28s %-10s %8.3f %7.2f  %-26s %7s K %8s K\n' "$name" "$options" "$seconds" \
+    "$(awk -v s="$seconds" -v c="$cat_time" 'BEGIN { print s / c }')" \
+    "$(verdict "$seconds" "$kind" "$limit")" "$(peak "$options" short)" "$(peak "$options" tall)"
   index=$((index + 1))
 done
-echo "median of $runs runs each (hyperfine, $(hyperfine --version | cut -d' ' -f2)); images in $work"
+echo "median wall time of $runs runs each ($(hyperfine --version)); RSS: peak resident set of"
+echo "one run on 4096 x 64 and 4096 x 16384; images and hyperfine's figures in $work"
 
 # The same operations in other tools, only where they happen to be installed (approximate
 # equivalents: their arithmetic differs from kuv's).
