@@ -12,7 +12,8 @@
 namespace kuv {
 
 // One matrix made ready for whole lines, once per run. When every weight fits 16 bits and
-// the divisor is a power of two, the sums fit 32 bits and the division is a shift, and a
+// the divisor is a power of two, the sums fit 32 bits (16 when each row's positive weights,
+// and its negative ones, add up to at most 128) and the division is a shift, and a
 // vectorised loop runs; otherwise each pixel goes through the pixel function.
 struct MatrixLines {
   using Kernel = void (*)(const MatrixLines& matrix, ConstPlaneTrio in, PlaneTrio out,

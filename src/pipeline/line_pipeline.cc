@@ -15,9 +15,6 @@
 namespace kuv {
 namespace {
 
-struct LineRun;
-using LineStage = void (*)(LineRun& run);
-
 // Everything the loop needs, settled before the first line: the stages of the run as
 // whole-line kernels, and the tables that can be left out because they change nothing.
 struct LineRun {
@@ -43,8 +40,8 @@ struct LineRun {
   std::uint8_t* belowRaw = nullptr;
 };
 
-std::uint8_t* planeOf(const PlaneLine* line) {
-  return const_cast<PlaneLine*>(line)->data() + 1;  // element of column 0
+std::uint8_t* planeOf(PlaneLine* line) {
+  return line->data() + 1;  // element of column 0
 }
 
 PlaneTrio belowPlanes(const LineBuffers& buffers) {

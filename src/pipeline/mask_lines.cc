@@ -1,4 +1,4 @@
-// Line loops of byte minima and maxima for the ranks, 32-bit sums for the operator.
+// Line loops of byte minima and maxima for the ranks, 16- or 32-bit sums for the operator.
 #include "pipeline/mask_lines.h"
 
 #include <algorithm>

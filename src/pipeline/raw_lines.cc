@@ -1,4 +1,5 @@
-// Plain loops for the raw line and the tables; the AVX2 copies shuffle bytes many at a time.
+// Plain loops between raw line and planes (the AVX2 copies shuffle bytes many at a time), and
+// the R, G, B table stage.
 #include "pipeline/raw_lines.h"
 
 namespace kuv {
