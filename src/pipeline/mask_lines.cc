@@ -170,15 +170,26 @@ void operatorPixels(const OperatorLines& op, ValueWindow window, Byte* out, std:
   }
 }
 
-// Each value depends on the one before it, so only the last addition and the shift lie on
-// the chain from pixel to pixel; the other three terms are added first.
+// Each value depends on the one before it: v(x) = floor((a(x) + v(x-1)) / 4), a(x) the sum
+// of the other three terms. Nested floors merge, floor((a + floor(b / 4)) / 4) =
+// floor((4a + b) / 16), so v(x+1) = floor((4 a(x+1) + a(x) + v(x-1)) / 16): a pair of values
+// needs one addition and one shift after the pair before, not two of each.
 void smoothLoop(const Byte* __restrict current, Byte* __restrict below, std::size_t width) {
   std::uint32_t previous = below[1];  // column 0 is never rewritten
-  for (std::size_t element = 1; element <= width; ++element) {
-    const std::uint32_t rest =
+  std::size_t element = 1;
+  for (; element + 1 <= width; element += 2) {
+    const std::uint32_t first =
         std::uint32_t{current[element]} + current[element + 1] + below[element + 1];
-    previous = (rest + previous) / 4;
-    below[element + 1] = static_cast<Byte>(previous);
+    const std::uint32_t pair = first + 4 * (std::uint32_t{current[element + 1]} +
+                                            current[element + 2] + below[element + 2]);
+    below[element + 1] = static_cast<Byte>((first + previous) / 4);
+    previous = (pair + previous) / 16;
+    below[element + 2] = static_cast<Byte>(previous);
+  }
+  if (element == width) {
+    const std::uint32_t last =
+        std::uint32_t{current[element]} + current[element + 1] + below[element + 1];
+    below[element + 1] = static_cast<Byte>((last + previous) / 4);
   }
 }
 

@@ -133,7 +133,7 @@ TEST(MaskLinesTest, OperatorLinesMatchApplyOperator) {
 
 TEST(MaskLinesTest, SmoothingTheLineMatchesSmoothingEachColumn) {
   std::mt19937 random(13);
-  for (std::size_t width : {1u, 2u, 3u, 17u, 4097u}) {
+  for (std::size_t width : {1u, 2u, 3u, 16u, 17u, 4096u, 4097u}) {
     Window line = randomWindow(width, random, 256);
     Window column = line;
     PlaneRing lineRing = line.ring();
