@@ -300,7 +300,9 @@ TEST(LinePipelineTest, FullDiskEndsTheRun) {
 TEST(LineWindowTest, RingsRotateByReferenceAndSurviveAMove) {
   LineBuffers buffers = allocateLineBuffers(geometryOf(3, 1));
   EXPECT_EQ(buffers.rawLine.size(), 9u);
+  EXPECT_EQ(buffers.nextRawLine.size(), 9u);
   EXPECT_EQ(buffers.planes[0].size(), 5u);
+  EXPECT_EQ(buffers.scratch[5].size(), 3u);
   const PlaneRing before = buffers.rings[1];
   rotateRings(buffers);
   EXPECT_EQ(buffers.rings[1].above, before.current);
@@ -311,6 +313,8 @@ TEST(LineWindowTest, RingsRotateByReferenceAndSurviveAMove) {
   EXPECT_EQ(moved.rings[2].current, &moved.planes[currentIndex]);
   EXPECT_TRUE(fitsWidth(moved, 3));
   EXPECT_FALSE(fitsWidth(moved, 4));
+  moved.scratch[2].pop_back();  // every buffer counts, the stage scratch lines too
+  EXPECT_FALSE(fitsWidth(moved, 3));
 }
 
 TEST(LinePipelineTest, BuffersTooNarrowAreReplaced) {
