@@ -5,6 +5,7 @@ namespace kuv {
 
 VectorLevel hostVectorLevel() {
 #if KUV_AVX2_LINES
+  __builtin_cpu_init();  // so that the answer is right even before static constructors run
   if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
       __builtin_cpu_supports("avx2")) {
     return VectorLevel::kAvx512;
