@@ -45,6 +45,15 @@ ChannelTables identityTables() {
   return tables;
 }
 
+bool isIdentity(const ChannelTable& table) {
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (table[i] != i) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::uint8_t correctValue(int v, double g, double a, double b) {
   const double x = v * a + b;
   if (!(x > 0)) {

@@ -26,6 +26,9 @@ struct ChannelCorrections {
 // Every table maps each value to itself.
 ChannelTables identityTables();
 
+// True when the table maps every value to itself, so that its lookups can be left out.
+bool isIdentity(const ChannelTable& table);
+
 // (v * a + b) clamped to 0..255, then the gamma g > 0; rounded half away from zero.
 // A sum that is not a number gives 0; one of any size above 255 gives 255.
 std::uint8_t correctValue(int v, double g, double a, double b);

@@ -29,6 +29,17 @@ TEST(ChannelTablesTest, DefaultsKeepEveryTableTheIdentity) {
   }
 }
 
+// The pipeline leaves out the lookups of an identity table, so one changed entry must count.
+TEST(ChannelTablesTest, IdentityIsToldFromAnyChangedEntry) {
+  const ChannelTable identity = identityTables()[kRed];
+  EXPECT_TRUE(isIdentity(identity));
+  for (const std::size_t changed : {0u, 1u, 128u, 255u}) {
+    ChannelTable table = identity;
+    table[changed] = static_cast<std::uint8_t>(changed ^ 1);
+    EXPECT_FALSE(isIdentity(table)) << changed;
+  }
+}
+
 TEST(ChannelTablesTest, LinearStepClampsAndRoundsHalvesUp) {
   struct Case {
     double a, b;

@@ -7,6 +7,7 @@
 
 #include "colour/channel_tables.h"
 #include "colour/coefficient_sets.h"
+#include "colour/line_kernels.h"
 #include "image_geometry.h"
 #include "pipeline/line_window.h"
 #include "pipeline/mask_operations.h"
@@ -24,6 +25,7 @@ struct LinePlan {
   std::int16_t hueOrigin = 0;
   MaskSettings mask;
   ChannelTables tables = identityTables();
+  VectorLevel vectorLevel = hostVectorLevel();  // which kernel copies run; the bytes are the same
 };
 
 struct ImageStreams {
@@ -42,7 +44,8 @@ struct ImageStreams {
 // progress line; a failed write with CR LF and " error: Can't write " + output
 // name (exit 2 both). Lines written before either error stay written.
 // Buffers that do not fit the width are allocated afresh first; a width or
-// height below 1 writes nothing.
+// height below 1 writes nothing. An output on a file descriptor is made unbuffered
+// first, so it must not have been written to before.
 void runLinePipeline(const ImageStreams& streams, ImageGeometry geometry, const LinePlan& plan,
                      LineBuffers& buffers);
 

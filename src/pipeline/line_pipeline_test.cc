@@ -71,7 +71,37 @@ std::vector<NamedPlan> coveringPlans() {
     p.rgbMatrix = setOf({96, -32, 0, 38, 75, 15, 43, 43, 43}, 64);
     p.tables = randomTables(2);
   });
+  add("rgb matrix, identity tables", [](LinePlan& p) {
+    p.useRgbMatrix = true;
+    p.rgbMatrix = setOf({38, 75, 15, 38, 75, 15, -43, 43, 200}, 128);
+  });
   add("hsv", [](LinePlan& p) { p.needHsv = true; });
+  // Tables left out when they are the identity: each channel's alone must still act.
+  for (ChannelId channel : {kRed, kGreen, kBlue, kHue, kSaturation, kValue}) {
+    add("one table " + std::to_string(channel), [channel](LinePlan& p) {
+      p.needHsv = channel >= kHue;
+      const auto c = static_cast<std::size_t>(channel);
+      p.tables[c] = randomTables(20 + std::uint32_t(c))[c];
+    });
+  }
+  // One table for R, G and B, as a gamma for all three makes: looked up as one byte run.
+  for (const bool hsv : {false, true}) {
+    add(hsv ? "hsv, shared rgb table" : "shared rgb table", [hsv](LinePlan& p) {
+      p.needHsv = hsv;
+      p.tables[kRed] = p.tables[kGreen] = p.tables[kBlue] = randomTables(7)[kRed];
+    });
+  }
+  add("rgb matrix into hsv", [](LinePlan& p) {
+    p.needHsv = p.useRgbMatrix = true;
+    p.rgbMatrix = setOf({96, -32, 0, 38, 75, 15, 43, 43, 43}, 64);
+  });
+  add("both matrices of 16 bits", [](LinePlan& p) {
+    p.needHsv = p.useRgbMatrix = p.useHsvMatrix = true;
+    p.hueOrigin = 21;
+    p.rgbMatrix = setOf({128, 0, 0, 0, 100, 30, 0, -20, 148}, 128);
+    p.hsvMatrix = setOf({64, 0, 0, 0, 96, 0, 10, -128, 128}, 128);
+    p.tables = randomTables(5);
+  });
   add("hsv tables, origin", [](LinePlan& p) {
     p.needHsv = true;
     p.hueOrigin = 21;
@@ -84,7 +114,7 @@ std::vector<NamedPlan> coveringPlans() {
     p.hsvMatrix = setOf({-128, 0, 0, 0, 96, 0, 0, -128, 128}, 128);
   });
   add("smooth", [](LinePlan& p) { p.needHsv = p.mask.preSmooth = true; });
-  for (int rank : {1, 5, 9}) {
+  for (int rank = 1; rank <= 9; ++rank) {
     add("rank " + std::to_string(rank), [rank](LinePlan& p) {
       p.needHsv = p.mask.rankSelect = true;
       p.mask.rank = rank;
@@ -117,6 +147,26 @@ std::vector<NamedPlan> coveringPlans() {
     p.operatorSet = setOf({128, 0, 0, 0, 0, 0, 0, 0, 0}, 128);
   });
   add("-w alone", [](LinePlan& p) { p.needHsv = p.mask.absoluteOperator = true; });
+  add("operator of 32-bit weights", [](LinePlan& p) {
+    p.needHsv = p.mask.useOperator = true;
+    p.operatorSet = setOf({0, 0, 0, 0, 70000, 0, 0, 0, -1}, 128, 7);
+  });
+  add("smooth, median, value table", [](LinePlan& p) {
+    p.needHsv = p.mask.preSmooth = p.mask.rankSelect = true;
+    p.tables = randomTables(6);
+  });
+  // Every plan once more with the baseline kernels, where the host has wider ones.
+  const std::size_t count = plans.size();
+  for (const VectorLevel level : hostVectorLevels()) {
+    if (level == hostVectorLevel()) {
+      continue;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      plans.push_back(plans[k]);
+      plans.back().name += " at level " + std::to_string(static_cast<int>(level));
+      plans.back().plan.vectorLevel = level;
+    }
+  }
   return plans;
 }
 
@@ -250,7 +300,9 @@ TEST(LinePipelineTest, FullDiskEndsTheRun) {
 TEST(LineWindowTest, RingsRotateByReferenceAndSurviveAMove) {
   LineBuffers buffers = allocateLineBuffers(geometryOf(3, 1));
   EXPECT_EQ(buffers.rawLine.size(), 9u);
+  EXPECT_EQ(buffers.nextRawLine.size(), 9u);
   EXPECT_EQ(buffers.planes[0].size(), 5u);
+  EXPECT_EQ(buffers.scratch[5].size(), 3u);
   const PlaneRing before = buffers.rings[1];
   rotateRings(buffers);
   EXPECT_EQ(buffers.rings[1].above, before.current);
@@ -261,6 +313,8 @@ TEST(LineWindowTest, RingsRotateByReferenceAndSurviveAMove) {
   EXPECT_EQ(moved.rings[2].current, &moved.planes[currentIndex]);
   EXPECT_TRUE(fitsWidth(moved, 3));
   EXPECT_FALSE(fitsWidth(moved, 4));
+  moved.scratch[2].pop_back();  // every buffer counts, the stage scratch lines too
+  EXPECT_FALSE(fitsWidth(moved, 3));
 }
 
 TEST(LinePipelineTest, BuffersTooNarrowAreReplaced) {

@@ -26,7 +26,9 @@ LineBuffers& LineBuffers::operator=(LineBuffers&& other) noexcept {
     return *this;
   }
   rawLine = std::move(other.rawLine);
+  nextRawLine = std::move(other.nextRawLine);
   planes = std::move(other.planes);
+  scratch = std::move(other.scratch);
   for (std::size_t k = 0; k < rings.size(); ++k) {
     const PlaneRing& old = other.rings[k];
     rings[k] = PlaneRing{rehome(old.above, other.planes, planes),
@@ -40,8 +42,12 @@ LineBuffers allocateLineBuffers(ImageGeometry geometry) {
   const std::size_t width = static_cast<std::size_t>(std::max<int>(geometry.width, 1));
   LineBuffers buffers;
   buffers.rawLine.assign(width * 3, 0);
+  buffers.nextRawLine.assign(width * 3, 0);
   for (PlaneLine& plane : buffers.planes) {
     plane.assign(width + 2, 0);
+  }
+  for (std::vector<std::uint8_t>& line : buffers.scratch) {
+    line.assign(width, 0);
   }
   for (std::size_t k = 0; k < buffers.rings.size(); ++k) {
     buffers.rings[k] =
@@ -55,8 +61,13 @@ bool fitsWidth(const LineBuffers& buffers, int width) {
     return false;
   }
   const std::size_t pixels = static_cast<std::size_t>(width);
-  if (buffers.rawLine.size() < pixels * 3) {
+  if (buffers.rawLine.size() < pixels * 3 || buffers.nextRawLine.size() < pixels * 3) {
     return false;
+  }
+  for (const std::vector<std::uint8_t>& line : buffers.scratch) {
+    if (line.size() < pixels) {
+      return false;
+    }
   }
   return std::all_of(buffers.rings.begin(), buffers.rings.end(), [pixels](const PlaneRing& ring) {
     return ring.above != nullptr && ring.current != nullptr && ring.below != nullptr &&

@@ -33,9 +33,11 @@ struct LineBuffers {
   LineBuffers& operator=(const LineBuffers&) = delete;
   ~LineBuffers() = default;
 
-  std::vector<std::uint8_t> rawLine;  // width * 3 bytes, read and written in place
-  std::array<PlaneLine, 9> planes;    // width + 2 bytes each
+  std::vector<std::uint8_t> rawLine;      // width * 3 bytes, read and written in place
+  std::vector<std::uint8_t> nextRawLine;  // width * 3 bytes: without HSV, the line read ahead
+  std::array<PlaneLine, 9> planes;        // width + 2 bytes each
   std::array<PlaneRing, 3> rings{};
+  std::array<std::vector<std::uint8_t>, 6> scratch;  // width bytes each: planes between stages
 };
 
 // Throws std::bad_alloc when memory runs out (the entry point makes that exit 203).

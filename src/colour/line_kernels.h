@@ -1,0 +1,73 @@
+// What every whole-line kernel shares: planes of one line and the vector level it is built for.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Each kernel is one plain loop that the compiler vectorises, built once per level; a run
+// picks its level once. On x86-64 with GCC or clang a second copy is built for AVX2, whose
+// byte shuffles and wider lanes make most kernels several times faster.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KUV_AVX2_LINES 1
+#define KUV_AVX2_TARGET __attribute__((target("avx2")))
+#else
+#define KUV_AVX2_LINES 0
+#endif
+
+// A kernel's loop must be inlined into each copy, or every copy runs the baseline code.
+#if defined(__GNUC__) || defined(__clang__)
+#define KUV_LINE_LOOP [[gnu::always_inline]] inline
+#else
+#define KUV_LINE_LOOP inline
+#endif
+
+namespace kuv {
+
+// kAvx512 is AVX-512 with its byte permutes (VBMI): the table lookups use them, every other
+// kernel runs its AVX2 copy there.
+enum class VectorLevel { kBaseline, kAvx2, kAvx512 };
+
+// The widest level this processor runs.
+VectorLevel hostVectorLevel();
+
+// Every level this processor runs, baseline first; tests compare each with the reference.
+std::vector<VectorLevel> hostVectorLevels();
+
+// Three planes of one line (R, G, B or H, S, V): element x of each belongs to pixel x.
+struct PlaneTrio {
+  std::uint8_t* first;
+  std::uint8_t* second;
+  std::uint8_t* third;
+};
+
+struct ConstPlaneTrio {
+  const std::uint8_t* first;
+  const std::uint8_t* second;
+  const std::uint8_t* third;
+};
+
+// The copies of one kernel loop: LineCopies<loop>::at(level) is the copy to call.
+template <auto kLoop>
+struct LineCopies;
+
+template <typename... Args, void (*kLoop)(Args...)>
+struct LineCopies<kLoop> {
+  using Kernel = void (*)(Args...);
+  static void baseline(Args... args) { kLoop(args...); }
+#if KUV_AVX2_LINES
+  KUV_AVX2_TARGET static void avx2(Args... args) {
+    kLoop(args...);
+  }
+#endif
+  static Kernel at(VectorLevel level) {
+#if KUV_AVX2_LINES
+    if (level != VectorLevel::kBaseline) {
+      return avx2;
+    }
+#endif
+    static_cast<void>(level);
+    return baseline;
+  }
+};
+
+}  // namespace kuv

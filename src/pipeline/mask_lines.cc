@@ -1,0 +1,235 @@
+// Line loops of byte minima and maxima for the ranks, 16- or 32-bit sums for the operator.
+#include "pipeline/mask_lines.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include "pipeline/mask_operations.h"
+
+namespace kuv {
+namespace {
+
+using Byte = std::uint8_t;
+
+Byte smaller(Byte a, Byte b) {
+  return a < b ? a : b;
+}
+
+Byte larger(Byte a, Byte b) {
+  return a < b ? b : a;
+}
+
+// Larger value to a, smaller to b.
+void order(Byte& a, Byte& b) {
+  const Byte high = larger(a, b);
+  b = smaller(a, b);
+  a = high;
+}
+
+Byte medianOfThree(Byte a, Byte b, Byte c) {
+  return larger(smaller(a, b), smaller(larger(a, b), c));
+}
+
+Byte smallestOfThree(Byte a, Byte b, Byte c) {
+  return smaller(smaller(a, b), c);
+}
+
+Byte largestOfThree(Byte a, Byte b, Byte c) {
+  return larger(larger(a, b), c);
+}
+
+// The median of nine from the three columns: sorted, the largest of their minima, the
+// median of their medians and the smallest of their maxima hold the median between them.
+// Built of minima and maxima only, so checking it on every input of 0s and 1s proves it.
+Byte medianOfNine(const Byte* a, const Byte* c, const Byte* b) {
+  return medianOfThree(
+      largestOfThree(smallestOfThree(a[0], c[0], b[0]), smallestOfThree(a[1], c[1], b[1]),
+                     smallestOfThree(a[2], c[2], b[2])),
+      medianOfThree(medianOfThree(a[0], c[0], b[0]), medianOfThree(a[1], c[1], b[1]),
+                    medianOfThree(a[2], c[2], b[2])),
+      smallestOfThree(largestOfThree(a[0], c[0], b[0]), largestOfThree(a[1], c[1], b[1]),
+                      largestOfThree(a[2], c[2], b[2])));
+}
+
+// The 25-exchange sorting network of selectRank, largest first, on named values.
+template <int kRank>
+Byte rankOfNine(const Byte* above, const Byte* current, const Byte* below) {
+  Byte v0 = above[0], v1 = above[1], v2 = above[2];
+  Byte v3 = current[0], v4 = current[1], v5 = current[2];
+  Byte v6 = below[0], v7 = below[1], v8 = below[2];
+  // clang-format off
+  order(v0, v3); order(v1, v7); order(v2, v5); order(v4, v8);
+  order(v0, v7); order(v2, v4); order(v3, v8); order(v5, v6);
+  order(v0, v2); order(v1, v3); order(v4, v5); order(v7, v8);
+  order(v1, v4); order(v3, v6); order(v5, v7);
+  order(v0, v1); order(v2, v4); order(v3, v5); order(v6, v8);
+  order(v2, v3); order(v4, v5); order(v6, v7);
+  order(v1, v2); order(v3, v4); order(v5, v6);
+  // clang-format on
+  const std::array<Byte, 9> sorted{v0, v1, v2, v3, v4, v5, v6, v7, v8};
+  return sorted[kRank - 1];
+}
+
+template <int kRank>
+KUV_LINE_LOOP void rankLoop(const Byte* __restrict above, const Byte* __restrict current,
+                            const Byte* __restrict below, Byte* __restrict out, std::size_t width) {
+  for (std::size_t x = 0; x < width; ++x) {
+    const Byte* a = above + x;
+    const Byte* c = current + x;
+    const Byte* b = below + x;
+    if constexpr (kRank == 1) {
+      out[x] = largestOfThree(largestOfThree(a[0], a[1], a[2]), largestOfThree(c[0], c[1], c[2]),
+                              largestOfThree(b[0], b[1], b[2]));
+    } else if constexpr (kRank == 9) {
+      out[x] = smallestOfThree(smallestOfThree(a[0], a[1], a[2]), smallestOfThree(c[0], c[1], c[2]),
+                               smallestOfThree(b[0], b[1], b[2]));
+    } else if constexpr (kRank == 5) {
+      out[x] = medianOfNine(a, c, b);
+    } else {
+      out[x] = rankOfNine<kRank>(a, c, b);
+    }
+  }
+}
+
+template <int kRank>
+KUV_LINE_LOOP void rankPlanes(ValueWindow window, Byte* out, std::size_t width) {
+  rankLoop<kRank>(window.above, window.current, window.below, out, width);
+}
+
+template <int... kRanks>
+RankLine rankLineOf(int rank, VectorLevel level, std::integer_sequence<int, kRanks...>) {
+  const RankLine lines[] = {LineCopies<rankPlanes<kRanks + 1>>::at(level)...};
+  return lines[std::clamp(rank, 1, 9) - 1];
+}
+
+// Truncation toward zero: a negative sum is raised by divisor - 1 before the floor shift.
+// Sum is int32, or int16 when every partial sum, and the quotient plus the bias, fit it.
+template <typename Sum, bool kAbsolute>
+KUV_LINE_LOOP void operatorLoop(const std::int16_t* weights, int shift, Sum bias,
+                                const Byte* __restrict above, const Byte* __restrict current,
+                                const Byte* __restrict below, Byte* __restrict out,
+                                std::size_t width) {
+  const std::array<std::int16_t, 9> w = {weights[0], weights[1], weights[2], weights[3], weights[4],
+                                         weights[5], weights[6], weights[7], weights[8]};
+  const auto roundUp = static_cast<Sum>((1 << shift) - 1);
+  const int signShift = 8 * sizeof(Sum) - 1;
+  for (std::size_t x = 0; x < width; ++x) {
+    const Byte* a = above + x;
+    const Byte* c = current + x;
+    const Byte* b = below + x;
+    const auto sum =
+        static_cast<Sum>(Sum{w[0]} * std::int16_t{a[0]} + Sum{w[1]} * std::int16_t{a[1]} +
+                         Sum{w[2]} * std::int16_t{a[2]} + Sum{w[3]} * std::int16_t{c[0]} +
+                         Sum{w[4]} * std::int16_t{c[1]} + Sum{w[5]} * std::int16_t{c[2]} +
+                         Sum{w[6]} * std::int16_t{b[0]} + Sum{w[7]} * std::int16_t{b[1]} +
+                         Sum{w[8]} * std::int16_t{b[2]});
+    auto q = static_cast<Sum>(((sum + ((sum >> signShift) & roundUp)) >> shift) + bias);
+    if constexpr (kAbsolute) {
+      q = static_cast<Sum>(q < 0 ? -q : q);
+    }
+    out[x] = static_cast<Byte>(std::clamp<Sum>(q, 0, 255));
+  }
+}
+
+template <typename Sum, bool kAbsolute>
+KUV_LINE_LOOP void operatorPlanes(const OperatorLines& op, ValueWindow window, Byte* out,
+                                  std::size_t width) {
+  operatorLoop<Sum, kAbsolute>(op.weights.data(), op.shift, static_cast<Sum>(op.set.bias),
+                               window.above, window.current, window.below, out, width);
+}
+
+// True when every partial sum fits 16 bits (positive weights, and the magnitudes of the
+// negative ones, add up to at most 128), and so does the quotient plus the bias.
+bool sumsFitSixteenBits(const CoefficientSet& set) {
+  std::int64_t positive = 0;
+  std::int64_t negative = 0;
+  for (const std::int32_t w : set.weights) {
+    (w > 0 ? positive : negative) += std::abs(std::int64_t{w});
+  }
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int16_t>::max();
+  const std::int64_t largestSum = std::max(positive, negative) * 255;
+  return largestSum <= kLargest && set.divisor <= (1 << 14) &&
+         largestSum / set.divisor + std::abs(std::int64_t{set.bias}) <= kLargest;
+}
+
+template <typename Sum>
+OperatorLines::Kernel operatorKernel(bool absoluteValue, VectorLevel level) {
+  return absoluteValue ? LineCopies<operatorPlanes<Sum, true>>::at(level)
+                       : LineCopies<operatorPlanes<Sum, false>>::at(level);
+}
+
+void operatorPixels(const OperatorLines& op, ValueWindow window, Byte* out, std::size_t width) {
+  for (std::size_t x = 0; x < width; ++x) {
+    const Byte* a = window.above + x;
+    const Byte* c = window.current + x;
+    const Byte* b = window.below + x;
+    const Neighbourhood values{a[0], a[1], a[2], c[0], c[1], c[2], b[0], b[1], b[2]};
+    out[x] = applyOperator(values, op.set, op.absoluteValue);
+  }
+}
+
+// Each value depends on the one before it: v(x) = floor((a(x) + v(x-1)) / 4), a(x) the sum
+// of the other three terms. Nested floors merge, floor((a + floor(b / 4)) / 4) =
+// floor((4a + b) / 16), so v(x+1) = floor((4 a(x+1) + a(x) + v(x-1)) / 16): a pair of values
+// needs one addition and one shift after the pair before, not two of each.
+void smoothLoop(const Byte* __restrict current, Byte* __restrict below, std::size_t width) {
+  std::uint32_t previous = below[1];  // column 0 is never rewritten
+  std::size_t element = 1;
+  for (; element + 1 <= width; element += 2) {
+    const std::uint32_t first =
+        std::uint32_t{current[element]} + current[element + 1] + below[element + 1];
+    const std::uint32_t pair = first + 4 * (std::uint32_t{current[element + 1]} +
+                                            current[element + 2] + below[element + 2]);
+    below[element + 1] = static_cast<Byte>((first + previous) / 4);
+    previous = (pair + previous) / 16;
+    below[element + 2] = static_cast<Byte>(previous);
+  }
+  if (element == width) {
+    const std::uint32_t last =
+        std::uint32_t{current[element]} + current[element + 1] + below[element + 1];
+    below[element + 1] = static_cast<Byte>((last + previous) / 4);
+  }
+}
+
+}  // namespace
+
+void smoothBelowLine(PlaneRing& valueRing, std::size_t width) {
+  smoothLoop(valueRing.current->data(), valueRing.below->data(), width);
+}
+
+RankLine rankLine(int rank, VectorLevel level) {
+  return rankLineOf(rank, level, std::make_integer_sequence<int, 9>{});
+}
+
+bool fitsLineOperator(const CoefficientSet& set) {
+  const bool narrow = std::all_of(set.weights.begin(), set.weights.end(), [](std::int32_t w) {
+    return w >= std::numeric_limits<std::int16_t>::min() &&
+           w <= std::numeric_limits<std::int16_t>::max();
+  });
+  const bool powerOfTwo =
+      set.divisor >= 1 && set.divisor <= (1 << 30) && (set.divisor & (set.divisor - 1)) == 0;
+  return narrow && powerOfTwo && set.bias >= -(1 << 30) && set.bias <= (1 << 30);
+}
+
+OperatorLines operatorLines(const CoefficientSet& set, bool absoluteValue, VectorLevel level) {
+  OperatorLines lines;
+  lines.set = set;
+  lines.absoluteValue = absoluteValue;
+  if (!fitsLineOperator(set)) {
+    lines.kernel = operatorPixels;
+    return lines;
+  }
+  for (std::size_t k = 0; k < 9; ++k) {
+    lines.weights[k] = static_cast<std::int16_t>(set.weights[k]);
+  }
+  while ((1 << lines.shift) < set.divisor) {
+    ++lines.shift;
+  }
+  lines.kernel = sumsFitSixteenBits(set) ? operatorKernel<std::int16_t>(absoluteValue, level)
+                                         : operatorKernel<std::int32_t>(absoluteValue, level);
+  return lines;
+}
+
+}  // namespace kuv
