@@ -427,3 +427,29 @@ TEST(CliHardeningTest, OutOfMemoryIsExit203) {
 
 }  // namespace
 }  // namespace kuv
+
+namespace kuv {
+namespace {
+
+// A procedure file may put a NUL byte into a word; no file on this host has such
+// a name, so it must never open or create the shorter name before the NUL.
+TEST(CliHardeningTest, NamesHoldingANulByteNameNoFile) {
+  ScratchFolder folder;
+  writeImage("in", 2, 1, "abcdef");
+  writeFile("KUV.PRC", std::string("OUT x\0y.q0 in\r\nIN out x\0y\r\nTABLE -tin\0z\r\n", 41));
+  CliResult output = runKuvCommand({"-pOUT"});
+  EXPECT_EQ(output.exitCode, 2);
+  EXPECT_TRUE(output.output.ends_with(errorLine(std::string("Can't write x\0y.q0", 18))));
+  CliResult input = runKuvCommand({"-pIN"});
+  EXPECT_EQ(input.exitCode, 2);
+  EXPECT_TRUE(input.output.ends_with(errorLine(std::string("Can't open x\0y.q0", 17))));
+  writeFile("in", "KUV_TABLE\r\n");  // what the shorter name would find
+  CliResult table = runKuvCommand({"-pTABLE", "in", "out"});
+  EXPECT_EQ(table.exitCode, 2);
+  EXPECT_TRUE(table.output.ends_with(errorLine(std::string("Can't open in\0z.tbl", 19))));
+  EXPECT_FALSE(fileExists("x"));
+  EXPECT_FALSE(fileExists("out.q0"));
+}
+
+}  // namespace
+}  // namespace kuv

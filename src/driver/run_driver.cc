@@ -83,7 +83,7 @@ bool isSameFile(const std::string& name, const struct stat& known, const std::st
     return true;
   }
   struct stat info {};
-  return stat(name.c_str(), &info) == 0 && info.st_dev == known.st_dev &&
+  return canNameFile(name) && stat(name.c_str(), &info) == 0 && info.st_dev == known.st_dev &&
          info.st_ino == known.st_ino;
 }
 
@@ -96,7 +96,7 @@ std::string folderOf(const std::string& path) {
 // followed to its end); empty for any other name.
 std::string danglingTarget(std::string path) {
   struct stat info {};
-  if (stat(path.c_str(), &info) == 0) {
+  if (!canNameFile(path) || stat(path.c_str(), &info) == 0) {
     return {};
   }
   bool followed = false;
@@ -123,7 +123,8 @@ bool isSameEntry(const std::string& left, const std::string& right) {
 }
 
 FileHandle openInput(const RunSettings& settings, struct stat& inputInfo) {
-  FileHandle input(std::fopen(settings.inputName.c_str(), "rb"));
+  FileHandle input(canNameFile(settings.inputName) ? std::fopen(settings.inputName.c_str(), "rb")
+                                                   : nullptr);
   if (!input || fstat(fileno(input.get()), &inputInfo) != 0 || S_ISDIR(inputInfo.st_mode)) {
     endRun(ExitCode::kFile, errorLine("Can't open " + settings.inputName));
   }
@@ -198,7 +199,8 @@ void processImage(RunSettings& settings, std::FILE* console) {
   LineBuffers buffers = allocateLineBuffers(geometry);
   LinePlan plan = loadSupportFiles(settings, console);
   print(console, settings.inputName + " => " + settings.outputName + "\r\n");
-  FileHandle output(std::fopen(settings.outputName.c_str(), "wb"));
+  FileHandle output(canNameFile(settings.outputName) ? std::fopen(settings.outputName.c_str(), "wb")
+                                                     : nullptr);
   if (!output) {
     endRun(ExitCode::kFile, errorLine("Can't write " + settings.outputName));
   }

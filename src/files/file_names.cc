@@ -35,6 +35,10 @@ bool isLeadByte(std::uint8_t byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
+bool canNameFile(std::string_view path) {
+  return path.find('\0') == std::string_view::npos;
+}
+
 FileNameParts splitFileName(std::string_view path, Dialect dialect) {
   const NameLimits limits = limitsOf(dialect);
   std::size_t split = directoryEnd(path, dialect);

@@ -22,6 +22,11 @@ struct FileNameParts {
 // POSIX: "/" alone separates, no cuts.
 FileNameParts splitFileName(std::string_view path, Dialect dialect);
 
+// False for a name holding a NUL byte (a procedure file may put one in a word):
+// no file on this host has such a name, and the C calls would act on the
+// shorter name before it.
+bool canNameFile(std::string_view path);
+
 // The path with `extension` when `replace` is set or the path has none (or a
 // bare "."); otherwise its own. DOS cuts the path to 79 and the extension to 4.
 std::string buildFileName(std::string_view path, std::string_view extension, bool replace,

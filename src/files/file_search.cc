@@ -109,7 +109,7 @@ std::string environmentValue(std::string_view name, Dialect dialect) {
 
 bool isFoundFile(const std::string& path) {
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  return canNameFile(path) && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 std::vector<std::string> candidatePaths(const std::string& name, std::string_view directoryList,

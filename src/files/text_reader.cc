@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "files/file_names.h"
+
 namespace kuv {
 namespace {
 
@@ -157,7 +159,8 @@ TextReader::~TextReader() {
 }
 
 TextReader TextReader::open(const std::string& path, Dialect dialect) {
-  return TextReader(std::fopen(path.c_str(), "rb"), dialect, true);
+  std::FILE* file = canNameFile(path) ? std::fopen(path.c_str(), "rb") : nullptr;
+  return TextReader(file, dialect, true);
 }
 
 int TextReader::next() {
