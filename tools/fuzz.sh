@@ -3,6 +3,8 @@
 # scratch copy of its committed corpus, so that inputs found here never dirty the tree.
 # Usage: tools/fuzz.sh [seconds per target, default 30] [target ...]  (default: every target)
 # Crashes are kept under the build folder's fuzz-artifacts/; the run then fails.
+# KUV_FUZZ_SEED fixes libFuzzer's seed (default: a new one each run), so that a short run
+# replays a prefix of a longer one made with the same seed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
@@ -28,7 +30,7 @@ failed=()
 for target in "${targets[@]}"; do
   mkdir "$work/$target"
   cp fuzz/corpus/"$target"/* "$work/$target"/
-  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+  options=(-max_total_time="$seconds" -seed="${KUV_FUZZ_SEED:-0}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
            -artifact_prefix="$artifacts/$target-")
   if [ -f "fuzz/$target.dict" ]; then
     options+=(-dict="fuzz/$target.dict")

@@ -22,4 +22,5 @@ timeout 1800 ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
 
 # ---- fuzzing: every libFuzzer target briefly on its committed corpus ----
 echo "== fuzzing"
-timeout 1800 bash tools/fuzz.sh 25
+# A fixed seed: CI replays a prefix of runs already made here, instead of new random ones.
+KUV_FUZZ_SEED=1 timeout 1800 bash tools/fuzz.sh 25
