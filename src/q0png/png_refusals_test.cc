@@ -156,12 +156,12 @@ TEST(PngRefusalTest, FoldersAndLinksAreNoShortcut) {
 // libpng's own handlers print warnings and errors to stderr.
 TEST(PngRefusalTest, LibpngWritesNothingToStandardError) {
   ScratchFolder folder;
-  TestPng spec = pngOf(2, 1, PNG_COLOR_TYPE_RGB, 8, bytesFrom({1, 2, 3, 4, 5, 6}));
-  spec.text = "a comment";
-  std::string png = encodeTestPng(spec);
+  TestPng picture = pngOf(2, 1, PNG_COLOR_TYPE_RGB, 8, bytesFrom({1, 2, 3, 4, 5, 6}));
+  picture.text = "a comment";
+  std::string png = encodeTestPng(picture);
   const std::size_t text = png.find("tEXt");
   ASSERT_NE(text, std::string::npos);
-  png[text + 4 + spec.text.size() + 8 + 3] ^= 1;  // "Comment\0a comment", then its CRC
+  png[text + 4 + picture.text.size() + 8 + 3] ^= 1;  // "Comment\0a comment", then its CRC
   writeFile("warned.png", png);
   writeFile("cut.png", truncatedPng());
 

@@ -15,22 +15,22 @@ namespace {
 void dropWarning(png_structp /*png*/, png_const_charp /*message*/) {}
 
 // Holds nothing with a destructor: libpng may longjmp back here.
-bool writeStage(png_structp png, png_infop info, const TestPng* spec, png_bytepp rows,
+bool writeStage(png_structp png, png_infop info, const TestPng* picture, png_bytepp rows,
                 png_textp text) {
   if (setjmp(png_jmpbuf(png)) != 0) {
     return false;
   }
-  png_set_IHDR(png, info, spec->width, spec->height, spec->bitDepth, spec->colourType,
-               spec->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, picture->width, picture->height, picture->bitDepth, picture->colourType,
+               picture->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec->palette.empty()) {
-    png_set_PLTE(png, info, spec->palette.data(), static_cast<int>(spec->palette.size()));
+  if (!picture->palette.empty()) {
+    png_set_PLTE(png, info, picture->palette.data(), static_cast<int>(picture->palette.size()));
   }
-  if (!spec->paletteAlpha.empty()) {
-    png_set_tRNS(png, info, spec->paletteAlpha.data(), static_cast<int>(spec->paletteAlpha.size()),
-                 nullptr);
-  } else if (spec->transparent) {
-    png_set_tRNS(png, info, nullptr, 0, &*spec->transparent);
+  if (!picture->paletteAlpha.empty()) {
+    png_set_tRNS(png, info, picture->paletteAlpha.data(),
+                 static_cast<int>(picture->paletteAlpha.size()), nullptr);
+  } else if (picture->transparent) {
+    png_set_tRNS(png, info, nullptr, 0, &*picture->transparent);
   }
   if (text != nullptr) {
     png_set_text(png, info, text, 1);
@@ -43,7 +43,7 @@ bool writeStage(png_structp png, png_infop info, const TestPng* spec, png_bytepp
 
 }  // namespace
 
-std::string encodeTestPng(const TestPng& spec) {
+std::string encodeTestPng(const TestPng& picture) {
   char* buffer = nullptr;
   std::size_t size = 0;
   std::FILE* file = open_memstream(&buffer, &size);
@@ -51,20 +51,20 @@ std::string encodeTestPng(const TestPng& spec) {
       png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, failSilently, dropWarning);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, file);
-  const std::size_t stride = spec.height == 0 ? 0 : spec.rows.size() / spec.height;
+  const std::size_t stride = picture.height == 0 ? 0 : picture.rows.size() / picture.height;
   std::vector<png_bytep> rows;
-  std::vector<std::uint8_t> pixels = spec.rows;
-  for (std::uint32_t y = 0; y < spec.height; ++y) {
+  std::vector<std::uint8_t> pixels = picture.rows;
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
     rows.push_back(pixels.data() + stride * y);
   }
   std::string key = "Comment";
-  std::string value = spec.text;
+  std::string value = picture.text;
   png_text text{};
   text.compression = PNG_TEXT_COMPRESSION_NONE;
   text.key = key.data();
   text.text = value.data();
   const bool written =
-      writeStage(png, info, &spec, rows.data(), spec.text.empty() ? nullptr : &text);
+      writeStage(png, info, &picture, rows.data(), picture.text.empty() ? nullptr : &text);
   png_destroy_write_struct(&png, &info);
   std::fclose(file);
   std::string bytes = written ? std::string(buffer, size) : std::string();

@@ -25,7 +25,7 @@ struct TestPng {
 };
 
 // The PNG's bytes; empty when libpng refuses the description.
-std::string encodeTestPng(const TestPng& spec);
+std::string encodeTestPng(const TestPng& picture);
 
 TestPng pngOf(std::uint32_t width, std::uint32_t height, int colourType, int bitDepth,
               std::vector<std::uint8_t> rows);
