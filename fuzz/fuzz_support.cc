@@ -89,6 +89,11 @@ std::string withinFolder(std::string_view text) {
   return safe;
 }
 
+void searchOnlyTheScratchFolder() {
+  setenv("PATH", "", 1);
+  unsetenv("KUVPATH");
+}
+
 std::FILE* memoryStream(std::string_view bytes) {
   if (bytes.empty()) {
     return std::fopen("/dev/null", "rb");

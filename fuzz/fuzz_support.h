@@ -35,6 +35,9 @@ std::string withinFolder(std::string_view text);
 // A stream reading a copy of `bytes` (fmemopen; /dev/null when empty). Owned by the caller.
 std::FILE* memoryStream(std::string_view bytes);
 
+// Empties PATH and removes KUVPATH, so support files are looked for in the scratch folder only.
+void searchOnlyTheScratchFolder();
+
 // A fresh folder (under TMPDIR, /dev/shm or /tmp) made the current directory; the old one is back,
 // and the folder gone with all it holds, when this ends.
 class ScratchFolder {

@@ -103,9 +103,7 @@ void fuzzOneInput(std::string_view bytes) {
 }  // namespace kuv::fuzz
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Only the scratch folder is searched: no PATH or KUVPATH directory.
-  setenv("PATH", "", 1);
-  unsetenv("KUVPATH");
+  kuv::fuzz::searchOnlyTheScratchFolder();
   return 0;
 }
 
