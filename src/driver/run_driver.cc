@@ -16,12 +16,12 @@
 #include "files/table_files.h"
 #include "pipeline/line_pipeline.h"
 #include "run_end.h"
+#include "version.h"
 
 namespace kuv {
 namespace {
 
 constexpr Dialect kHostDialect = Dialect::kPosix;
-constexpr const char* kBanner = "KUV colour correction filter, version 1.0\r\n";
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -230,7 +230,7 @@ void printEnd(const RunEnd& end, std::FILE* console, HelpEncoding helpEncoding) 
 int runKuv(const std::vector<std::string>& words, std::FILE* console, HelpEncoding helpEncoding) {
   int code = 0;
   try {
-    print(console, kBanner);
+    print(console, "KUV colour correction filter, version " + std::string(kVersion) + "\r\n");
     ArgumentList arguments = argumentsOf(words);
     RunSettings settings = readWords(arguments, console);
     processImage(settings, console);
