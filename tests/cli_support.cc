@@ -1,57 +1,39 @@
 #include "cli_support.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
 
+#include "child_process.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace kuv {
 namespace {
 
-std::string drain(int fd) {
-  std::string bytes;
-  char chunk[65536];
-  for (;;) {
-    ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got <= 0) {
-      break;
-    }
-    bytes.append(chunk, static_cast<std::size_t>(got));
-  }
-  return bytes;
-}
-
+// Names compared as the host compares them, each kept as last spelled.
 std::vector<std::string> mergedEnvironment(const std::vector<std::string>& changes) {
-  std::map<std::string, std::string> values;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    std::string text = *entry;
-    std::size_t equals = text.find('=');
+  std::map<std::string, std::string> entries;
+  for (const std::string& entry : currentEnvironment()) {
+    // From the second byte: Windows keeps hidden entries such as "=C:=C:\" too.
+    std::size_t equals = entry.find('=', 1);
     if (equals != std::string::npos) {
-      values[text.substr(0, equals)] = text.substr(equals + 1);
+      entries[environmentKey(entry.substr(0, equals))] = entry;
     }
   }
-  values.erase("KUVPATH");
+  entries.erase(environmentKey("KUVPATH"));
   for (const std::string& change : changes) {
     std::size_t equals = change.find('=');
-    std::string name = change.substr(0, equals);
+    std::string key = environmentKey(change.substr(0, equals));
     if (equals == std::string::npos || equals + 1 == change.size()) {
-      values.erase(name);
+      entries.erase(key);
     } else {
-      values[name] = change.substr(equals + 1);
+      entries[key] = change;
     }
   }
   std::vector<std::string> merged;
-  for (const auto& [name, value] : values) {
-    merged.push_back(name + "=" + value);
+  for (const auto& entry : entries) {
+    merged.push_back(entry.second);
   }
   return merged;
 }
@@ -60,50 +42,8 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& chang
 
 CliResult runCommand(const std::vector<std::string>& command,
                      const std::vector<std::string>& environment) {
-  CliResult result;
-  int outPipe[2];
-  int errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
-    return result;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-  posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-
-  std::vector<std::string> envText = mergedEnvironment(environment);
-  std::vector<char*> argv;
-  for (const std::string& word : command) {
-    argv.push_back(const_cast<char*>(word.c_str()));
-  }
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& entry : envText) {
-    envp.push_back(entry.data());
-  }
-  envp.push_back(nullptr);
-
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  if (spawned == 0) {
-    // kuv's stderr stays empty, so draining stdout first cannot deadlock on it.
-    result.output = drain(outPipe[0]);
-    result.errors = drain(errPipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) {
-      result.exitCode = WEXITSTATUS(status);
-    }
-  }
-  close(outPipe[0]);
-  close(errPipe[0]);
-  return result;
+  ChildRun run = runChild(command, mergedEnvironment(environment));
+  return CliResult{run.exitCode, std::move(run.output), std::move(run.errors)};
 }
 
 CliResult runKuvCommand(const std::vector<std::string>& arguments,

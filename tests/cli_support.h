@@ -15,7 +15,7 @@ struct CliResult {
 
 // Runs kuv with `arguments` in the current directory. The environment is this
 // process's with KUVPATH removed, then each "NAME=value" of `environment` set
-// ("NAME=" alone removes NAME). Standard input is /dev/null.
+// ("NAME=" alone removes NAME). Standard input is empty.
 CliResult runKuvCommand(const std::vector<std::string>& arguments,
                         const std::vector<std::string>& environment = {});
 

@@ -1,0 +1,123 @@
+// Child processes through CreateProcess and anonymous pipes.
+#include <windows.h>
+
+#include "child_process.h"
+
+namespace kuv {
+namespace {
+
+// One word as the C runtime of the child splits it again: quoted when it holds a blank, a
+// tab or a quote (or is empty); backslashes are doubled only before a quote.
+std::string quoted(const std::string& word) {
+  if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos) {
+    return word;
+  }
+  std::string text = "\"";
+  std::size_t backslashes = 0;
+  for (char c : word) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    text.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    text.push_back(c);
+  }
+  text.append(2 * backslashes, '\\');
+  return text + "\"";
+}
+
+std::string drain(HANDLE pipe) {
+  std::string bytes;
+  char chunk[65536];
+  DWORD got = 0;
+  while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+    bytes.append(chunk, got);
+  }
+  return bytes;
+}
+
+struct Pipe {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+};
+
+// A pipe whose write end the child inherits.
+bool makePipe(Pipe& pipe) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return CreatePipe(&pipe.read, &pipe.write, &inherit, 0) &&
+         SetHandleInformation(pipe.read, HANDLE_FLAG_INHERIT, 0);
+}
+
+}  // namespace
+
+ChildRun runChild(const std::vector<std::string>& command,
+                  const std::vector<std::string>& environment) {
+  ChildRun result;
+  std::string commandLine;
+  for (const std::string& word : command) {
+    commandLine += (commandLine.empty() ? "" : " ") + quoted(word);
+  }
+  std::string block;
+  for (const std::string& entry : environment) {
+    block += entry;
+    block.push_back('\0');
+  }
+  block.push_back('\0');
+  Pipe out;
+  Pipe err;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE nothing = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr);
+  if (!makePipe(out) || !makePipe(err) || nothing == INVALID_HANDLE_VALUE) {
+    return result;
+  }
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nothing;
+  startup.hStdOutput = out.write;
+  startup.hStdError = err.write;
+  PROCESS_INFORMATION process{};
+  BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                block.data(), nullptr, &startup, &process);
+  CloseHandle(out.write);
+  CloseHandle(err.write);
+  CloseHandle(nothing);
+  if (started) {
+    // kuv's stderr stays empty, so draining stdout first cannot deadlock on it.
+    result.output = drain(out.read);
+    result.errors = drain(err.read);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    if (GetExitCodeProcess(process.hProcess, &code)) {
+      result.exitCode = static_cast<int>(code);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(out.read);
+  CloseHandle(err.read);
+  return result;
+}
+
+std::vector<std::string> currentEnvironment() {
+  std::vector<std::string> entries;
+  char* strings = GetEnvironmentStringsA();
+  for (const char* entry = strings; entry != nullptr && *entry != '\0';
+       entry += std::string_view(entry).size() + 1) {
+    entries.emplace_back(entry);
+  }
+  FreeEnvironmentStringsA(strings);
+  return entries;
+}
+
+std::string environmentKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return key;
+}
+
+}  // namespace kuv
