@@ -86,7 +86,7 @@ TEST(CliProcedureTest, ListingAndMissingFile) {
 
 TEST(CliProcedureTest, FoundAlongKuvpath) {
   ScratchFolder folder;
-  mkdir("lib", 0755);
+  makeFolder("lib");
   writeFile("lib/KUV.PRC", "SOFT -a0.9\r\n");
   writeImage("in", 1, 1, "abc");
   CliResult result = runKuvCommand({"-pSOFT", "in", "out"}, {"KUVPATH=" + folder.path() + "/lib"});
@@ -135,8 +135,8 @@ TEST(CliHeaderTest, OutputNamedLikeAHeaderKeepsItsImage) {
 
 TEST(CliSearchTest, TablesFoundAlongPathOrInTheLibrary) {
   ScratchFolder folder;
-  mkdir("tables", 0755);
-  mkdir("same.tbl", 0755);  // a folder is never the file
+  makeFolder("tables");
+  makeFolder("same.tbl");  // a folder is never the file
   writeFile("tables/same.tbl", kIdentityTable);
   writeFile("tables/KUV.GTH", "library\r\nSECTION.TBL\r\n" + kIdentityTable);
   std::string pixels = randomImage(2 * 2 * 3, 2);

@@ -1,9 +1,8 @@
 // The kuv binary on bad input: what it refuses, and that it never harms the input.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <optional>
@@ -92,15 +91,16 @@ TEST(CliHardeningTest, BadSupportFilesLeaveNoOutput) {
 }
 
 TEST(CliHardeningTest, OutputNeverReachesTheInput) {
+  KUV_SKIP_ON_WINDOWS("symlinks need a privilege");
   ScratchFolder folder;
   writeInput();
-  mkdir("sub", 0755);
-  ASSERT_EQ(symlink(".", "here"), 0);
-  ASSERT_EQ(symlink("in.q0", "link.q0"), 0);
-  ASSERT_EQ(symlink("link.q0", "chain.q0"), 0);
+  makeFolder("sub");
+  ASSERT_TRUE(makeSymlink(".", "here"));
+  ASSERT_TRUE(makeSymlink("in.q0", "link.q0"));
+  ASSERT_TRUE(makeSymlink("link.q0", "chain.q0"));
   // Links that lead nowhere yet, but would create a header beside the input.
-  ASSERT_EQ(symlink("in.fal", "ghost.q0"), 0);
-  ASSERT_EQ(symlink("sub/../ghost.q0", "hop.q0"), 0);
+  ASSERT_TRUE(makeSymlink("in.fal", "ghost.q0"));
+  ASSERT_TRUE(makeSymlink("sub/../ghost.q0", "hop.q0"));
   const std::string absolute = folder.path() + "/in";
   struct Case {
     std::vector<std::string> words;
@@ -123,11 +123,12 @@ TEST(CliHardeningTest, OutputNeverReachesTheInput) {
 }
 
 TEST(CliHardeningTest, HeaderCopiesNeverWriteThroughLinksIntoTheInput) {
+  KUV_SKIP_ON_WINDOWS("symlinks need a privilege");
   ScratchFolder folder;
   const std::string fal = "comment\r\n2 2\r\n";
   writeInput({{"in.fal", fal}});
-  ASSERT_EQ(symlink("in.q0", "out.ipr"), 0);
-  ASSERT_EQ(link("in.ipr", "out.fal"), 0);
+  ASSERT_TRUE(makeSymlink("in.q0", "out.ipr"));
+  ASSERT_TRUE(makeHardLink("in.ipr", "out.fal"));
   CliResult result = runKuvCommand({"in", "out"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output, runConsole("in.q0", "out.q0", 2));
@@ -153,7 +154,7 @@ TEST(CliHardeningTest, FoldersNamedLikeFilesAreRefusedCleanly) {
   for (const Case& c : cases) {
     ScratchFolder folder;
     writeInput();
-    mkdir(c.folder.c_str(), 0755);
+    makeFolder(c.folder);
     CliResult result = runKuvCommand(withImages(c.options));
     EXPECT_EQ(result.exitCode, 2) << c.folder;
     EXPECT_EQ(result.output, kBanner + c.console);
@@ -165,14 +166,14 @@ TEST(CliHardeningTest, FoldersBesideTheImages) {
   ScratchFolder folder;
   writeFile("in.q0", kPixels);
   writeFile("in.fal", "comment\r\n2 2\r\n");
-  mkdir("in.ipr", 0755);  // no header, so the ".fal" alone gives the size
-  mkdir("out.fal", 0755);
+  makeFolder("in.ipr");  // no header, so the ".fal" alone gives the size
+  makeFolder("out.fal");
   CliResult result = runKuvCommand({"in", "out"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output, runConsole("in.q0", "out.q0", 2));
   EXPECT_EQ(readFile("out.q0"), kPixels);
   EXPECT_FALSE(fileExists("out.ipr"));
-  mkdir("folder.q0", 0755);
+  makeFolder("folder.q0");
   CliResult output = runKuvCommand({"in", "folder"});
   EXPECT_EQ(output.exitCode, 2);
   EXPECT_EQ(output.output, kBanner + "in.q0 => folder.q0\r\n\a error: Can't write folder.q0\r\n");
@@ -185,17 +186,11 @@ enum class Unopenable { kSocket, kNoPermission };
 void makeUnopenable(const std::string& name, Unopenable way) {
   if (way == Unopenable::kNoPermission) {
     writeFile(name, "KUV_TABLE\r\n");
-    ASSERT_EQ(chmod(name.c_str(), 0), 0);
+    ASSERT_TRUE(removePermissions(name));
     return;
   }
-  unlink(name.c_str());
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, name.c_str(), sizeof address.sun_path - 1);
-  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  close(fd);  // the socket file stays
+  std::remove(name.c_str());
+  ASSERT_TRUE(makeSocketFile(name));
 }
 
 void expectUnopenableRefused(Unopenable way) {
@@ -232,13 +227,17 @@ void expectUnopenableRefused(Unopenable way) {
 }
 
 TEST(CliHardeningTest, SocketsCantBeOpened) {
+  KUV_SKIP_ON_WINDOWS("no sockets in the file system");
   expectUnopenableRefused(Unopenable::kSocket);
 }
 
 TEST(CliHardeningTest, FilesWithoutPermissionCantBeOpened) {
+  KUV_SKIP_ON_WINDOWS("permissions only make a file read-only");
+#ifndef _WIN32
   if (geteuid() == 0) {
     GTEST_SKIP() << "root reads files without permissions";
   }
+#endif
   expectUnopenableRefused(Unopenable::kNoPermission);
 }
 
@@ -397,6 +396,7 @@ CliResult runWithMemoryLimit(int kilobytes, const std::string& in, const std::st
 // Under a falling address-space limit a 32,767-pixel line no longer fits while a 1-pixel run
 // still works: that run must end with exit 203 and its one message, never crash.
 TEST(CliHardeningTest, OutOfMemoryIsExit203) {
+  KUV_SKIP_ON_WINDOWS("no address-space limit for a child (ulimit)");
   if (kAddressSanitizer) {
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
   }

@@ -1,7 +1,5 @@
 // The kuv binary end to end: the word loop, the checks, the stream and its console.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -49,7 +47,7 @@ TEST(CliTest, CommandLineErrorsWithoutHelp) {
 
 TEST(CliTest, FileChecksInOrder) {
   ScratchFolder folder;
-  mkdir("folder.q0", 0755);
+  makeFolder("folder.q0");
   writeImage("pic", 2, 2, std::string(12, 'x'));
   struct Case {
     std::vector<std::string> words;
@@ -74,11 +72,12 @@ TEST(CliTest, FileChecksInOrder) {
 }
 
 TEST(CliTest, LinksToTheInputAreTheInput) {
+  KUV_SKIP_ON_WINDOWS("symlinks need a privilege");
   ScratchFolder folder;
   writeImage("pic", 2, 2, std::string(12, 'x'));
-  ASSERT_EQ(symlink("pic.q0", "soft.q0"), 0);
-  ASSERT_EQ(link("pic.q0", "hard.q0"), 0);
-  ASSERT_EQ(symlink("pic.ipr", "head.q0"), 0);
+  ASSERT_TRUE(makeSymlink("pic.q0", "soft.q0"));
+  ASSERT_TRUE(makeHardLink("pic.q0", "hard.q0"));
+  ASSERT_TRUE(makeSymlink("pic.ipr", "head.q0"));
   for (const char* name : {"soft", "hard"}) {
     CliResult result = runKuvCommand({"pic", std::string(name)});
     EXPECT_EQ(result.exitCode, 2);
@@ -170,9 +169,10 @@ TEST(CliTest, ExtraInputIsIgnored) {
 }
 
 TEST(CliTest, AFullDiskIsAWriteError) {
+  KUV_SKIP_ON_WINDOWS("no /dev/full");
   ScratchFolder folder;
   writeImage("in", 4, 2, randomImage(4 * 2 * 3, 1));
-  ASSERT_EQ(symlink("/dev/full", "full.q0"), 0);
+  ASSERT_TRUE(makeSymlink("/dev/full", "full.q0"));
   CliResult result = runKuvCommand({"in", "full"});
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_TRUE(result.output.ends_with("\r\n\a error: Can't write full.q0\r\n")) << result.output;

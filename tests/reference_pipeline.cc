@@ -161,6 +161,7 @@ namespace kuv {
 
 namespace {
 
+#ifndef _WIN32
 // An output that takes at most `capacity` bytes and then refuses, like a full disk.
 struct BoundedSink {
   std::string bytes;
@@ -177,6 +178,7 @@ ssize_t writeBounded(void* cookie, const char* data, std::size_t size) {
   sink.bytes.append(data, taken);
   return static_cast<ssize_t>(taken);
 }
+#endif
 
 }  // namespace
 
@@ -184,13 +186,16 @@ StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const 
                         std::optional<std::size_t> outputCapacity) {
   StreamedRun run;
   CapturedConsole console;
-  char* written = nullptr;
-  std::size_t writtenSize = 0;
+#ifdef _WIN32
+  // No stream with a writer of its own there: a bounded output takes everything.
+  std::FILE* output = scratchStream();
+#else
   BoundedSink sink{"", outputCapacity.value_or(0)};
   std::FILE* output =
       outputCapacity
           ? fopencookie(&sink, "wb", cookie_io_functions_t{nullptr, writeBounded, nullptr, nullptr})
-          : open_memstream(&written, &writtenSize);
+          : scratchStream();
+#endif
   std::FILE* in = memoryFile(input);
   const ImageStreams streams{in, output, console.file(), "in.q0", "out.q0"};
   LineBuffers buffers = allocateLineBuffers(geometry);
@@ -201,13 +206,13 @@ StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const 
   }
   run.inputPosition = std::ftell(in);
   std::fclose(in);
-  std::fclose(output);
+  run.output = scratchText(output);
+#ifndef _WIN32
   if (outputCapacity) {
     run.output = sink.bytes;
-  } else {
-    run.output.assign(written, writtenSize);
-    std::free(written);
   }
+#endif
+  std::fclose(output);
   run.console = console.text();
   return run;
 }

@@ -1,12 +1,19 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace kuv {
@@ -22,11 +29,20 @@ RunEnd runEndOf(const std::function<void()>& call) {
 }
 
 ScratchFolder::ScratchFolder() {
-  std::string pattern = "/tmp/kuv_test_XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "mkdtemp failed";
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  // A fresh name of our own: an existing folder is never taken over.
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    std::filesystem::path candidate = base / ("kuv_test_" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate, error)) {
+      path_ = candidate.string();
+    }
   }
-  path_ = pattern;
+  if (path_.empty()) {
+    ADD_FAILURE() << "no scratch folder in " << base.string();
+  }
   previous_ = std::filesystem::current_path().string();
   std::filesystem::current_path(path_);
 }
@@ -53,16 +69,65 @@ EnvironmentOverride::~EnvironmentOverride() {
 }
 
 void EnvironmentOverride::put(const std::optional<std::string>& value) {
+#ifdef _WIN32
+  // An empty value removes the variable there: Windows has no empty variables.
+  _putenv_s(name_.c_str(), value ? value->c_str() : "");
+#else
   if (value) {
     setenv(name_.c_str(), value->c_str(), 1);
   } else {
     unsetenv(name_.c_str());
   }
+#endif
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool makeFolder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::create_directory(path, error);
+}
+
+bool makeSymlink(const std::string& target, const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_symlink(target, path, error);
+  return !error;
+}
+
+bool makeHardLink(const std::string& target, const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_hard_link(target, path, error);
+  return !error;
+}
+
+bool makeSocketFile(const std::string& path) {
+#ifdef _WIN32
+  static_cast<void>(path);
+  return false;
+#else
+  sockaddr_un address{};
+  if (path.size() >= sizeof address.sun_path) {
+    return false;
+  }
+  int socketId = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (socketId < 0) {
+    return false;
+  }
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, path.size());
+  bool bound = bind(socketId, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(socketId);  // the socket file stays
+  return bound;
+#endif
+}
+
+bool removePermissions(const std::string& path) {
+  std::error_code error;
+  std::filesystem::permissions(path, std::filesystem::perms::none, error);
+  return !error;
 }
 
 std::string readFile(const std::string& path) {
@@ -73,33 +138,54 @@ std::string readFile(const std::string& path) {
 }
 
 bool fileExists(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
-CapturedConsole::CapturedConsole() : file_(open_memstream(&buffer_, &size_)) {}
+CapturedConsole::CapturedConsole() : file_(scratchStream()) {}
 
 CapturedConsole::~CapturedConsole() {
   if (file_ != nullptr) {
     std::fclose(file_);
   }
-  std::free(buffer_);
 }
 
 std::string CapturedConsole::text() {
-  std::fflush(file_);
-  return std::string(buffer_, size_);
+  return scratchText(file_);
 }
 
 std::FILE* memoryFile(const std::string& bytes) {
-  if (bytes.empty()) {
-    return std::fopen("/dev/null", "rb");  // fmemopen refuses an empty buffer
-  }
-  // The stream owns its copy, so a temporary string may be passed.
-  std::FILE* file = fmemopen(nullptr, bytes.size() + 1, "w+");  // room for its NUL
+  std::FILE* file = scratchStream();
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::rewind(file);
   return file;
+}
+
+std::FILE* scratchStream() {
+#ifdef _WIN32
+  // "D": deleted when closed. tmpfile() would write into the root of the drive.
+  char folder[MAX_PATH + 1];
+  char name[MAX_PATH + 1];
+  if (GetTempPathA(sizeof folder, folder) == 0 || GetTempFileNameA(folder, "kuv", 0, name) == 0) {
+    return nullptr;
+  }
+  return std::fopen(name, "w+bD");
+#else
+  return std::tmpfile();
+#endif
+}
+
+std::string scratchText(std::FILE* stream) {
+  std::fflush(stream);
+  const long position = std::ftell(stream);
+  std::rewind(stream);
+  std::string bytes;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, stream)) > 0;) {
+    bytes.append(chunk, got);
+  }
+  std::fseek(stream, position, SEEK_SET);
+  return bytes;
 }
 
 }  // namespace kuv

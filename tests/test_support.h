@@ -43,6 +43,15 @@ class EnvironmentOverride {
 };
 
 void writeFile(const std::string& path, const std::string& bytes);
+// Each true when made.
+bool makeFolder(const std::string& path);
+bool makeSymlink(const std::string& target, const std::string& path);
+bool makeHardLink(const std::string& target, const std::string& path);
+// A socket at `path`: it exists and is no folder, yet no one can open it, not even root.
+// Never made on Windows.
+bool makeSocketFile(const std::string& path);
+// Takes every permission from the file (Windows: only makes it read-only).
+bool removePermissions(const std::string& path);
 std::string readFile(const std::string& path);  // empty when missing
 bool fileExists(const std::string& path);
 
@@ -58,11 +67,24 @@ class CapturedConsole {
 
  private:
   std::FILE* file_ = nullptr;
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
 };
 
 // A stream that reads a copy of `bytes`; the caller closes it.
 std::FILE* memoryFile(const std::string& bytes);
+
+// A read-write stream that leaves nothing behind once closed: in memory where the host has
+// memory streams, else a temporary file.
+std::FILE* scratchStream();
+
+// Everything written to a scratch stream so far; its position is kept.
+std::string scratchText(std::FILE* stream);
+
+// For a test of something the Windows host lacks or forbids (symlinks without a privilege,
+// sockets as files, pseudo-terminals, special devices): skipped there, with the reason.
+#ifdef _WIN32
+#define KUV_SKIP_ON_WINDOWS(reason) GTEST_SKIP() << "not on Windows: " << (reason)
+#else
+#define KUV_SKIP_ON_WINDOWS(reason) static_cast<void>(0)
+#endif
 
 }  // namespace kuv

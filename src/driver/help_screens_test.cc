@@ -1,8 +1,10 @@
 #include "driver/help_screens.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <pty.h>
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <clocale>
@@ -114,6 +116,7 @@ TEST(HelpScreensTest, EnglishRows) {
   EXPECT_EQ(lines[17], " RGB.HSV matrix transform > mask operate > HSV.RGB correct");
 }
 
+#ifndef _WIN32
 // Sets the locale variables for one case and puts the old ones back after.
 class LocaleVariables {
  public:
@@ -146,7 +149,12 @@ class LocaleVariables {
   std::array<std::optional<std::string>, 3> saved_;
 };
 
+#endif
+
 TEST(HelpScreensTest, Utf8OnlyForAUtf8Terminal) {
+#ifdef _WIN32
+  GTEST_SKIP() << "not on Windows: no pseudo-terminals";
+#else
   int terminal = -1;
   int terminalSide = -1;
   if (openpty(&terminal, &terminalSide, nullptr, nullptr, nullptr) != 0) {
@@ -176,6 +184,7 @@ TEST(HelpScreensTest, Utf8OnlyForAUtf8Terminal) {
   for (int fd : {terminal, terminalSide, pipeEnds[0], pipeEnds[1]}) {
     close(fd);
   }
+#endif
 }
 
 }  // namespace

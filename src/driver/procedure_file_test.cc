@@ -2,10 +2,6 @@
 #include "driver/procedure_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -197,7 +193,7 @@ TEST(ProcedureFileTest, MissingProcedureFileEndsWithExitTwo) {
   const char* const names[] = {"", "PASTEL"};
   for (const char* name : names) {
     ProcedureFixture fixture(nullptr);
-    ASSERT_EQ(mkdir("KUV.PRC", 0755), 0);               // a folder is not the file
+    ASSERT_TRUE(makeFolder("KUV.PRC"));                 // a folder is not the file
     writeFile("KUV.GTH", "KUV.PRC\r\nPASTEL -a1\r\n");  // and no library holds it
     ArgumentList arguments = listOf({"-p"}, 2);
     RunEnd end = runEndOf(
@@ -209,26 +205,20 @@ TEST(ProcedureFileTest, MissingProcedureFileEndsWithExitTwo) {
 
 TEST(ProcedureFileTest, UnopenableProcedureFileEndsWithExitTwo) {
   ProcedureFixture fixture(nullptr);
-  // A socket exists and is no folder, yet no one can open it, not even root.
-  int socketId = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(socketId, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strcpy(address.sun_path, "KUV.PRC");
-  ASSERT_EQ(bind(socketId, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  KUV_SKIP_ON_WINDOWS("no sockets in the file system");
+  ASSERT_TRUE(makeSocketFile("KUV.PRC"));
   ArgumentList arguments = listOf({"-p"}, 2);
   RunEnd end = runEndOf(
       [&] { expandProcedure("PASTEL", arguments, fixture.console.file(), Dialect::kPosix); });
   EXPECT_EQ(end.code, ExitCode::kFile);
   EXPECT_EQ(end.message, "\a error: Can't open 'KUV.PRC'\r\n");
-  close(socketId);
 }
 
 TEST(ProcedureFileTest, ProcedureFileFoundAlongPathAndKuvPath) {
   const char* const variables[] = {"PATH", "KUVPATH"};
   for (const char* variable : variables) {
     ProcedureFixture fixture(nullptr);
-    ASSERT_EQ(mkdir("kuv", 0755), 0);
+    ASSERT_TRUE(makeFolder("kuv"));
     writeFile("kuv/KUV.PRC", "SOFT -a0.9\r\n");
     EnvironmentOverride list(variable, "/nowhere:" + fixture.folder.path() + "/kuv");
     ArgumentList arguments = listOf({"-pSOFT"}, 2);

@@ -2,10 +2,6 @@
 #include "files/file_search.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -27,10 +23,6 @@ struct SearchFixture {
   EnvironmentOverride pathVariable;
   EnvironmentOverride kuvPathVariable;
 };
-
-void makeFolder(const std::string& path) {
-  ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
-}
 
 struct CandidateCase {
   Dialect dialect;
@@ -104,8 +96,8 @@ TEST(FileSearchTest, FoundFilesAreFilesOfAnyPermission) {
   ScratchFolder folder;
   writeFile("plain", "x");
   writeFile("locked", "x");
-  ASSERT_EQ(chmod("locked", 0), 0);
-  makeFolder("folder");
+  ASSERT_TRUE(removePermissions("locked"));
+  ASSERT_TRUE(makeFolder("folder"));
   EXPECT_TRUE(isFoundFile("plain"));
   EXPECT_TRUE(isFoundFile("locked"));
   EXPECT_FALSE(isFoundFile("folder"));
@@ -115,10 +107,10 @@ TEST(FileSearchTest, FoundFilesAreFilesOfAnyPermission) {
 
 TEST(FileSearchTest, SearchGoesPastFoldersNamedLikeTheFile) {
   SearchFixture fixture(std::nullopt, std::nullopt);
-  makeFolder("a");
-  makeFolder("a/p.mtx");
-  makeFolder("p.mtx");
-  makeFolder("b");
+  ASSERT_TRUE(makeFolder("a"));
+  ASSERT_TRUE(makeFolder("a/p.mtx"));
+  ASSERT_TRUE(makeFolder("p.mtx"));
+  ASSERT_TRUE(makeFolder("b"));
   writeFile("b/p.mtx", "KUV_MATRIX");
   const std::string list = fixture.at("a") + ":" + fixture.at("b") + "/";
   EXPECT_EQ(searchDirectoryList("p.mtx", list, Dialect::kPosix), fixture.at("b/p.mtx"));
@@ -130,9 +122,9 @@ TEST(FileSearchTest, SearchGoesPastFoldersNamedLikeTheFile) {
 
 TEST(FileSearchTest, SupportFilesComeFromHereThenPathThenKuvPath) {
   SearchFixture fixture("path", "kuvpath1:kuvpath2");
-  makeFolder("path");
-  makeFolder("kuvpath1");
-  makeFolder("kuvpath2");
+  ASSERT_TRUE(makeFolder("path"));
+  ASSERT_TRUE(makeFolder("kuvpath1"));
+  ASSERT_TRUE(makeFolder("kuvpath2"));
   writeFile("here.tbl", "");
   writeFile("path/here.tbl", "");
   writeFile("path/both.tbl", "");
@@ -147,7 +139,7 @@ TEST(FileSearchTest, SupportFilesComeFromHereThenPathThenKuvPath) {
 
 TEST(FileSearchTest, UnsetKuvPathSearchesPathAlone) {
   SearchFixture fixture(std::nullopt, std::nullopt);
-  makeFolder("path");
+  ASSERT_TRUE(makeFolder("path"));
   writeFile("path/p.opr", "");
   EXPECT_EQ(findSupportFile("p.opr", Dialect::kPosix), "");
   EnvironmentOverride path("PATH", std::string("path"));
@@ -209,7 +201,7 @@ TEST(LibrarySectionTest, ShortSectionReadsOnIntoTheNextHeader) {
 
 TEST(OpenSupportFileTest, StandAloneFileReplacesTheName) {
   SearchFixture fixture(std::nullopt, std::nullopt);
-  makeFolder("kuv");
+  ASSERT_TRUE(makeFolder("kuv"));
   writeFile("kuv/p.mtx", "KUV_MATRIX\r\n");
   writeFile("kuv/KUV.GTH", "p.mtx\r\nKUV_MATRIX from the library\r\n");
   EnvironmentOverride path("PATH", fixture.at("kuv"));
@@ -231,7 +223,7 @@ TEST(OpenSupportFileTest, DosSearchFindsTheFileUnderItsDosPath) {
 
 TEST(OpenSupportFileTest, LibrarySectionAlongKuvPathKeepsTheName) {
   SearchFixture fixture("nowhere", std::nullopt);
-  makeFolder("lib");
+  ASSERT_TRUE(makeFolder("lib"));
   writeFile("lib/KUV.GTH", "SEPIA.TBL\r\nKUV_TABLE\r\npastel.MTX\r\nKUV_MATRIX\r\n1 0 0\r\n");
   EnvironmentOverride kuvPath("KUVPATH", fixture.at("lib"));
   std::string name = "PASTEL.mtx";
@@ -242,8 +234,8 @@ TEST(OpenSupportFileTest, LibrarySectionAlongKuvPathKeepsTheName) {
 
 TEST(OpenSupportFileTest, OnlyTheFirstLibraryIsLookedInto) {
   SearchFixture fixture("first", "second");
-  makeFolder("first");
-  makeFolder("second");
+  ASSERT_TRUE(makeFolder("first"));
+  ASSERT_TRUE(makeFolder("second"));
   writeFile("first/KUV.GTH", "OTHER.MTX\r\nKUV_MATRIX\r\n");
   writeFile("second/KUV.GTH", "P.MTX\r\nKUV_MATRIX\r\n");
   std::string name = "p.mtx";
@@ -271,18 +263,12 @@ TEST(OpenSupportFileTest, MissingEverywhereEndsTheRun) {
 
 TEST(OpenSupportFileTest, FoundFileThatCannotBeOpenedFailsItsFirstRead) {
   SearchFixture fixture(std::nullopt, std::nullopt);
-  // A socket exists and is no folder, yet no one can open it, not even root.
-  int socketId = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(socketId, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strcpy(address.sun_path, "p.mtx");
-  ASSERT_EQ(bind(socketId, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  KUV_SKIP_ON_WINDOWS("no sockets in the file system");
+  ASSERT_TRUE(makeSocketFile("p.mtx"));
   std::string name = "p.mtx";
   TextReader reader = openSupportFile(name, Dialect::kPosix);
   EXPECT_EQ(name, "p.mtx");
   EXPECT_FALSE(reader.readLine(80).has_value());
-  close(socketId);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "files/header_files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <optional>
 
@@ -109,8 +107,8 @@ TEST(ImageGeometryTest, LineFeedsAloneJoinTheFirstLineUnderDos) {
 
 TEST(ImageGeometryTest, DirectoryCountsAsMissing) {
   ScratchFolder folder;
-  ASSERT_EQ(mkdir("pic.fal", 0755), 0);
-  ASSERT_EQ(mkdir("pic.ipr", 0755), 0);
+  ASSERT_TRUE(makeFolder("pic.fal"));
+  ASSERT_TRUE(makeFolder("pic.ipr"));
   ImageGeometry geometry;
   EXPECT_EQ(readBoth(geometry), std::nullopt);
   EXPECT_EQ(geometry.width, -1);
@@ -136,7 +134,7 @@ TEST(CopyHeaderTest, MissingOrUnwritableHeadersAreSkipped) {
   ScratchFolder folder;
   writeFile("in.q0", "image");
   writeFile("in.fal", "1 1");
-  ASSERT_EQ(mkdir("in.ipr", 0755), 0);
+  ASSERT_TRUE(makeFolder("in.ipr"));
   copyHeaderFile("in.q0", "out.q0", ".ipr", Dialect::kPosix);
   copyHeaderFile("in.q0", "nowhere/out.q0", ".fal", Dialect::kPosix);
   copyHeaderFile("gone.q0", "out.q0", ".fal", Dialect::kPosix);
@@ -147,6 +145,7 @@ TEST(CopyHeaderTest, MissingOrUnwritableHeadersAreSkipped) {
 
 // Every file of the run keeps its bytes whatever the output header leads to.
 TEST(CopyHeaderTest, NeverWritesOverTheRunsOwnFiles) {
+  KUV_SKIP_ON_WINDOWS("symlinks need a privilege");
   struct Case {
     const char* output;     // the output image
     const char* extension;  // the header copied
@@ -170,8 +169,8 @@ TEST(CopyHeaderTest, NeverWritesOverTheRunsOwnFiles) {
     writeFile("in.ipr", "ipr header");
     writeFile(c.output, "output image");
     if (c.link != nullptr) {
-      int made = c.hardLink ? link(c.target, c.link) : symlink(c.target, c.link);
-      ASSERT_EQ(made, 0) << c.link;
+      bool made = c.hardLink ? makeHardLink(c.target, c.link) : makeSymlink(c.target, c.link);
+      ASSERT_TRUE(made) << c.link;
     }
     copyHeaderFile("in.q0", c.output, c.extension, Dialect::kPosix);
     EXPECT_EQ(readFile("in.q0"), "input image") << c.output << " " << (c.link ? c.link : "");
@@ -182,11 +181,12 @@ TEST(CopyHeaderTest, NeverWritesOverTheRunsOwnFiles) {
 }
 
 TEST(CopyHeaderTest, DoesNotWriteThroughADanglingLink) {
+  KUV_SKIP_ON_WINDOWS("symlinks need a privilege");
   ScratchFolder folder;
   writeFile("in.q0", "input image");
   writeFile("in.fal", "fal header");
   writeFile("out.q0", "output image");
-  ASSERT_EQ(symlink("in.ipr", "out.fal"), 0);
+  ASSERT_TRUE(makeSymlink("in.ipr", "out.fal"));
   copyHeaderFile("in.q0", "out.q0", ".fal", Dialect::kPosix);
   EXPECT_FALSE(fileExists("in.ipr"));
 }

@@ -263,6 +263,7 @@ TEST(LinePipelineTest, InputBeyondTheLastLineIsNeverRead) {
 // Each line is flushed as it is written, so the refusal is met at the line
 // that does not fit and the lines before it are kept.
 TEST(LinePipelineTest, FailedWriteIsMetAtItsLine) {
+  KUV_SKIP_ON_WINDOWS("no stream with a writer of its own that can refuse");
   const std::size_t lineSize = imageBytes(5, 1);
   const std::string image = randomBytes(lineSize * 4, 9);
   const std::string progress[] = {"   4 line(s) left\r", "   2 line(s) left\r",
@@ -282,6 +283,7 @@ TEST(LinePipelineTest, FailedWriteIsMetAtItsLine) {
 }
 
 TEST(LinePipelineTest, FullDiskEndsTheRun) {
+  KUV_SKIP_ON_WINDOWS("no /dev/full");
   std::FILE* full = std::fopen("/dev/full", "wb");
   ASSERT_NE(full, nullptr);
   const std::string image = randomBytes(imageBytes(2, 2), 3);
@@ -320,16 +322,13 @@ TEST(LineWindowTest, RingsRotateByReferenceAndSurviveAMove) {
 TEST(LinePipelineTest, BuffersTooNarrowAreReplaced) {
   const std::string image = randomBytes(imageBytes(9, 2), 4);
   std::FILE* input = memoryFile(image);
-  char* written = nullptr;
-  std::size_t size = 0;
-  std::FILE* output = open_memstream(&written, &size);
+  std::FILE* output = scratchStream();
   CapturedConsole console;
   LineBuffers narrow = allocateLineBuffers(geometryOf(2, 2));
   runLinePipeline({input, output, console.file(), "in.q0", "out.q0"}, geometryOf(9, 2), {}, narrow);
+  EXPECT_EQ(scratchText(output), image);
   std::fclose(output);
-  EXPECT_EQ(std::string(written, size), image);
   EXPECT_TRUE(fitsWidth(narrow, 9));
-  std::free(written);
   std::fclose(input);
 }
 
