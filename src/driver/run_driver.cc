@@ -6,6 +6,7 @@
 
 #include "driver/option_parser.h"
 #include "driver/run_settings.h"
+#include "files/dialect.h"
 #include "files/file_identity.h"
 #include "files/file_names.h"
 #include "files/header_files.h"
@@ -17,8 +18,6 @@
 
 namespace kuv {
 namespace {
-
-constexpr Dialect kHostDialect = Dialect::kPosix;
 
 void print(std::FILE* console, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), console);

@@ -16,7 +16,6 @@
 namespace kuv {
 namespace {
 
-constexpr Dialect kHostDialect = Dialect::kPosix;
 constexpr std::uint32_t kLargestQ0Side = 32767;  // what a header's 16-bit numbers can say
 
 void print(std::FILE* console, std::string_view text) {

@@ -60,8 +60,8 @@ Q0pngCommand parseQ0pngWords(const std::vector<std::string>& words) {
   }
   const char* inputExtension = command.toQ0 ? ".png" : ".q0";
   const char* outputExtension = command.toQ0 ? ".q0" : ".png";
-  command.inputName = buildFileName(names[0], inputExtension, false, Dialect::kPosix);
-  command.outputName = buildFileName(names[1], outputExtension, false, Dialect::kPosix);
+  command.inputName = buildFileName(names[0], inputExtension, false, kHostDialect);
+  command.outputName = buildFileName(names[1], outputExtension, false, kHostDialect);
   return command;
 }
 
