@@ -1,9 +1,9 @@
 // The run's spine: words, checks, set-up of geometry, buffers and tables, the stream, the end.
 #include "driver/run_driver.h"
 
-#include <new>
 #include <string_view>
 
+#include "console_text.h"
 #include "driver/option_parser.h"
 #include "driver/run_settings.h"
 #include "files/dialect.h"
@@ -18,10 +18,6 @@
 
 namespace kuv {
 namespace {
-
-void print(std::FILE* console, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), console);
-}
 
 bool isOptionWord(std::string_view word) {
   // "/" starts an absolute path here, so only the DOS rules take it as an option.
@@ -156,33 +152,20 @@ void processImage(RunSettings& settings, std::FILE* console) {
   print(console, "\r\ndone ...\r\n");
 }
 
-void printEnd(const RunEnd& end, std::FILE* console, HelpEncoding helpEncoding) {
-  print(console, end.message);
-  if (end.help == HelpScreen::kJapanese) {
-    print(console, usageText(helpEncoding));
-  } else if (end.help == HelpScreen::kEnglish) {
-    print(console, englishHelpText());
-  }
-}
-
 }  // namespace
 
 int runKuv(const std::vector<std::string>& words, std::FILE* console, HelpEncoding helpEncoding) {
-  int code = 0;
-  try {
-    print(console, "KUV colour correction filter, version " + std::string(kVersion) + "\r\n");
-    ArgumentList arguments = argumentsOf(words);
-    RunSettings settings = readWords(arguments, console);
-    processImage(settings, console);
-  } catch (const RunEnd& end) {
-    printEnd(end, console, helpEncoding);
-    code = static_cast<int>(end.code);
-  } catch (const std::bad_alloc&) {
-    print(console, errorLine("Not enough memory"));
-    code = static_cast<int>(ExitCode::kNoMemory);
-  }
-  std::fflush(console);
-  return code;
+  return exitCodeOf(
+      console,
+      [&] {
+        print(console, "KUV colour correction filter, version " + std::string(kVersion) + "\r\n");
+        ArgumentList arguments = argumentsOf(words);
+        RunSettings settings = readWords(arguments, console);
+        processImage(settings, console);
+      },
+      [&](HelpScreen screen) {
+        return screen == HelpScreen::kJapanese ? usageText(helpEncoding) : englishHelpText();
+      });
 }
 
 }  // namespace kuv

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "console_text.h"
 #include "files/file_search.h"
 #include "run_end.h"
 
@@ -39,8 +40,7 @@ CoefficientSet madeSet(const std::array<double, 9>& coefficients, double largest
 }
 
 void writeLine(std::FILE* console, const std::string& line) {
-  std::string bytes = line + "\r\n";
-  std::fwrite(bytes.data(), 1, bytes.size(), console);
+  print(console, line + "\r\n");
 }
 
 void report(std::FILE* console, std::string_view title, const std::string& name, bool mayOverflow) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "console_text.h"
 #include "files/file_search.h"
 #include "run_end.h"
 
@@ -48,7 +49,7 @@ void loadTransformTable(std::string& name, std::string_view kind, ChannelTable& 
     parseTransformTable(reader, name, first, second, third);
   }  // closed before the report
   std::string line = "using " + std::string(kind) + " transform table : " + name + "\r\n";
-  std::fwrite(line.data(), 1, line.size(), console);
+  print(console, line);
 }
 
 }  // namespace kuv

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console_text.h"
 #include "files/dialect.h"
 #include "files/header_files.h"
 #include "image_geometry.h"
@@ -17,10 +18,6 @@ namespace kuv {
 namespace {
 
 constexpr std::uint32_t kLargestQ0Side = 32767;  // what a header's 16-bit numbers can say
-
-void print(std::FILE* console, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), console);
-}
 
 // Read the same way, with the same default, as the filter reads its input.
 ImageGeometry readQ0Geometry(const std::string& q0Name, std::FILE* console) {
