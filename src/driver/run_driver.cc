@@ -85,18 +85,6 @@ FileHandle openInput(const RunSettings& settings) {
   return input;
 }
 
-ImageGeometry readGeometry(const RunSettings& settings, std::FILE* console) {
-  ImageGeometry geometry;
-  readImageGeometry(settings.inputName, ".fal", geometry, kHostDialect);
-  readImageGeometry(settings.inputName, ".ipr", geometry, kHostDialect);
-  if (geometry.width < 0) {
-    print(console, "assume Q0 size: 640 X 400\r\n");
-    geometry.width = 640;
-    geometry.height = 400;
-  }
-  return geometry;
-}
-
 // Matrix and operator files, then the tables under the corrections; all
 // before the output exists, so a bad file leaves nothing behind.
 LinePlan loadSupportFiles(RunSettings& settings, std::FILE* console) {
@@ -132,7 +120,7 @@ LinePlan loadSupportFiles(RunSettings& settings, std::FILE* console) {
 
 void processImage(RunSettings& settings, std::FILE* console) {
   FileHandle input = openInput(settings);
-  ImageGeometry geometry = readGeometry(settings, console);
+  ImageGeometry geometry = resolveImageGeometry(settings.inputName, console, kHostDialect);
   LineBuffers buffers = allocateLineBuffers(geometry);
   LinePlan plan = loadSupportFiles(settings, console);
   print(console, settings.inputName + " => " + settings.outputName + "\r\n");
