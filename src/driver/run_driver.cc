@@ -87,7 +87,7 @@ FileHandle openInput(const RunSettings& settings) {
 
 // Matrix and operator files, then the tables under the corrections; all
 // before the output exists, so a bad file leaves nothing behind.
-LinePlan loadSupportFiles(RunSettings& settings, std::FILE* console) {
+LinePlan loadSupportFiles(const RunSettings& settings, std::FILE* console) {
   LinePlan plan;
   if (!settings.rgbMatrixFile.empty()) {
     plan.rgbMatrix =
@@ -105,12 +105,9 @@ LinePlan loadSupportFiles(RunSettings& settings, std::FILE* console) {
                      console, kHostDialect);
   loadTransformTable(settings.hsvTableFile, "HSV", tables[kHue], tables[kSaturation],
                      tables[kValue], console, kHostDialect);
-  if (!settings.hsvTableFile.empty()) {
-    settings.needHsv = true;
-  }
   buildChannelTables(tables, settings.corrections);
   plan.useRgbMatrix = settings.useRgbMatrix;
-  plan.needHsv = settings.needHsv;
+  plan.needHsv = settings.needHsv || !settings.hsvTableFile.empty();
   plan.useHsvMatrix = settings.useHsvMatrix;
   plan.hueOrigin = settings.hueOrigin;
   plan.mask = MaskSettings{settings.preSmooth, settings.rankSelect, settings.rank,
@@ -118,7 +115,7 @@ LinePlan loadSupportFiles(RunSettings& settings, std::FILE* console) {
   return plan;
 }
 
-void processImage(RunSettings& settings, std::FILE* console) {
+void processImage(const RunSettings& settings, std::FILE* console) {
   FileHandle input = openInput(settings);
   ImageGeometry geometry = resolveImageGeometry(settings.inputName, console, kHostDialect);
   LineBuffers buffers = allocateLineBuffers(geometry);

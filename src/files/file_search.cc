@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "files/file_identity.h"
 #include "files/file_names.h"
@@ -149,11 +150,12 @@ bool findLibrarySection(TextReader& reader, std::string_view section, Dialect di
   return !reader.atEnd();
 }
 
-TextReader openSupportFile(std::string& name, Dialect dialect) {
+SupportFile openSupportFile(const std::string& name, Dialect dialect) {
   std::string found = findSupportFile(name, dialect);
   if (!found.empty()) {
-    name = cut(found, limitsOf(dialect).heldName);
-    return TextReader::open(name, dialect);
+    std::string shown = cut(found, limitsOf(dialect).heldName);
+    TextReader reader = TextReader::open(shown, dialect);
+    return {std::move(reader), std::move(shown)};
   }
   std::string library = findSupportFile("KUV.GTH", dialect);
   if (library.empty()) {
@@ -164,7 +166,7 @@ TextReader openSupportFile(std::string& name, Dialect dialect) {
   if (!findLibrarySection(reader, name, dialect)) {
     endCantOpen(name);
   }
-  return reader;
+  return {std::move(reader), name};
 }
 
 }  // namespace kuv

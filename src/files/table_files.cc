@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "console_text.h"
 #include "files/file_search.h"
@@ -38,17 +39,19 @@ void parseTransformTable(TextReader& reader, const std::string& name, ChannelTab
   }
 }
 
-void loadTransformTable(std::string& name, std::string_view kind, ChannelTable& first,
+void loadTransformTable(const std::string& name, std::string_view kind, ChannelTable& first,
                         ChannelTable& second, ChannelTable& third, std::FILE* console,
                         Dialect dialect) {
   if (name.empty()) {
     return;
   }
+  std::string shown;
   {
-    TextReader reader = openSupportFile(name, dialect);
-    parseTransformTable(reader, name, first, second, third);
+    SupportFile file = openSupportFile(name, dialect);
+    parseTransformTable(file.reader, file.name, first, second, third);
+    shown = std::move(file.name);
   }  // closed before the report
-  std::string line = "using " + std::string(kind) + " transform table : " + name + "\r\n";
+  std::string line = "using " + std::string(kind) + " transform table : " + shown + "\r\n";
   print(console, line);
 }
 
