@@ -112,6 +112,11 @@ bool isFoundFile(const std::string& path) {
   return canNameFile(path) && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+bool isFolder(const std::string& path) {
+  struct stat info {};
+  return canNameFile(path) && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::vector<std::string> candidatePaths(const std::string& name, std::string_view directoryList,
                                         Dialect dialect) {
   std::vector<std::string> paths{name};
