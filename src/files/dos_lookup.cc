@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "files/file_identity.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
 

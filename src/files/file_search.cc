@@ -1,12 +1,11 @@
 // The support-file search along PATH and KUVPATH and the sections of the library file.
 #include "files/file_search.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
+#include "files/file_identity.h"
 #include "files/file_names.h"
 #include "run_end.h"
 
@@ -105,16 +104,6 @@ std::string environmentValue(std::string_view name, Dialect dialect) {
     return {};
   }
   return cut(value, limitsOf(dialect).environment);
-}
-
-bool isFoundFile(const std::string& path) {
-  struct stat info {};
-  return canNameFile(path) && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
-bool isFolder(const std::string& path) {
-  struct stat info {};
-  return canNameFile(path) && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::vector<std::string> candidatePaths(const std::string& name, std::string_view directoryList,

@@ -15,12 +15,6 @@ namespace kuv {
 // exact name, uncut, and the value cut to 4095.
 std::string environmentValue(std::string_view name, Dialect dialect);
 
-// True when `path` exists and is not a directory (unreadable files count).
-bool isFoundFile(const std::string& path);
-
-// True when `path` is a directory, or a symlink leading to one.
-bool isFolder(const std::string& path);
-
 // The paths tried for `name` along `directoryList`, in order, the name itself
 // first. DOS: ";" separates, lead bytes keep their second byte (which is then
 // neither ";" nor "\"), "\" is appended unless the entry ends in ":" or "\",

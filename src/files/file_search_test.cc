@@ -100,19 +100,6 @@ TEST(FileSearchTest, EnvironmentValueInBothDialects) {
   EXPECT_EQ(environmentValue("kuv_\x81\x61", Dialect::kDos), "pair kept");
 }
 
-TEST(FileSearchTest, FoundFilesAreFilesOfAnyPermission) {
-  ScratchFolder folder;
-  writeFile("plain", "x");
-  writeFile("locked", "x");
-  ASSERT_EQ(chmod("locked", 0), 0);
-  makeFolder("folder");
-  EXPECT_TRUE(isFoundFile("plain"));
-  EXPECT_TRUE(isFoundFile("locked"));
-  EXPECT_FALSE(isFoundFile("folder"));
-  EXPECT_FALSE(isFoundFile("missing"));
-  EXPECT_FALSE(isFoundFile(""));
-}
-
 TEST(FileSearchTest, SearchGoesPastFoldersNamedLikeTheFile) {
   SearchFixture fixture(std::nullopt, std::nullopt);
   makeFolder("a");

@@ -123,7 +123,7 @@ void layOverWhite(std::span<std::uint8_t> pixels) {
 }
 
 void convertQ0ToPng(const std::string& q0Name, const std::string& pngName, std::FILE* console) {
-  FileHandle q0 = openForReading(q0Name);
+  FileHandle q0 = openInputFile(q0Name);
   refuseOverwrite(pngName, q0Name);
   for (const char* extension : {".fal", ".ipr"}) {
     refuseOverwrite(pngName, headerNameOf(q0Name, extension, kHostDialect));
@@ -140,7 +140,7 @@ void convertQ0ToPng(const std::string& q0Name, const std::string& pngName, std::
 }
 
 void convertPngToQ0(const std::string& pngName, const std::string& q0Name, std::FILE* console) {
-  FileHandle input = openForReading(pngName);
+  FileHandle input = openInputFile(pngName);
   const std::string iprName = headerNameOf(q0Name, ".ipr", kHostDialect);
   refuseOverwrite(q0Name, pngName);
   refuseOverwrite(iprName, pngName);
