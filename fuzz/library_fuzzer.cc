@@ -64,7 +64,7 @@ void checkOpening(std::string_view sectionName, std::string_view library, Dialec
   std::optional<std::string> first;
   bool opened = true;
   try {
-    TextReader reader = openSupportFile(name, dialect);
+    TextReader reader = openSupportFile(name, "", dialect);
     first = reader.readLine(kCompared);
   } catch (const RunEnd& end) {
     if (end.code != ExitCode::kFile || end.message != errorLine("Can't open " + given)) {

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
+#include "files/dos_lookup.h"
 #include "files/file_identity.h"
 #include "files/file_names.h"
 #include "run_end.h"
@@ -13,6 +15,7 @@ namespace kuv {
 namespace {
 
 constexpr std::size_t kDosNameBytes = 31;  // the longest variable name DOS compares
+const char kLibraryFileName[] = "KUV.GTH";
 
 char upperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -61,8 +64,7 @@ std::string dosEntry(std::string_view list, std::size_t& position, bool& endsInP
   return entry;
 }
 
-void addDosCandidates(const std::string& name, std::string_view list,
-                      std::vector<std::string>& paths) {
+void addDosFolders(std::string_view list, std::vector<std::string>& folders) {
   std::size_t position = 0;
   while (position < list.size()) {
     bool endsInPair = false;
@@ -71,12 +73,11 @@ void addDosCandidates(const std::string& name, std::string_view list,
     if (entry.empty() || endsInPair || (entry.back() != ':' && entry.back() != '\\')) {
       entry.push_back('\\');
     }
-    paths.push_back(entry + name);
+    folders.push_back(std::move(entry));
   }
 }
 
-void addPosixCandidates(const std::string& name, std::string_view list,
-                        std::vector<std::string>& paths) {
+void addPosixFolders(std::string_view list, std::vector<std::string>& folders) {
   std::size_t position = 0;
   while (position < list.size()) {
     std::size_t colon = std::min(list.find(':', position), list.size());
@@ -87,8 +88,19 @@ void addPosixCandidates(const std::string& name, std::string_view list,
     if (entry.back() != '/') {
       entry.push_back('/');
     }
-    paths.push_back(entry + name);
+    folders.push_back(std::move(entry));
   }
+}
+
+// The folders that candidatePaths puts before the name, "" (the name itself) first.
+std::vector<std::string> searchFolders(std::string_view directoryList, Dialect dialect) {
+  std::vector<std::string> folders{""};
+  if (dialect == Dialect::kDos) {
+    addDosFolders(directoryList, folders);
+  } else {
+    addPosixFolders(directoryList, folders);
+  }
+  return folders;
 }
 
 [[noreturn]] void endCantOpen(const std::string& name) {
@@ -108,29 +120,30 @@ std::string environmentValue(std::string_view name, Dialect dialect) {
 
 std::vector<std::string> candidatePaths(const std::string& name, std::string_view directoryList,
                                         Dialect dialect) {
-  std::vector<std::string> paths{name};
-  if (dialect == Dialect::kDos) {
-    addDosCandidates(name, directoryList, paths);
-  } else {
-    addPosixCandidates(name, directoryList, paths);
+  std::vector<std::string> paths;
+  for (const std::string& folder : searchFolders(directoryList, dialect)) {
+    paths.push_back(folder + name);
   }
   return paths;
 }
 
-std::string searchDirectoryList(const std::string& name, std::string_view directoryList,
-                                Dialect dialect) {
-  for (const std::string& path : candidatePaths(name, directoryList, dialect)) {
-    if (isFoundFile(path)) {
-      return path;
+std::string searchDirectoryList(const std::string& name, std::string_view extension,
+                                std::string_view directoryList, Dialect dialect) {
+  // Both tries in one place before the next, as DOS found a file stored in any case there.
+  for (const std::string& folder : searchFolders(directoryList, dialect)) {
+    std::string found = findFileInFolder(folder, name, extension, false, dialect);
+    if (!found.empty()) {
+      return found;
     }
   }
   return {};
 }
 
-std::string findSupportFile(const std::string& name, Dialect dialect) {
-  std::string found = searchDirectoryList(name, environmentValue("PATH", dialect), dialect);
+std::string findSupportFile(const std::string& name, std::string_view extension, Dialect dialect) {
+  std::string found =
+      searchDirectoryList(name, extension, environmentValue("PATH", dialect), dialect);
   if (found.empty()) {
-    found = searchDirectoryList(name, environmentValue("KUVPATH", dialect), dialect);
+    found = searchDirectoryList(name, extension, environmentValue("KUVPATH", dialect), dialect);
   }
   return found;
 }
@@ -149,22 +162,30 @@ bool findLibrarySection(TextReader& reader, std::string_view section, Dialect di
   return !reader.atEnd();
 }
 
-TextReader openSupportFile(std::string& name, Dialect dialect) {
-  std::string found = findSupportFile(name, dialect);
+TextReader openSupportFile(std::string& name, std::string_view extension, Dialect dialect) {
+  std::string found = findSupportFile(name, extension, dialect);
   if (!found.empty()) {
     name = cut(found, limitsOf(dialect).heldName);
     return TextReader::open(name, dialect);
   }
-  std::string library = findSupportFile("KUV.GTH", dialect);
+  std::string library = findSupportFile(kLibraryFileName, "", dialect);
   if (library.empty()) {
     endCantOpen(name);
   }
   // A library that can't be opened reads as empty and holds no section.
   TextReader reader = TextReader::open(library, dialect);
-  if (!findLibrarySection(reader, name, dialect)) {
-    endCantOpen(name);
+  if (findLibrarySection(reader, name, dialect)) {
+    return reader;
   }
-  return reader;
+  // A library written on DOS names a long name's file by the 8 + 3 name DOS stored.
+  std::optional<std::string> dosName = buildDosFileName(name, extension, false);
+  if (dialect == Dialect::kPosix && dosName && *dosName != name) {
+    reader = TextReader::open(library, dialect);
+    if (findLibrarySection(reader, *dosName, dialect)) {
+      return reader;
+    }
+  }
+  endCantOpen(name);
 }
 
 }  // namespace kuv

@@ -108,11 +108,11 @@ TEST(FileSearchTest, SearchGoesPastFoldersNamedLikeTheFile) {
   makeFolder("b");
   writeFile("b/p.mtx", "KUV_MATRIX");
   const std::string list = fixture.at("a") + ":" + fixture.at("b") + "/";
-  EXPECT_EQ(searchDirectoryList("p.mtx", list, Dialect::kPosix), fixture.at("b/p.mtx"));
-  EXPECT_EQ(searchDirectoryList("q.mtx", list, Dialect::kPosix), "");
+  EXPECT_EQ(searchDirectoryList("p.mtx", "", list, Dialect::kPosix), fixture.at("b/p.mtx"));
+  EXPECT_EQ(searchDirectoryList("q.mtx", "", list, Dialect::kPosix), "");
   // An empty entry is the current directory, and a path in the name stays.
-  EXPECT_EQ(searchDirectoryList("p.mtx", ":", Dialect::kPosix), "");
-  EXPECT_EQ(searchDirectoryList("b/p.mtx", "/nowhere", Dialect::kPosix), "b/p.mtx");
+  EXPECT_EQ(searchDirectoryList("p.mtx", "", ":", Dialect::kPosix), "");
+  EXPECT_EQ(searchDirectoryList("b/p.mtx", "", "/nowhere", Dialect::kPosix), "b/p.mtx");
 }
 
 TEST(FileSearchTest, SupportFilesComeFromHereThenPathThenKuvPath) {
@@ -126,19 +126,39 @@ TEST(FileSearchTest, SupportFilesComeFromHereThenPathThenKuvPath) {
   writeFile("kuvpath1/both.tbl", "");
   writeFile("kuvpath2/both.tbl", "");
   writeFile("kuvpath2/last.tbl", "");
-  EXPECT_EQ(findSupportFile("here.tbl", Dialect::kPosix), "here.tbl");
-  EXPECT_EQ(findSupportFile("both.tbl", Dialect::kPosix), "path/both.tbl");
-  EXPECT_EQ(findSupportFile("last.tbl", Dialect::kPosix), "kuvpath2/last.tbl");
-  EXPECT_EQ(findSupportFile("none.tbl", Dialect::kPosix), "");
+  EXPECT_EQ(findSupportFile("here.tbl", "", Dialect::kPosix), "here.tbl");
+  EXPECT_EQ(findSupportFile("both.tbl", "", Dialect::kPosix), "path/both.tbl");
+  EXPECT_EQ(findSupportFile("last.tbl", "", Dialect::kPosix), "kuvpath2/last.tbl");
+  EXPECT_EQ(findSupportFile("none.tbl", "", Dialect::kPosix), "");
+}
+
+TEST(FileSearchTest, NamesInAnyCaseAreFoundPlaceByPlace) {
+  SearchFixture fixture("path", "kuvpath");
+  makeFolder("path");
+  makeFolder("kuvpath");
+  makeFolder("kuvpath/LOOKS");
+  writeFile("WARM.TBL", "");
+  writeFile("kuvpath/warm.tbl", "");
+  writeFile("path/SEPIA.MTX", "");
+  writeFile("path/sepia.mtx", "");
+  writeFile("kuvpath/sepia.mtx", "");
+  writeFile("kuvpath/LOOKS/PASTEL_S.TBL", "");
+  // A place is tried in every way before the next: DOS found WARM.TBL here first.
+  EXPECT_EQ(findSupportFile("warm.tbl", ".tbl", Dialect::kPosix), "WARM.TBL");
+  // In one folder the exact name wins.
+  EXPECT_EQ(findSupportFile("sepia.mtx", ".mtx", Dialect::kPosix), "path/sepia.mtx");
+  EXPECT_EQ(findSupportFile("Sepia.mtx", ".mtx", Dialect::kPosix), "path/SEPIA.MTX");
+  EXPECT_EQ(findSupportFile("looks\\pastel_soft.tbl", ".tbl", Dialect::kPosix),
+            "kuvpath/LOOKS/PASTEL_S.TBL");
 }
 
 TEST(FileSearchTest, UnsetKuvPathSearchesPathAlone) {
   SearchFixture fixture(std::nullopt, std::nullopt);
   makeFolder("path");
   writeFile("path/p.opr", "");
-  EXPECT_EQ(findSupportFile("p.opr", Dialect::kPosix), "");
+  EXPECT_EQ(findSupportFile("p.opr", "", Dialect::kPosix), "");
   EnvironmentOverride path("PATH", std::string("path"));
-  EXPECT_EQ(findSupportFile("p.opr", Dialect::kPosix), "path/p.opr");
+  EXPECT_EQ(findSupportFile("p.opr", "", Dialect::kPosix), "path/p.opr");
 }
 
 struct SectionCase {
@@ -201,7 +221,7 @@ TEST(OpenSupportFileTest, StandAloneFileReplacesTheName) {
   writeFile("kuv/KUV.GTH", "p.mtx\r\nKUV_MATRIX from the library\r\n");
   EnvironmentOverride path("PATH", fixture.at("kuv"));
   std::string name = "p.mtx";
-  TextReader reader = openSupportFile(name, Dialect::kPosix);
+  TextReader reader = openSupportFile(name, "", Dialect::kPosix);
   EXPECT_EQ(name, fixture.at("kuv/p.mtx"));
   EXPECT_EQ(reader.readLine(80), "KUV_MATRIX");
 }
@@ -211,7 +231,7 @@ TEST(OpenSupportFileTest, DosSearchFindsTheFileUnderItsDosPath) {
   SearchFixture fixture("C:\\DOS;D:\\KUV\\", std::nullopt);
   writeFile("D:\\KUV\\pastel.mtx", "KUV_MATRIX\r\n");
   std::string name = "pastel.mtx";
-  TextReader reader = openSupportFile(name, Dialect::kDos);
+  TextReader reader = openSupportFile(name, "", Dialect::kDos);
   EXPECT_EQ(name, "D:\\KUV\\pastel.mtx");
   EXPECT_EQ(reader.readLine(80), "KUV_MATRIX");
 }
@@ -222,9 +242,27 @@ TEST(OpenSupportFileTest, LibrarySectionAlongKuvPathKeepsTheName) {
   writeFile("lib/KUV.GTH", "SEPIA.TBL\r\nKUV_TABLE\r\npastel.MTX\r\nKUV_MATRIX\r\n1 0 0\r\n");
   EnvironmentOverride kuvPath("KUVPATH", fixture.at("lib"));
   std::string name = "PASTEL.mtx";
-  TextReader reader = openSupportFile(name, Dialect::kPosix);
+  TextReader reader = openSupportFile(name, "", Dialect::kPosix);
   EXPECT_EQ(name, "PASTEL.mtx");
   EXPECT_EQ(reader.readLine(80), "KUV_MATRIX");
+}
+
+TEST(OpenSupportFileTest, LibraryFromDosHoldsSectionsUnderTheirDosNames) {
+  SearchFixture fixture(std::nullopt, "lib");
+  makeFolder("lib");
+  writeFile("lib/kuv.gth", "PASTEL_S.TBL\r\nfrom the DOS name\r\nLOOKS\\WARM.TBL\r\nwarm\r\n");
+  for (const char* section : {"pastel_soft.tbl", "looks\\warm.tbl"}) {
+    std::string name = section;
+    TextReader reader = openSupportFile(name, ".tbl", Dialect::kPosix);
+    EXPECT_EQ(name, section);
+    EXPECT_TRUE(reader.readLine(80).has_value()) << section;
+  }
+  std::string name = "pastel_smooth.tbl";
+  TextReader reader = openSupportFile(name, ".tbl", Dialect::kPosix);
+  EXPECT_EQ(reader.readLine(80), "from the DOS name");
+  name = "pastel.tbl";
+  EXPECT_EQ(runEndOf([&] { openSupportFile(name, ".tbl", Dialect::kPosix); }).message,
+            "\a error: Can't open pastel.tbl\r\n");
 }
 
 TEST(OpenSupportFileTest, OnlyTheFirstLibraryIsLookedInto) {
@@ -234,7 +272,7 @@ TEST(OpenSupportFileTest, OnlyTheFirstLibraryIsLookedInto) {
   writeFile("first/KUV.GTH", "OTHER.MTX\r\nKUV_MATRIX\r\n");
   writeFile("second/KUV.GTH", "P.MTX\r\nKUV_MATRIX\r\n");
   std::string name = "p.mtx";
-  RunEnd end = runEndOf([&] { openSupportFile(name, Dialect::kPosix); });
+  RunEnd end = runEndOf([&] { openSupportFile(name, "", Dialect::kPosix); });
   EXPECT_EQ(end.code, ExitCode::kFile);
   EXPECT_EQ(end.message, "\a error: Can't open p.mtx\r\n");
 }
@@ -249,7 +287,7 @@ TEST(OpenSupportFileTest, MissingEverywhereEndsTheRun) {
       writeFile("KUV.GTH", library);
     }
     std::string name = "dir/p.mtx";
-    RunEnd end = runEndOf([&] { openSupportFile(name, Dialect::kPosix); });
+    RunEnd end = runEndOf([&] { openSupportFile(name, "", Dialect::kPosix); });
     EXPECT_EQ(end.code, ExitCode::kFile) << (library ? library : "none");
     EXPECT_EQ(end.message, "\a error: Can't open dir/p.mtx\r\n");
     EXPECT_EQ(name, "dir/p.mtx");
@@ -266,7 +304,7 @@ TEST(OpenSupportFileTest, FoundFileThatCannotBeOpenedFailsItsFirstRead) {
   std::strcpy(address.sun_path, "p.mtx");
   ASSERT_EQ(bind(socketId, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   std::string name = "p.mtx";
-  TextReader reader = openSupportFile(name, Dialect::kPosix);
+  TextReader reader = openSupportFile(name, "", Dialect::kPosix);
   EXPECT_EQ(name, "p.mtx");
   EXPECT_FALSE(reader.readLine(80).has_value());
   close(socketId);

@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::string_view kMatrixKeyword = "KUV_MATRIX";
 constexpr std::string_view kOperatorKeyword = "KUV_OPERATOR";
+// The names' defaults, for their DOS names.
+constexpr std::string_view kMatrixExtension = ".mtx";
+constexpr std::string_view kOperatorExtension = ".opr";
 constexpr double kOverflowMagnitude = 128;
 constexpr double kLargestBias = 32767;
 
@@ -102,7 +105,7 @@ CoefficientSet loadMatrixFile(std::string& name, MatrixKind kind, std::FILE* con
                               Dialect dialect) {
   LoadedCoefficients loaded;
   {
-    TextReader reader = openSupportFile(name, dialect);
+    TextReader reader = openSupportFile(name, kMatrixExtension, dialect);
     loaded = parseMatrixFile(reader, name);
   }  // closed before the report
   report(console,
@@ -114,7 +117,7 @@ CoefficientSet loadMatrixFile(std::string& name, MatrixKind kind, std::FILE* con
 CoefficientSet loadOperatorFile(std::string& name, std::FILE* console, Dialect dialect) {
   LoadedCoefficients loaded;
   {
-    TextReader reader = openSupportFile(name, dialect);
+    TextReader reader = openSupportFile(name, kOperatorExtension, dialect);
     loaded = parseOperatorFile(reader, name);
   }
   report(console, "using mask operator: ", name, loaded.mayOverflow);

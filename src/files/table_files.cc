@@ -12,6 +12,7 @@ namespace kuv {
 namespace {
 
 constexpr std::string_view kKeyword = "KUV_TABLE";
+constexpr std::string_view kExtension = ".tbl";  // the name's default, for its DOS name
 
 [[noreturn]] void refuse(const std::string& name) {
   endRun(ExitCode::kFile, errorLine("Invalid " + name));
@@ -44,7 +45,7 @@ void loadTransformTable(std::string& name, std::string_view kind, ChannelTable& 
     return;
   }
   {
-    TextReader reader = openSupportFile(name, dialect);
+    TextReader reader = openSupportFile(name, kExtension, dialect);
     parseTransformTable(reader, name, first, second, third);
   }  // closed before the report
   std::string line = "using " + std::string(kind) + " transform table : " + name + "\r\n";
