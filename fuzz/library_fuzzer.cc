@@ -113,14 +113,14 @@ std::optional<std::size_t> expectedAnySection(std::string_view library, const st
 void checkOpening(std::string_view sectionName, std::string_view library, Dialect dialect) {
   ScratchFolder folder;
   writeFile("KUV.GTH", library);
-  std::string name = withinFolder(sectionName);
-  const std::string given = name;
-  const std::string libraryPath = expectedLibraryPath(given, dialect);
+  const std::string given = withinFolder(sectionName);
+  std::string name;
   std::optional<std::string> first;
   bool opened = true;
   try {
-    TextReader reader = openSupportFile(name, "", dialect);
-    first = reader.readLine(kCompared);
+    SupportFile file = openSupportFile(given, "", dialect);
+    name = file.name;
+    first = file.reader.readLine(kCompared);
   } catch (const RunEnd& end) {
     if (end.code != ExitCode::kFile || end.message != errorLine("Can't open " + given)) {
       finding("not the can't-open end: " + end.message);

@@ -1,11 +1,12 @@
 // The run's spine: words, checks, set-up of geometry, buffers and tables, the stream, the end.
 #include "driver/run_driver.h"
 
-#include <new>
 #include <string_view>
 
+#include "console_text.h"
 #include "driver/option_parser.h"
 #include "driver/run_settings.h"
+#include "files/dialect.h"
 #include "files/file_identity.h"
 #include "files/file_names.h"
 #include "files/header_files.h"
@@ -17,12 +18,6 @@
 
 namespace kuv {
 namespace {
-
-constexpr Dialect kHostDialect = Dialect::kPosix;
-
-void print(std::FILE* console, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), console);
-}
 
 bool isOptionWord(std::string_view word) {
   // "/" starts an absolute path here, so only the DOS rules take it as an option.
@@ -90,21 +85,9 @@ FileHandle openInput(const RunSettings& settings) {
   return input;
 }
 
-ImageGeometry readGeometry(const RunSettings& settings, std::FILE* console) {
-  ImageGeometry geometry;
-  readImageGeometry(settings.inputName, ".fal", geometry, kHostDialect);
-  readImageGeometry(settings.inputName, ".ipr", geometry, kHostDialect);
-  if (geometry.width < 0) {
-    print(console, "assume Q0 size: 640 X 400\r\n");
-    geometry.width = 640;
-    geometry.height = 400;
-  }
-  return geometry;
-}
-
 // Matrix and operator files, then the tables under the corrections; all
 // before the output exists, so a bad file leaves nothing behind.
-LinePlan loadSupportFiles(RunSettings& settings, std::FILE* console) {
+LinePlan loadSupportFiles(const RunSettings& settings, std::FILE* console) {
   LinePlan plan;
   if (!settings.rgbMatrixFile.empty()) {
     plan.rgbMatrix =
@@ -122,12 +105,9 @@ LinePlan loadSupportFiles(RunSettings& settings, std::FILE* console) {
                      console, kHostDialect);
   loadTransformTable(settings.hsvTableFile, "HSV", tables[kHue], tables[kSaturation],
                      tables[kValue], console, kHostDialect);
-  if (!settings.hsvTableFile.empty()) {
-    settings.needHsv = true;
-  }
   buildChannelTables(tables, settings.corrections);
   plan.useRgbMatrix = settings.useRgbMatrix;
-  plan.needHsv = settings.needHsv;
+  plan.needHsv = settings.needHsv || !settings.hsvTableFile.empty();
   plan.useHsvMatrix = settings.useHsvMatrix;
   plan.hueOrigin = settings.hueOrigin;
   plan.mask = MaskSettings{settings.preSmooth, settings.rankSelect, settings.rank,
@@ -135,9 +115,9 @@ LinePlan loadSupportFiles(RunSettings& settings, std::FILE* console) {
   return plan;
 }
 
-void processImage(RunSettings& settings, std::FILE* console) {
+void processImage(const RunSettings& settings, std::FILE* console) {
   FileHandle input = openInput(settings);
-  ImageGeometry geometry = readGeometry(settings, console);
+  ImageGeometry geometry = resolveImageGeometry(settings.inputName, console, kHostDialect);
   LineBuffers buffers = allocateLineBuffers(geometry);
   LinePlan plan = loadSupportFiles(settings, console);
   print(console, settings.inputName + " => " + settings.outputName + "\r\n");
@@ -157,33 +137,20 @@ void processImage(RunSettings& settings, std::FILE* console) {
   print(console, "\r\ndone ...\r\n");
 }
 
-void printEnd(const RunEnd& end, std::FILE* console, HelpEncoding helpEncoding) {
-  print(console, end.message);
-  if (end.help == HelpScreen::kJapanese) {
-    print(console, usageText(helpEncoding));
-  } else if (end.help == HelpScreen::kEnglish) {
-    print(console, englishHelpText());
-  }
-}
-
 }  // namespace
 
 int runKuv(const std::vector<std::string>& words, std::FILE* console, HelpEncoding helpEncoding) {
-  int code = 0;
-  try {
-    print(console, "KUV colour correction filter, version " + std::string(kVersion) + "\r\n");
-    ArgumentList arguments = argumentsOf(words);
-    RunSettings settings = readWords(arguments, console);
-    processImage(settings, console);
-  } catch (const RunEnd& end) {
-    printEnd(end, console, helpEncoding);
-    code = static_cast<int>(end.code);
-  } catch (const std::bad_alloc&) {
-    print(console, errorLine("Not enough memory"));
-    code = static_cast<int>(ExitCode::kNoMemory);
-  }
-  std::fflush(console);
-  return code;
+  return exitCodeOf(
+      console,
+      [&] {
+        print(console, "KUV colour correction filter, version " + std::string(kVersion) + "\r\n");
+        ArgumentList arguments = argumentsOf(words);
+        RunSettings settings = readWords(arguments, console);
+        processImage(settings, console);
+      },
+      [&](HelpScreen screen) {
+        return screen == HelpScreen::kJapanese ? usageText(helpEncoding) : englishHelpText();
+      });
 }
 
 }  // namespace kuv

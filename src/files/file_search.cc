@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "files/dos_lookup.h"
 #include "files/file_identity.h"
@@ -162,11 +163,12 @@ bool findLibrarySection(TextReader& reader, std::string_view section, Dialect di
   return !reader.atEnd();
 }
 
-TextReader openSupportFile(std::string& name, std::string_view extension, Dialect dialect) {
+SupportFile openSupportFile(const std::string& name, std::string_view extension, Dialect dialect) {
   std::string found = findSupportFile(name, extension, dialect);
   if (!found.empty()) {
-    name = cut(found, limitsOf(dialect).heldName);
-    return TextReader::open(name, dialect);
+    std::string shown = cut(found, limitsOf(dialect).heldName);
+    TextReader reader = TextReader::open(shown, dialect);
+    return {std::move(reader), std::move(shown)};
   }
   std::string library = findSupportFile(kLibraryFileName, "", dialect);
   if (library.empty()) {
@@ -175,14 +177,14 @@ TextReader openSupportFile(std::string& name, std::string_view extension, Dialec
   // A library that can't be opened reads as empty and holds no section.
   TextReader reader = TextReader::open(library, dialect);
   if (findLibrarySection(reader, name, dialect)) {
-    return reader;
+    return {std::move(reader), name};
   }
   // A library written on DOS names a long name's file by the 8 + 3 name DOS stored.
   std::optional<std::string> dosName = buildDosFileName(name, extension, false);
   if (dialect == Dialect::kPosix && dosName && *dosName != name) {
     reader = TextReader::open(library, dialect);
     if (findLibrarySection(reader, *dosName, dialect)) {
-      return reader;
+      return {std::move(reader), name};
     }
   }
   endCantOpen(name);

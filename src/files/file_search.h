@@ -41,12 +41,18 @@ bool equalIgnoringCase(std::string_view left, std::string_view right);
 // at the end of its text.
 bool findLibrarySection(TextReader& reader, std::string_view section, Dialect dialect);
 
+// A support file opened for its reader, and the name that messages show.
+struct SupportFile {
+  TextReader reader;
+  std::string name;
+};
+
 // Opens a table, matrix or operator file (`name` completed with the default
-// `extension`): a stand-alone file found by findSupportFile (its path, cut to
-// 80 under DOS, then replaces `name`), else the section `name` of the first
-// KUV.GTH found (`name` kept), under POSIX also the section of its DOS name.
-// Neither: ends the run with " error: Can't open " + name, exit 2. A found
-// file that can't be opened gives a reader whose first read fails.
-TextReader openSupportFile(std::string& name, std::string_view extension, Dialect dialect);
+// `extension`): a stand-alone file found by findSupportFile (shown as its path,
+// cut to 80 under DOS), else the section `name` of the first KUV.GTH found,
+// under POSIX also the section of its DOS name (shown as `name`). Neither: ends
+// the run with " error: Can't open " + name, exit 2. A found file that can't be
+// opened gives a reader whose first read fails.
+SupportFile openSupportFile(const std::string& name, std::string_view extension, Dialect dialect);
 
 }  // namespace kuv

@@ -220,20 +220,18 @@ TEST(OpenSupportFileTest, StandAloneFileReplacesTheName) {
   writeFile("kuv/p.mtx", "KUV_MATRIX\r\n");
   writeFile("kuv/KUV.GTH", "p.mtx\r\nKUV_MATRIX from the library\r\n");
   EnvironmentOverride path("PATH", fixture.at("kuv"));
-  std::string name = "p.mtx";
-  TextReader reader = openSupportFile(name, "", Dialect::kPosix);
-  EXPECT_EQ(name, fixture.at("kuv/p.mtx"));
-  EXPECT_EQ(reader.readLine(80), "KUV_MATRIX");
+  SupportFile file = openSupportFile("p.mtx", "", Dialect::kPosix);
+  EXPECT_EQ(file.name, fixture.at("kuv/p.mtx"));
+  EXPECT_EQ(file.reader.readLine(80), "KUV_MATRIX");
 }
 
 TEST(OpenSupportFileTest, DosSearchFindsTheFileUnderItsDosPath) {
   // This host takes "D:\KUV\pastel.mtx" for one plain file name.
   SearchFixture fixture("C:\\DOS;D:\\KUV\\", std::nullopt);
   writeFile("D:\\KUV\\pastel.mtx", "KUV_MATRIX\r\n");
-  std::string name = "pastel.mtx";
-  TextReader reader = openSupportFile(name, "", Dialect::kDos);
-  EXPECT_EQ(name, "D:\\KUV\\pastel.mtx");
-  EXPECT_EQ(reader.readLine(80), "KUV_MATRIX");
+  SupportFile file = openSupportFile("pastel.mtx", "", Dialect::kDos);
+  EXPECT_EQ(file.name, "D:\\KUV\\pastel.mtx");
+  EXPECT_EQ(file.reader.readLine(80), "KUV_MATRIX");
 }
 
 TEST(OpenSupportFileTest, LibrarySectionAlongKuvPathKeepsTheName) {
@@ -241,27 +239,26 @@ TEST(OpenSupportFileTest, LibrarySectionAlongKuvPathKeepsTheName) {
   makeFolder("lib");
   writeFile("lib/KUV.GTH", "SEPIA.TBL\r\nKUV_TABLE\r\npastel.MTX\r\nKUV_MATRIX\r\n1 0 0\r\n");
   EnvironmentOverride kuvPath("KUVPATH", fixture.at("lib"));
-  std::string name = "PASTEL.mtx";
-  TextReader reader = openSupportFile(name, "", Dialect::kPosix);
-  EXPECT_EQ(name, "PASTEL.mtx");
-  EXPECT_EQ(reader.readLine(80), "KUV_MATRIX");
+  SupportFile file = openSupportFile("PASTEL.mtx", "", Dialect::kPosix);
+  EXPECT_EQ(file.name, "PASTEL.mtx");
+  EXPECT_EQ(file.reader.readLine(80), "KUV_MATRIX");
 }
 
 TEST(OpenSupportFileTest, LibraryFromDosHoldsSectionsUnderTheirDosNames) {
   SearchFixture fixture(std::nullopt, "lib");
   makeFolder("lib");
   writeFile("lib/kuv.gth", "PASTEL_S.TBL\r\nfrom the DOS name\r\nLOOKS\\WARM.TBL\r\nwarm\r\n");
-  for (const char* section : {"pastel_soft.tbl", "looks\\warm.tbl"}) {
-    std::string name = section;
-    TextReader reader = openSupportFile(name, ".tbl", Dialect::kPosix);
-    EXPECT_EQ(name, section);
-    EXPECT_TRUE(reader.readLine(80).has_value()) << section;
+  struct Case {
+    const char* name;
+    const char* firstLine;
+  };
+  for (const Case& c :
+       {Case{"pastel_smooth.tbl", "from the DOS name"}, Case{"looks\\warm.tbl", "warm"}}) {
+    SupportFile file = openSupportFile(c.name, ".tbl", Dialect::kPosix);
+    EXPECT_EQ(file.name, c.name);
+    EXPECT_EQ(file.reader.readLine(80), c.firstLine) << c.name;
   }
-  std::string name = "pastel_smooth.tbl";
-  TextReader reader = openSupportFile(name, ".tbl", Dialect::kPosix);
-  EXPECT_EQ(reader.readLine(80), "from the DOS name");
-  name = "pastel.tbl";
-  EXPECT_EQ(runEndOf([&] { openSupportFile(name, ".tbl", Dialect::kPosix); }).message,
+  EXPECT_EQ(runEndOf([] { openSupportFile("pastel.tbl", ".tbl", Dialect::kPosix); }).message,
             "\a error: Can't open pastel.tbl\r\n");
 }
 
@@ -271,8 +268,7 @@ TEST(OpenSupportFileTest, OnlyTheFirstLibraryIsLookedInto) {
   makeFolder("second");
   writeFile("first/KUV.GTH", "OTHER.MTX\r\nKUV_MATRIX\r\n");
   writeFile("second/KUV.GTH", "P.MTX\r\nKUV_MATRIX\r\n");
-  std::string name = "p.mtx";
-  RunEnd end = runEndOf([&] { openSupportFile(name, "", Dialect::kPosix); });
+  RunEnd end = runEndOf([] { openSupportFile("p.mtx", "", Dialect::kPosix); });
   EXPECT_EQ(end.code, ExitCode::kFile);
   EXPECT_EQ(end.message, "\a error: Can't open p.mtx\r\n");
 }
@@ -286,11 +282,9 @@ TEST(OpenSupportFileTest, MissingEverywhereEndsTheRun) {
     if (library != nullptr) {
       writeFile("KUV.GTH", library);
     }
-    std::string name = "dir/p.mtx";
-    RunEnd end = runEndOf([&] { openSupportFile(name, "", Dialect::kPosix); });
+    RunEnd end = runEndOf([] { openSupportFile("dir/p.mtx", "", Dialect::kPosix); });
     EXPECT_EQ(end.code, ExitCode::kFile) << (library ? library : "none");
     EXPECT_EQ(end.message, "\a error: Can't open dir/p.mtx\r\n");
-    EXPECT_EQ(name, "dir/p.mtx");
   }
 }
 
@@ -303,10 +297,9 @@ TEST(OpenSupportFileTest, FoundFileThatCannotBeOpenedFailsItsFirstRead) {
   address.sun_family = AF_UNIX;
   std::strcpy(address.sun_path, "p.mtx");
   ASSERT_EQ(bind(socketId, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  std::string name = "p.mtx";
-  TextReader reader = openSupportFile(name, "", Dialect::kPosix);
-  EXPECT_EQ(name, "p.mtx");
-  EXPECT_FALSE(reader.readLine(80).has_value());
+  SupportFile file = openSupportFile("p.mtx", "", Dialect::kPosix);
+  EXPECT_EQ(file.name, "p.mtx");
+  EXPECT_FALSE(file.reader.readLine(80).has_value());
   close(socketId);
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "console_text.h"
 #include "files/file_identity.h"
 #include "files/file_names.h"
 #include "run_end.h"
@@ -50,6 +51,19 @@ void readImageGeometry(const std::string& imageName, std::string_view extension,
   }
   TextReader reader(file.release(), dialect, true);
   parseImageGeometry(reader, extension == ".fal", headerName, geometry);
+}
+
+ImageGeometry resolveImageGeometry(const std::string& imageName, std::FILE* console,
+                                   Dialect dialect) {
+  ImageGeometry geometry;
+  readImageGeometry(imageName, ".fal", geometry, dialect);
+  readImageGeometry(imageName, ".ipr", geometry, dialect);
+  if (geometry.width < 0) {
+    print(console, "assume Q0 size: 640 X 400\r\n");
+    geometry.width = 640;
+    geometry.height = 400;
+  }
+  return geometry;
 }
 
 void copyHeaderFile(const std::string& inputImage, const std::string& outputImage,
