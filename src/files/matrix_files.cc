@@ -16,6 +16,9 @@ namespace {
 
 constexpr std::string_view kMatrixKeyword = "KUV_MATRIX";
 constexpr std::string_view kOperatorKeyword = "KUV_OPERATOR";
+// The names' defaults, for their DOS names.
+constexpr std::string_view kMatrixExtension = ".mtx";
+constexpr std::string_view kOperatorExtension = ".opr";
 constexpr double kOverflowMagnitude = 128;
 constexpr double kLargestBias = 32767;
 
@@ -104,7 +107,7 @@ CoefficientSet loadMatrixFile(const std::string& name, MatrixKind kind, std::FIL
   LoadedCoefficients loaded;
   std::string shown;
   {
-    SupportFile file = openSupportFile(name, dialect);
+    SupportFile file = openSupportFile(name, kMatrixExtension, dialect);
     loaded = parseMatrixFile(file.reader, file.name);
     shown = std::move(file.name);
   }  // closed before the report
@@ -118,7 +121,7 @@ CoefficientSet loadOperatorFile(const std::string& name, std::FILE* console, Dia
   LoadedCoefficients loaded;
   std::string shown;
   {
-    SupportFile file = openSupportFile(name, dialect);
+    SupportFile file = openSupportFile(name, kOperatorExtension, dialect);
     loaded = parseOperatorFile(file.reader, file.name);
     shown = std::move(file.name);
   }
