@@ -2,8 +2,8 @@
 #include "files/dos_lookup.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "test_support.h"
 
@@ -11,7 +11,7 @@ namespace kuv {
 namespace {
 
 void makeFolder(const std::string& path) {
-  ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+  ASSERT_TRUE(std::filesystem::create_directory(path)) << path;
 }
 
 // A collection copied from DOS, with a few names that only this host allows beside it.

@@ -1,7 +1,6 @@
 #include "files/matrix_files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "test_support.h"
 
@@ -148,7 +147,7 @@ TEST(LoadCoefficientFileTest, ReportsEachKindWithItsWarning) {
 
 TEST(LoadCoefficientFileTest, NamesTheFileFoundAlongThePath) {
   ScratchFolder folder;
-  ASSERT_EQ(mkdir("lib", 0755), 0);
+  ASSERT_TRUE(makeFolder("lib"));
   writeFile("lib/grey.mtx", "KUV_MATRIX\r\n1 0 0 0 1 0 0 0 1\r\n");
   writeFile("lib/edge.opr", "KUV_OPERATOR\r\n0 0 0 0 1 0 0 0 0 0\r\n");
   writeFile("lib/bad.mtx", "KUV_MATRIX\r\nx\r\n");

@@ -1,7 +1,6 @@
 #include "files/table_files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <optional>
 
@@ -120,7 +119,7 @@ TEST(LoadTransformTableTest, ReportsTheFileUsed) {
 
 TEST(LoadTransformTableTest, NamesTheFileFoundAlongThePath) {
   ScratchFolder folder;
-  ASSERT_EQ(mkdir("lib", 0755), 0);
+  ASSERT_TRUE(makeFolder("lib"));
   writeFile("lib/sepia.tbl", "KUV_TABLE\r\n" + numbers(768, 5));
   writeFile("lib/bad.tbl", "KUV_TABLE\r\nx\r\n");
   EnvironmentOverride path("PATH", std::string("lib"));
