@@ -19,13 +19,16 @@ FileHandle openInputFile(const std::string& name);
 // (symlinks, hard links, "./a" and "a").
 void refuseOverwrite(const std::string& output, const std::string& kept);
 
-// A file being written. Unless kept, it is removed again when it goes, so a
-// failed conversion leaves nothing behind that looks like a result; only a
-// regular file is removed, never a device or the target of a symlink.
+// A file being written. It is written under a temporary name in the folder of
+// the file it replaces, and put in place by commit() only, so a failed
+// conversion leaves the old file untouched and nothing new behind. A symlink
+// stays a symlink: the file it points to is the one replaced. A device (or a
+// link to one) is written directly, as there is no file to keep.
 class OutputFile {
  public:
-  // Creates or truncates `name`; failure ends the run with
-  // " error: Can't write " + name, exit 2 (as every failed write below).
+  // Failure here ends the run with " error: Can't write " + name, exit 2 (as
+  // every failed write below): a folder, a file that may not be written, or a
+  // folder where no temporary file can be made.
   explicit OutputFile(std::string name);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -35,14 +38,29 @@ class OutputFile {
   const std::string& name() const { return name_; }
   void write(const void* bytes, std::size_t count);
   [[noreturn]] void failWrite() const;
-  void close();  // the last buffered bytes can fail here too
-  void keep() { kept_ = true; }
+  void close();   // the last buffered bytes can fail here too
+  void commit();  // after close(): the new file takes the name
 
  private:
+  friend void commitPair(OutputFile& image, OutputFile& header);
+  // How the file reaches its name.
+  enum class Placing {
+    kRename,       // a temporary file, renamed over `target_` (maybe absent)
+    kInPlace,      // a device, a pipe: written directly, never removed
+    kThroughLink,  // a link to nothing: the file it names is made, removed on failure
+  };
   std::string name_;
+  std::string target_;     // the file the name stands for (a link's target)
+  std::string temporary_;  // while it exists
   std::FILE* file_ = nullptr;
-  bool removable_ = false;
-  bool kept_ = false;
+  Placing placing_ = Placing::kRename;
+  bool replacesFile_ = false;  // kRename over a file that exists
+  bool committed_ = false;
+  bool putInPlace();
 };
+
+// Commits both files, so that a failure leaves the old pair or nothing new: an
+// old image is kept under a second name until the header is in place too.
+void commitPair(OutputFile& image, OutputFile& header);
 
 }  // namespace kuv

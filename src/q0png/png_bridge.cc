@@ -84,12 +84,10 @@ void collectRows(const PngHandle& png, const std::string& pngName, const PngLayo
   }
 }
 
-void writeIprHeader(const std::string& iprName, PngSize size) {
-  OutputFile ipr(iprName);
+void writeIprHeader(OutputFile& ipr, PngSize size) {
   const std::string text = std::to_string(size.width) + " " + std::to_string(size.height) + "\r\n";
   ipr.write(text.data(), text.size());
   ipr.close();
-  ipr.keep();
 }
 
 }  // namespace
@@ -119,7 +117,7 @@ void convertQ0ToPng(const std::string& q0Name, const std::string& pngName, std::
     writeRgbRows(q0.get(), q0Name, geometry, png, output);
   }
   output.close();
-  output.keep();
+  output.commit();
 }
 
 void convertPngToQ0(const std::string& pngName, const std::string& q0Name, std::FILE* console) {
@@ -151,8 +149,9 @@ void convertPngToQ0(const std::string& pngName, const std::string& q0Name, std::
     refusePng(pngName);
   }
   q0.close();
-  writeIprHeader(iprName, size);
-  q0.keep();
+  OutputFile ipr(iprName);
+  writeIprHeader(ipr, size);
+  commitPair(q0, ipr);
 }
 
 }  // namespace kuv
