@@ -20,8 +20,8 @@ namespace kuv {
 namespace {
 
 bool isOptionWord(std::string_view word) {
-  // "/" starts an absolute path here, so only the DOS rules take it as an option.
-  return !word.empty() && (word[0] == '-' || (kHostDialect == Dialect::kDos && word[0] == '/'));
+  // "/" starts an absolute path on POSIX, so only the DOS rules take it as an option.
+  return !word.empty() && (word[0] == '-' || (hasDosPaths(kHostDialect) && word[0] == '/'));
 }
 
 ArgumentList argumentsOf(const std::vector<std::string>& words) {

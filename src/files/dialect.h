@@ -5,14 +5,26 @@
 
 namespace kuv {
 
-// The DOS rules stay beside this host's: the lookup of names written on DOS
-// builds those names with them, and the Windows build runs under them.
-enum class Dialect { kDos, kPosix };
+// kDos: the documented DOS rules; the lookup of names written on DOS builds
+// those names with them. kPosix: a POSIX host's. kWindows: the DOS rules as a
+// Windows host carries them: "/" a separator too, the lead bytes of the ANSI
+// code page, the host's limits, lines ending at CR LF, CR or LF as on POSIX,
+// and variable names looked up as the host does (ignoring their case).
+enum class Dialect { kDos, kPosix, kWindows };
 
 // The rules of the host this build runs on; chosen here and nowhere else.
+#ifdef _WIN32
+inline constexpr Dialect kHostDialect = Dialect::kWindows;
+#else
 inline constexpr Dialect kHostDialect = Dialect::kPosix;
+#endif
 
-// Length limits that the DOS rules cut at and a POSIX host does not.
+// "\" and ":" separate, ";" separates list entries, "/" also starts an option.
+constexpr bool hasDosPaths(Dialect dialect) {
+  return dialect != Dialect::kPosix;
+}
+
+// Length limits that the DOS rules cut at and a POSIX or Windows host does not.
 struct NameLimits {
   std::size_t directory;    // 67 / 4095
   std::size_t baseName;     // 8 / 4095

@@ -72,7 +72,7 @@ std::string findFileInFolder(std::string_view folder, std::string_view word,
   if (isFoundFile(exact)) {
     return exact;
   }
-  if (dialect != Dialect::kPosix || !canNameFile(exact)) {
+  if (dialect == Dialect::kDos || !canNameFile(exact)) {
     return {};
   }
   std::string found = matchComponents(std::string(folder), name, listFolder);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "files/code_page.h"
+
 namespace kuv {
 namespace {
 
@@ -11,21 +13,25 @@ std::string cut(std::string_view text, std::size_t limit) {
 }
 
 // Where the character at `i` ends: a lead byte takes the byte after it along.
-std::size_t dosCharacterEnd(std::string_view path, std::size_t i) {
-  return isLeadByte(static_cast<std::uint8_t>(path[i])) && i + 1 < path.size() ? i + 2 : i + 1;
+std::size_t dosCharacterEnd(std::string_view path, std::size_t i, Dialect dialect = Dialect::kDos) {
+  const bool lead = isLeadByte(static_cast<std::uint8_t>(path[i]), dialect);
+  return lead && i + 1 < path.size() ? i + 2 : i + 1;
 }
 
-// The position just after the last directory separator; `slashToo` adds "/" to the DOS ones.
+// The position just after the last directory separator; `slashToo` adds "/" to the DOS ones
+// (Windows always takes it).
 std::size_t directoryEnd(std::string_view path, Dialect dialect, bool slashToo) {
   std::size_t end = 0;
   if (dialect == Dialect::kPosix) {
     std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? 0 : slash + 1;
   }
+  slashToo = slashToo || dialect == Dialect::kWindows;
   // A lead byte swallows the byte after it, so a trailing byte 0x5C is never "\".
-  for (std::size_t i = 0; i < path.size(); i = dosCharacterEnd(path, i)) {
+  for (std::size_t i = 0; i < path.size(); i = dosCharacterEnd(path, i, dialect)) {
     const char c = path[i];
-    if (dosCharacterEnd(path, i) == i + 1 && (c == '\\' || c == ':' || (slashToo && c == '/'))) {
+    if (dosCharacterEnd(path, i, dialect) == i + 1 &&
+        (c == '\\' || c == ':' || (slashToo && c == '/'))) {
       end = i + 1;
     }
   }
@@ -68,6 +74,18 @@ NameLimits dosNameLimits() {
 
 bool isLeadByte(std::uint8_t byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+bool isLeadByte(std::uint8_t byte, Dialect dialect) {
+  switch (dialect) {
+    case Dialect::kDos:
+      return isLeadByte(byte);
+    case Dialect::kWindows:
+      return isHostLeadByte(byte);
+    case Dialect::kPosix:
+      break;
+  }
+  return false;
 }
 
 bool canNameFile(std::string_view path) {

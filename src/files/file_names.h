@@ -13,6 +13,10 @@ namespace kuv {
 // Shift-JIS lead byte: 0x81..0x9F or 0xE0..0xFC.
 bool isLeadByte(std::uint8_t byte);
 
+// A lead byte under `dialect`: the Shift-JIS ones under DOS, those of the host's
+// code page under Windows (files/code_page.h), none under POSIX.
+bool isLeadByte(std::uint8_t byte, Dialect dialect);
+
 struct FileNameParts {
   std::string directory;  // up to and including the last separator
   std::string baseName;   // up to the first "." after it

@@ -22,8 +22,8 @@ char upperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool isLead(char c) {
-  return isLeadByte(static_cast<std::uint8_t>(c));
+bool isLead(char c, Dialect dialect = Dialect::kDos) {
+  return isLeadByte(static_cast<std::uint8_t>(c), dialect);
 }
 
 std::string cut(std::string_view text, std::size_t limit) {
@@ -48,11 +48,12 @@ std::string dosVariableName(std::string_view name) {
 
 // One DOS list entry from `position` up to the next ";" that is not a second
 // byte; `position` ends past that ";".
-std::string dosEntry(std::string_view list, std::size_t& position, bool& endsInPair) {
+std::string dosEntry(std::string_view list, std::size_t& position, bool& endsInPair,
+                     Dialect dialect) {
   std::string entry;
   endsInPair = false;
   while (position < list.size() && list[position] != ';') {
-    if (isLead(list[position]) && position + 1 < list.size()) {
+    if (isLead(list[position], dialect) && position + 1 < list.size()) {
       entry.append(list.substr(position, 2));
       position += 2;
       endsInPair = true;
@@ -65,13 +66,16 @@ std::string dosEntry(std::string_view list, std::size_t& position, bool& endsInP
   return entry;
 }
 
-void addDosFolders(std::string_view list, std::vector<std::string>& folders) {
+void addDosFolders(std::string_view list, std::vector<std::string>& folders, Dialect dialect) {
   std::size_t position = 0;
   while (position < list.size()) {
     bool endsInPair = false;
-    std::string entry = dosEntry(list, position, endsInPair);
+    std::string entry = dosEntry(list, position, endsInPair, dialect);
+    const bool separatorLast =
+        !entry.empty() && (entry.back() == ':' || entry.back() == '\\' ||
+                           (dialect == Dialect::kWindows && entry.back() == '/'));
     // The second byte of a double-byte character is never a separator.
-    if (entry.empty() || endsInPair || (entry.back() != ':' && entry.back() != '\\')) {
+    if (endsInPair || !separatorLast) {
       entry.push_back('\\');
     }
     folders.push_back(std::move(entry));
@@ -96,8 +100,8 @@ void addPosixFolders(std::string_view list, std::vector<std::string>& folders) {
 // The folders that candidatePaths puts before the name, "" (the name itself) first.
 std::vector<std::string> searchFolders(std::string_view directoryList, Dialect dialect) {
   std::vector<std::string> folders{""};
-  if (dialect == Dialect::kDos) {
-    addDosFolders(directoryList, folders);
+  if (hasDosPaths(dialect)) {
+    addDosFolders(directoryList, folders, dialect);
   } else {
     addPosixFolders(directoryList, folders);
   }
@@ -181,7 +185,7 @@ SupportFile openSupportFile(const std::string& name, std::string_view extension,
   }
   // A library written on DOS names a long name's file by the 8 + 3 name DOS stored.
   std::optional<std::string> dosName = buildDosFileName(name, extension, false);
-  if (dialect == Dialect::kPosix && dosName && *dosName != name) {
+  if (dialect != Dialect::kDos && dosName && *dosName != name) {
     reader = TextReader::open(library, dialect);
     if (findLibrarySection(reader, *dosName, dialect)) {
       return {std::move(reader), name};

@@ -199,7 +199,7 @@ std::optional<std::string> TextReader::readLine(std::size_t fieldLength) {
       }
       break;
     }
-    if (c == '\n' && dialect_ == Dialect::kPosix) {
+    if (c == '\n' && dialect_ != Dialect::kDos) {
       break;
     }
     if (line.size() < fieldLength) {
