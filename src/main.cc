@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "driver/run_driver.h"
+#include "driver/terminal.h"
 
 int main(int argc, char** argv) {
+  kuv::useBinaryStandardOutput();
   std::vector<std::string> words(argv + 1, argv + argc);
   return kuv::runKuv(words, stdout, kuv::helpEncodingFor(STDOUT_FILENO));
 }

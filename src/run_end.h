@@ -39,18 +39,18 @@ inline std::string errorLine(std::string_view text) {
 }
 
 // The one catch of a program: calls `run`, and prints the RunEnd it ends with
-// (its message, then helpText(end.help) unless that is kNone) or, when memory
+// (its message, then printHelp(end.help) unless that is kNone) or, when memory
 // runs out, " error: Not enough memory". Flushes the console and returns the
 // exit code: 0 when `run` returns, else the RunEnd's code or 203.
-template <typename Run, typename HelpText>
-int exitCodeOf(std::FILE* console, Run&& run, HelpText&& helpText) {
+template <typename Run, typename PrintHelp>
+int exitCodeOf(std::FILE* console, Run&& run, PrintHelp&& printHelp) {
   ExitCode code = ExitCode::kSuccess;
   try {
     run();
   } catch (const RunEnd& end) {
     print(console, end.message);
     if (end.help != HelpScreen::kNone) {
-      print(console, helpText(end.help));
+      printHelp(end.help);
     }
     code = end.code;
   } catch (const std::bad_alloc&) {

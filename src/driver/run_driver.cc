@@ -6,6 +6,7 @@
 #include "console_text.h"
 #include "driver/option_parser.h"
 #include "driver/run_settings.h"
+#include "driver/terminal.h"
 #include "files/dialect.h"
 #include "files/file_identity.h"
 #include "files/file_names.h"
@@ -149,7 +150,13 @@ int runKuv(const std::vector<std::string>& words, std::FILE* console, HelpEncodi
         processImage(settings, console);
       },
       [&](HelpScreen screen) {
-        return screen == HelpScreen::kJapanese ? usageText(helpEncoding) : englishHelpText();
+        if (screen == HelpScreen::kEnglish) {
+          print(console, englishHelpText());
+        } else if (helpEncoding == HelpEncoding::kUtf8) {
+          printForReader(console, usageText(helpEncoding));
+        } else {
+          print(console, usageText(helpEncoding));
+        }
       });
 }
 

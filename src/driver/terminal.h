@@ -1,10 +1,15 @@
-// What the console is: the host's answers that the help's encoding rests on.
-// terminal_posix.cc answers them on POSIX hosts.
+// What the console is: the host's answers that the help's encoding rests on, and
+// how bytes and readable text reach it. terminal_posix.cc answers on POSIX hosts,
+// terminal_windows.cc on Windows.
 #pragma once
+
+#include <cstdio>
+#include <string_view>
 
 namespace kuv {
 
-// Whether the stream with descriptor `fd` is a terminal, where a person reads it.
+// Whether the stream with descriptor `fd` is a terminal (Windows: a console, not
+// the NUL device), where a person reads it.
 bool isTerminal(int fd);
 
 // Whether the character set of the locale that the environment names (LC_ALL,
@@ -12,7 +17,16 @@ bool isTerminal(int fd);
 // ssh: LANG=en_US.UTF-8 on a host that has only C.UTF-8) is judged by its
 // name: the first of the three variables that is set and not empty, whose
 // codeset part ".UTF-8" or ".utf8", in any case, means UTF-8. The program's
-// own locale is left as it was.
+// own locale is left as it was. Windows: always true, since printForReader
+// writes a console in wide characters, which it shows whatever its code page.
 bool localeIsUtf8();
+
+// Makes standard output take the program's bytes as they are (Windows would
+// write each LF of text mode as CR LF, so CR LF as CR CR LF). Call once, first.
+void useBinaryStandardOutput();
+
+// Writes the UTF-8 `text` for a person to read: to a Windows console as wide
+// characters (WriteConsoleW); anywhere else byte for byte, as print does.
+void printForReader(std::FILE* stream, std::string_view text);
 
 }  // namespace kuv

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console_text.h"
 #include "driver/terminal.h"
 
 namespace kuv {
@@ -45,6 +46,12 @@ std::string_view localeName() {
 
 bool isTerminal(int fd) {
   return isatty(fd) != 0;
+}
+
+void useBinaryStandardOutput() {}
+
+void printForReader(std::FILE* stream, std::string_view text) {
+  print(stream, text);
 }
 
 bool localeIsUtf8() {

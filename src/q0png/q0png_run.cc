@@ -82,7 +82,7 @@ int runQ0png(const std::vector<std::string>& words, std::FILE* console) {
           convertQ0ToPng(command.inputName, command.outputName, console);
         }
       },
-      [](HelpScreen) { return kUsage; });
+      [&](HelpScreen) { print(console, kUsage); });
 }
 
 }  // namespace kuv
