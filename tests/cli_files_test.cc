@@ -141,12 +141,13 @@ TEST(CliSearchTest, TablesFoundAlongPathOrInTheLibrary) {
   writeFile("tables/KUV.GTH", "library\r\nSECTION.TBL\r\n" + kIdentityTable);
   std::string pixels = randomImage(2 * 2 * 3, 2);
   writeImage("in", 2, 2, pixels);
-  const std::string path = "PATH=" + folder.path() + "/nowhere:" + folder.path() + "/tables";
+  const std::string path =
+      "PATH=" + folder.path() + "/nowhere" + kListSeparator + folder.path() + "/tables";
   CliResult found = runKuvCommand({"-tsame", "in", "out"}, {path});
   EXPECT_EQ(found.exitCode, 0);
-  EXPECT_EQ(found.output,
-            runConsole("in.q0", "out.q0", 2,
-                       "using RGB transform table : " + folder.path() + "/tables/same.tbl\r\n"));
+  EXPECT_EQ(found.output, runConsole("in.q0", "out.q0", 2,
+                                     "using RGB transform table : " + folder.path() + "/tables" +
+                                         kFolderSeparator + "same.tbl\r\n"));
   CliResult section = runKuvCommand({"-tsection", "in", "out"}, {path});
   EXPECT_EQ(section.exitCode, 0);
   EXPECT_EQ(section.output,

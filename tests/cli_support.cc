@@ -53,6 +53,14 @@ CliResult runKuvCommand(const std::vector<std::string>& arguments,
   return runCommand(command, environment);
 }
 
+#ifdef _WIN32
+const std::string kListSeparator = ";";
+const std::string kFolderSeparator = "\\";
+#else
+const std::string kListSeparator = ":";
+const std::string kFolderSeparator = "/";
+#endif
+
 const std::string kBanner = "KUV colour correction filter, version 1.0\r\n";
 
 std::string runConsole(const std::string& in, const std::string& out, int height,

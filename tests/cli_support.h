@@ -23,6 +23,11 @@ CliResult runKuvCommand(const std::vector<std::string>& arguments,
 CliResult runCommand(const std::vector<std::string>& command,
                      const std::vector<std::string>& environment = {});
 
+// How the host's search lists are written: the separator between entries (":" on
+// POSIX, ";" on Windows) and the one kuv puts between an entry and a name ("/" or "\\").
+extern const std::string kListSeparator;
+extern const std::string kFolderSeparator;
+
 // The banner line every run starts with.
 extern const std::string kBanner;
 

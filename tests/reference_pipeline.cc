@@ -188,6 +188,7 @@ StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const 
   CapturedConsole console;
 #ifdef _WIN32
   // No stream with a writer of its own there: a bounded output takes everything.
+  static_cast<void>(outputCapacity);
   std::FILE* output = scratchStream();
 #else
   BoundedSink sink{"", outputCapacity.value_or(0)};

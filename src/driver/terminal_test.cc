@@ -1,8 +1,10 @@
 #include "driver/terminal.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <pty.h>
 #include <unistd.h>
+#endif
 
 #include <clocale>
 #include <optional>
@@ -16,6 +18,9 @@ namespace {
 
 // Names no host installs, so setlocale fails on each and the name alone decides.
 TEST(TerminalTest, ALocaleNotInstalledIsJudgedByItsName) {
+#ifdef _WIN32
+  GTEST_SKIP() << "not on Windows: no pseudo-terminals, and no locale decides there";
+#else
   int terminal = -1;
   int terminalSide = -1;
   if (openpty(&terminal, &terminalSide, nullptr, nullptr, nullptr) != 0) {
@@ -56,6 +61,7 @@ TEST(TerminalTest, ALocaleNotInstalledIsJudgedByItsName) {
   for (int fd : {terminal, terminalSide, pipeEnds[0], pipeEnds[1]}) {
     close(fd);
   }
+#endif
 }
 
 }  // namespace

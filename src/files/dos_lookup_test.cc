@@ -2,6 +2,10 @@
 #include "files/dos_lookup.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -34,6 +38,7 @@ struct LookupCase {
 };
 
 TEST(DosLookupTest, FindsWhatDosWouldHaveFound) {
+  KUV_SKIP_ON_WINDOWS("names that differ only in case cannot stand side by side");
   ScratchFolder folder;
   writeCollection();
   const LookupCase cases[] = {
@@ -72,6 +77,7 @@ TEST(DosLookupTest, FindsWhatDosWouldHaveFound) {
 }
 
 TEST(DosLookupTest, FolderIsTakenAsGivenAndOnlyTheNameMatched) {
+  KUV_SKIP_ON_WINDOWS("names that differ only in case cannot stand side by side");
   ScratchFolder folder;
   writeCollection();
   EXPECT_EQ(findFileInFolder(folder.path() + "/LOOKS/", "warm", ".tbl", false, Dialect::kPosix),
@@ -84,6 +90,7 @@ TEST(DosLookupTest, FolderIsTakenAsGivenAndOnlyTheNameMatched) {
 }
 
 TEST(DosLookupTest, ReadsFoldersOnlyWhereANameIsMissing) {
+  KUV_SKIP_ON_WINDOWS("names that differ only in case cannot stand side by side");
   ScratchFolder folder;
   writeCollection();
   std::vector<std::string> read;
@@ -101,6 +108,7 @@ TEST(DosLookupTest, ReadsFoldersOnlyWhereANameIsMissing) {
 }
 
 TEST(DosLookupTest, FolderThatCannotBeReadMatchesNothing) {
+  KUV_SKIP_ON_WINDOWS("names that differ only in case cannot stand side by side");
   ScratchFolder folder;
   writeCollection();
   const FolderLister unreadable = [](const std::string&) { return std::vector<std::string>{}; };
@@ -111,15 +119,19 @@ TEST(DosLookupTest, FolderThatCannotBeReadMatchesNothing) {
 
 TEST(FolderEntriesTest, ListsNamesWithoutDotsAndNothingForNoFolder) {
   ScratchFolder folder;
-  writeCollection();
+  makeFolder("SUB");
+  makeFolder("SUB/DEEP");
+  writeFile("PHOTO.Q0", "x");
   std::vector<std::string> names = folderEntries("SUB");
   EXPECT_EQ(names, std::vector<std::string>{"DEEP"});
   EXPECT_TRUE(folderEntries("missing").empty());
   EXPECT_TRUE(folderEntries("PHOTO.Q0").empty());
+#ifndef _WIN32
   if (geteuid() != 0) {  // root reads any folder
     ASSERT_EQ(chmod("SUB", 0), 0);
     EXPECT_TRUE(folderEntries("SUB").empty());
   }
+#endif
 }
 
 }  // namespace

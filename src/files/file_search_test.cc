@@ -79,13 +79,22 @@ TEST(FileSearchTest, EnvironmentValueInBothDialects) {
   EnvironmentOverride unset("KUV_TEST_UNSET", std::nullopt);
 
   EXPECT_EQ(environmentValue("kuv_Test_variable", Dialect::kDos), "plain");
+#ifdef _WIN32
+  // The host looks names up without regard to their case, in every dialect.
+  EXPECT_EQ(environmentValue("kuv_test_variable", Dialect::kPosix), "plain");
+  EXPECT_EQ(environmentValue("kuv_test_variable", Dialect::kWindows), "plain");
+#else
   EXPECT_EQ(environmentValue("kuv_test_variable", Dialect::kPosix), "");
+#endif
+  EXPECT_EQ(environmentValue("KUV_TEST_VARIABLE", Dialect::kWindows), "plain");
   EXPECT_EQ(environmentValue("KUV_TEST_VARIABLE", Dialect::kPosix), "plain");
   EXPECT_EQ(environmentValue("KUV_TEST_UNSET", Dialect::kDos), "");
   // DOS compares 31 bytes of the name and keeps 255 of the value.
   EXPECT_EQ(environmentValue(longName + "_AND_MORE", Dialect::kDos), std::string(255, 'v'));
   EXPECT_EQ(environmentValue(longName + "_AND_MORE", Dialect::kPosix), "");
   EXPECT_EQ(environmentValue(longName, Dialect::kPosix), std::string(4095, 'v'));
+  EXPECT_EQ(environmentValue(longName + "_AND_MORE", Dialect::kWindows), "");
+  EXPECT_EQ(environmentValue(longName, Dialect::kWindows), std::string(4095, 'v'));
   // A lead byte in the 31st place loses its second byte; the pair is not upper-cased.
   EXPECT_EQ(environmentValue("kuv_test_variable_with_a_pair_\x81\x61", Dialect::kDos), "lead");
   EnvironmentOverride lower("KUV_\x81\x61", std::string("pair kept"));
@@ -93,6 +102,7 @@ TEST(FileSearchTest, EnvironmentValueInBothDialects) {
 }
 
 TEST(FileSearchTest, SearchGoesPastFoldersNamedLikeTheFile) {
+  KUV_SKIP_ON_WINDOWS("a drive name holds the \":\" that separates POSIX lists");
   SearchFixture fixture(std::nullopt, std::nullopt);
   ASSERT_TRUE(makeFolder("a"));
   ASSERT_TRUE(makeFolder("a/p.mtx"));
@@ -125,6 +135,7 @@ TEST(FileSearchTest, SupportFilesComeFromHereThenPathThenKuvPath) {
 }
 
 TEST(FileSearchTest, NamesInAnyCaseAreFoundPlaceByPlace) {
+  KUV_SKIP_ON_WINDOWS("names that differ only in case cannot stand side by side");
   SearchFixture fixture("path", "kuvpath");
   ASSERT_TRUE(makeFolder("path"));
   ASSERT_TRUE(makeFolder("kuvpath"));
@@ -207,6 +218,7 @@ TEST(LibrarySectionTest, ShortSectionReadsOnIntoTheNextHeader) {
 }
 
 TEST(OpenSupportFileTest, StandAloneFileReplacesTheName) {
+  KUV_SKIP_ON_WINDOWS("a drive name holds the \":\" that separates POSIX lists");
   SearchFixture fixture(std::nullopt, std::nullopt);
   ASSERT_TRUE(makeFolder("kuv"));
   writeFile("kuv/p.mtx", "KUV_MATRIX\r\n");
@@ -218,6 +230,7 @@ TEST(OpenSupportFileTest, StandAloneFileReplacesTheName) {
 }
 
 TEST(OpenSupportFileTest, DosSearchFindsTheFileUnderItsDosPath) {
+  KUV_SKIP_ON_WINDOWS("\"D:\\KUV\\pastel.mtx\" is a plain file name only on POSIX");
   // This host takes "D:\KUV\pastel.mtx" for one plain file name.
   SearchFixture fixture("C:\\DOS;D:\\KUV\\", std::nullopt);
   writeFile("D:\\KUV\\pastel.mtx", "KUV_MATRIX\r\n");
