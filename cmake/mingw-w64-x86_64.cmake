@@ -16,8 +16,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # No DLLs beside the programs: the C++ runtime, libgcc and winpthread linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
+# GCC can't realign the stack of a Windows x86-64 function for 32- and 64-byte vectors
+# (GCC bug 54412), yet may spill AVX registers there with aligned moves, which fault when
+# the stack is only 16-byte aligned. The assembler writes every such move unaligned instead:
+# the same speed on processors with AVX, and no fault.
+set(CMAKE_C_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
+set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
+
 find_program(KUV_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(KUV_WINE64 NAMES wine64 wine)
 if(KUV_WINE64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${KUV_WINE64})
+  # Wine's own diagnostics would bury the test output.
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all ${KUV_WINE64})
 endif()

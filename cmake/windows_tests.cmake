@@ -18,3 +18,6 @@ endforeach()
 if(CMAKE_CROSSCOMPILING)
   set(KUV_TEST_ROOT "Z:")
 endif()
+# The test lists are read when ctest runs, not while building: the build then needs no
+# Wine, and a first start of Wine (which makes its prefix) can't outlast the time allowed.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

@@ -21,6 +21,10 @@ need libgmock-dev test -f /usr/include/gmock/gmock.h
 need libclang-rt-14-dev sh -c 'ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
 need libpng-dev test -f /usr/include/png.h
 need libbenchmark-dev test -f /usr/include/benchmark/benchmark.h
+need g++-mingw-w64-x86-64-posix command -v x86_64-w64-mingw32-g++-posix
+need wine64 sh -c 'command -v wine64 || test -x /usr/lib/wine/wine64'
+need googletest test -f /usr/src/googletest/CMakeLists.txt
+need locales test -f /usr/share/i18n/locales/ja_JP
 
 if [ ${#packages[@]} -eq 0 ]; then
   exit 0

@@ -14,6 +14,9 @@ cmake -S . -B build/release -G Ninja -DCMAKE_CXX_COMPILER=g++ -DCMAKE_COMPILE_WA
 timeout 1200 cmake --build build/release -j "$jobs"
 timeout 1200 ctest --test-dir build/release -j "$jobs" --output-on-failure
 
+echo "== Windows build (MinGW-w64) and its tests under Wine"
+timeout 2400 bash tools/windows-tests.sh
+
 echo "== clang++ sanitizer build and tests"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKUV_SANITIZE=ON \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null

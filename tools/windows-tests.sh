@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Cross-builds kuv.exe and its tests with MinGW-w64, checks the programs, and runs the
+# tests under Wine: the unit and whole-program tests with code page 932 (as on a Japanese
+# Windows), the code-page tests again with a single-byte code page, and the comparison of
+# kuv.exe with the Linux kuv of build/release.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+build=build/windows
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+export WINEDEBUG=-all
+export WINEPREFIX="${WINEPREFIX:-$PWD/build/wine-prefix}"
+
+# One server for every run, kept until the end: otherwise each run starts it and its
+# helper processes again, and those hold the run's output pipe open for seconds. The
+# first start also makes the prefix, which takes a while.
+mkdir -p "$WINEPREFIX"
+timeout 60 "$wineserver" -p
+trap 'timeout 60 "$wineserver" -k || true' EXIT
+timeout 300 "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+
+cmake -S . -B "$build" -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+timeout 1200 cmake --build "$build" -j "$jobs"
+
+# Linked statically: nothing but system DLLs beside the programs. And no aligned 32- or
+# 64-byte vector moves, which fault on a stack that Windows aligns to 16 bytes only.
+for program in "$build"/*.exe; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$program" | awk '/DLL Name/ {print $3}' | sort -u)
+  others=$(echo "$dlls" | grep -viE '^(kernel32|msvcrt|ucrtbase|advapi32|user32|ws2_32)\.dll$' || true)
+  if [ -n "$others" ]; then
+    echo "$program needs DLLs beside it: $others" >&2
+    exit 1
+  fi
+  if x86_64-w64-mingw32-objdump -d --no-show-raw-insn "$program" |
+      grep -qE 'vmov(dqa|dqa32|dqa64|aps|apd)\s.*%[yz]mm'; then
+    echo "$program has aligned 32- or 64-byte vector moves" >&2
+    exit 1
+  fi
+done
+
+# Code page 932 comes from a Japanese locale; Wine reads it from LANG, so one is made here.
+locales="$PWD/$build/locales"
+if [ ! -d "$locales/ja_JP.UTF-8" ]; then
+  mkdir -p "$locales"
+  localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" >/dev/null 2>&1 || true
+fi
+test -d "$locales/ja_JP.UTF-8" || { echo "no ja_JP.UTF-8 locale (Debian: locales)" >&2; exit 1; }
+echo "-- code page 932"
+LOCPATH="$locales" LANG=ja_JP.UTF-8 LC_ALL='' \
+  timeout 900 ctest --test-dir "$build" -j "$jobs" --output-on-failure
+echo "-- code page 1252"
+LANG=C.UTF-8 LC_ALL='' timeout 300 ctest --test-dir "$build" -j "$jobs" --output-on-failure \
+  -R 'CodePage'
+
+echo "-- kuv.exe against the Linux kuv"
+timeout 1200 cmake --build build/release --target kuv cli_tests
+KUV_WINDOWS_COMMAND="$wine $PWD/$build/kuv.exe" timeout 900 \
+  build/release/cli_tests --gtest_filter='HostComparisonTest.*' --gtest_brief=1
