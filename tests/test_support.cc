@@ -87,8 +87,13 @@ void writeFile(const std::string& path, const std::string& bytes) {
 }
 
 bool makeFolder(const std::string& path) {
+#ifdef _WIN32
+  // In the ANSI code page, as kuv.exe names files (std::filesystem would take UTF-8 here).
+  return CreateDirectoryA(path.c_str(), nullptr) != 0;
+#else
   std::error_code error;
   return std::filesystem::create_directory(path, error);
+#endif
 }
 
 bool makeSymlink(const std::string& target, const std::string& path) {
@@ -138,8 +143,12 @@ std::string readFile(const std::string& path) {
 }
 
 bool fileExists(const std::string& path) {
+#ifdef _WIN32
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
   std::error_code error;
   return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+#endif
 }
 
 CapturedConsole::CapturedConsole() : file_(scratchStream()) {}

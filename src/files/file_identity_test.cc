@@ -137,5 +137,43 @@ TEST_F(FileIdentityTest, OpensFilesButNotFolders) {
   EXPECT_EQ(readFile("file"), "bytes");  // the name before the NUL is left alone
 }
 
+#ifdef _WIN32
+// Windows, where the fixture above needs links: names of one file, in any case, with either
+// separator, through a hard link; folders and devices.
+TEST(FileIdentityWindowsTest, NamesOfOneFileInAnyCase) {
+  ScratchFolder folder;
+  writeFile("file", "bytes");
+  writeFile("other", "bytes");
+  ASSERT_TRUE(makeFolder("sub"));
+  ASSERT_TRUE(makeHardLink("file", "hard"));
+  const std::string absolute = folder.path() + "\\file";
+  struct Case {
+    std::string left, right;
+    bool same;
+  };
+  const Case cases[] = {
+      {"file", "FILE", true},        {"file", "./File", true}, {"file", "sub\\..\\file", true},
+      {"file", "sub/../FILE", true}, {"file", absolute, true}, {"FILE", "hard", true},
+      {"missing", "MISSING", true},  {"file", "other", false}, {"file", "sub", false},
+      {"missing", "other", false},   {"sub", "SUB\\.", true},  {"file", kWithNul, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isSameFile(c.left, c.right), c.same) << c.left << " ~ " << c.right;
+    EXPECT_EQ(isSameFile(c.right, c.left), c.same) << c.right << " ~ " << c.left;
+  }
+  EXPECT_TRUE(isSameFolderEntry("gone", "GONE"));
+  EXPECT_TRUE(isSameFolderEntry("sub\\gone", "SUB/gone"));
+  EXPECT_TRUE(isSameFolderEntry(folder.path() + "\\gone", "./Gone"));
+  EXPECT_FALSE(isSameFolderEntry("gone", "sub\\gone"));
+  EXPECT_FALSE(isSameFolderEntry("nowhere\\gone", "gone"));
+  EXPECT_TRUE(isFoundFile("FILE") && isPlainFile("FILE") && !isFolder("FILE"));
+  EXPECT_TRUE(isFolder("SUB") && !isFoundFile("SUB") && !isPlainFile("sub"));
+  EXPECT_TRUE(isFoundFile("NUL") && !isPlainFile("NUL"));  // like /dev/null
+  EXPECT_FALSE(isFoundFile("missing") || isFolder("missing") || isFoundFile(kWithNul));
+  EXPECT_FALSE(openForReading("sub"));
+  EXPECT_TRUE(openForReading("FILE"));
+}
+#endif
+
 }  // namespace
 }  // namespace kuv

@@ -37,6 +37,14 @@ TEST(FileNamesTest, BuildsNamesWithDefaultOrReplacedExtension) {
       {"x:y\\z", ".q0", false, Dialect::kPosix, "x:y\\z.q0"},
       {"/abs/pic.", ".q0", false, Dialect::kPosix, "/abs/pic.q0"},
       {"./pic", ".q0", false, Dialect::kPosix, "./pic.q0"},
+      // Windows: the DOS separators and "/" too, and nothing is cut.
+      {"C:\\A.B\\CAT", ".q0", false, Dialect::kWindows, "C:\\A.B\\CAT.q0"},
+      {"C:CAT", ".q0", false, Dialect::kWindows, "C:CAT.q0"},
+      {"dir.d/CAT", ".q0", false, Dialect::kWindows, "dir.d/CAT.q0"},
+      {"a.b\\c.d/e", ".q0", false, Dialect::kWindows, "a.b\\c.d/e.q0"},
+      {"photo.tiff", ".q0", false, Dialect::kWindows, "photo.tiff"},
+      {"verylongname.q0", ".fal", true, Dialect::kWindows, "verylongname.fal"},
+      {"/abs/pic.", ".q0", false, Dialect::kWindows, "/abs/pic.q0"},
   };
   for (const NameCase& c : cases) {
     EXPECT_EQ(buildFileName(c.path, c.extension, c.replace, c.dialect), c.built) << c.path;
@@ -56,6 +64,11 @@ TEST(FileNamesTest, DosLeadByteHidesABackslashInsideACharacter) {
   EXPECT_EQ(parts.extension, ".q0");
   // Under POSIX the same bytes hold no "/" and are one base name.
   EXPECT_EQ(splitFileName(path, Dialect::kPosix).directory, "");
+  // Windows keeps the pair too (code page 932: these tests run under it).
+  parts = splitFileName(path + "/\x95\x5C", Dialect::kWindows);
+  EXPECT_EQ(parts.directory, path + "/");
+  EXPECT_EQ(parts.baseName, "\x95\x5C");
+  EXPECT_EQ(buildFileName("\x95\x5C", ".q0", false, Dialect::kWindows), "\x95\x5C.q0");
 }
 
 TEST(FileNamesTest, DosCutsPartsWithoutMovingTheirBoundaries) {

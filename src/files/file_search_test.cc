@@ -54,10 +54,17 @@ TEST(FileSearchTest, CandidatePathsOfDirectoryLists) {
       {Dialect::kPosix, "/a::", {"p.mtx", "/a/p.mtx", "./p.mtx"}},
       {Dialect::kPosix, "C:\\DOS;x", {"p.mtx", "C/p.mtx", "\\DOS;x/p.mtx"}},
       {Dialect::kPosix, "d\x81:e", {"p.mtx", "d\x81/p.mtx", "e/p.mtx"}},
+      // Windows lists are DOS lists; an entry may end in "/" as well.
+      {Dialect::kWindows,
+       "C:\\DOS;D:/KUV/;;E:",
+       {"p.mtx", "C:\\DOS\\p.mtx", "D:/KUV/p.mtx", "\\p.mtx", "E:p.mtx"}},
+      {Dialect::kWindows, "lib;", {"p.mtx", "lib\\p.mtx"}},
+      {Dialect::kWindows, "D\x81\\;E", {"p.mtx", "D\x81\\\\p.mtx", "E\\p.mtx"}},
+      {Dialect::kWindows, "D\x81/", {"p.mtx", "D\x81/\\p.mtx"}},
   };
   for (const CandidateCase& c : cases) {
     EXPECT_EQ(candidatePaths("p.mtx", c.list, c.dialect), c.paths)
-        << (c.dialect == Dialect::kDos ? "dos " : "posix ") << c.list;
+        << static_cast<int>(c.dialect) << " " << c.list;
   }
 }
 
@@ -96,7 +103,9 @@ TEST(FileSearchTest, EnvironmentValueInBothDialects) {
   EXPECT_EQ(environmentValue(longName + "_AND_MORE", Dialect::kWindows), "");
   EXPECT_EQ(environmentValue(longName, Dialect::kWindows), std::string(4095, 'v'));
   // A lead byte in the 31st place loses its second byte; the pair is not upper-cased.
+#ifndef _WIN32  // Windows keeps the environment in UTF-16, where a lone lead byte is no character
   EXPECT_EQ(environmentValue("kuv_test_variable_with_a_pair_\x81\x61", Dialect::kDos), "lead");
+#endif
   EnvironmentOverride lower("KUV_\x81\x61", std::string("pair kept"));
   EXPECT_EQ(environmentValue("kuv_\x81\x61", Dialect::kDos), "pair kept");
 }

@@ -83,6 +83,7 @@ TEST(TextReaderTest, LineEndsInBothDialects) {
   EXPECT_EQ(allLines("a\r\nb\rc", Dialect::kDos, 80), (Lines{"a", "b", "c"}));
   EXPECT_EQ(allLines("a\nb\r\n", Dialect::kDos, 80), (Lines{"a\nb"}));
   EXPECT_EQ(allLines("a\nb\r\n", Dialect::kPosix, 80), (Lines{"a", "b"}));
+  EXPECT_EQ(allLines("a\nb\r\nc\rd", Dialect::kWindows, 80), (Lines{"a", "b", "c", "d"}));
   EXPECT_EQ(allLines("a\r\rb\n\n", Dialect::kPosix, 80), (Lines{"a", "", "b", ""}));
   EXPECT_EQ(allLines("a\r\n\x1A"
                      "b\r\n",
