@@ -81,7 +81,7 @@ TEST(OptionParserTest, RealValuesPerChannel) {
     for (std::size_t i = 0; i < actual.size(); ++i) {
       EXPECT_DOUBLE_EQ(actual[i], c.expected[i]) << c.word << " channel " << i + 1;
     }
-    EXPECT_EQ(settings.needHsv, c.needHsv) << c.word;
+    EXPECT_EQ(needsHsv(settings), c.needHsv) << c.word;
   }
 }
 
@@ -105,13 +105,13 @@ TEST(OptionParserTest, LevelsAndRank) {
     for (std::size_t i = 0; i < c.levels.size(); ++i) {
       EXPECT_EQ(settings.corrections.levels[i + 1], c.levels[i]) << c.word << " channel " << i + 1;
     }
-    EXPECT_EQ(settings.needHsv, c.needHsv) << c.word;
+    EXPECT_EQ(needsHsv(settings), c.needHsv) << c.word;
   }
   for (std::int16_t rank = 1; rank <= 9; ++rank) {
     RunSettings settings = settingsAfter({"-z" + std::to_string(rank)});
     EXPECT_EQ(settings.rank, rank);
     EXPECT_TRUE(settings.rankSelect);
-    EXPECT_TRUE(settings.needHsv);
+    EXPECT_TRUE(needsHsv(settings));
   }
 }
 
@@ -139,7 +139,7 @@ TEST(OptionParserTest, HueOrigin) {
     RunSettings settings = settingsAfter({c.word});
     EXPECT_DOUBLE_EQ(settings.corrections.hueOriginReal, c.hueOriginReal) << c.word;
     EXPECT_EQ(settings.hueOrigin, c.hueOrigin) << c.word;
-    EXPECT_FALSE(settings.needHsv) << c.word;
+    EXPECT_FALSE(needsHsv(settings)) << c.word;
   }
 }
 
@@ -159,11 +159,12 @@ TEST(OptionParserTest, FileNamesAndFlags) {
     const char* word;
     bool needHsv;
   };
-  // Each alone: which of them means the pixels go through H, S and V.
-  const Case cases[] = {{"-mA", false}, {"-tA", false}, {"-uA", false}, {"-w", false},
-                        {"-nA", true},  {"-oA", true},  {"-z1", true},  {"-f", true}};
+  // Each alone: which of them means the pixels go through H, S and V (-u: its
+  // table is read into the H, S and V tables).
+  const Case cases[] = {{"-mA", false}, {"-tA", false}, {"-w", false}, {"-nA", true},
+                        {"-oA", true},  {"-uA", true},  {"-z1", true}, {"-f", true}};
   for (const Case& c : cases) {
-    EXPECT_EQ(settingsAfter({c.word}).needHsv, c.needHsv) << c.word;
+    EXPECT_EQ(needsHsv(settingsAfter({c.word})), c.needHsv) << c.word;
   }
   RunSettings flags = settingsAfter({"-W", "-F"});
   EXPECT_TRUE(flags.absoluteOperator);
@@ -189,7 +190,7 @@ TEST(OptionParserTest, LastWordWinsAndFlagsStayOn) {
   EXPECT_EQ(channelsOf(all.corrections.slope), (Channels{1.2, 1.2, 1.2, 1, 1, 1}));
   RunSettings hue = settingsAfter({"-ah2", "-ah1", "-z3", "-z7", "-mA", "-mB"});
   EXPECT_EQ(hue.corrections.slope[kHue], 1);
-  EXPECT_TRUE(hue.needHsv);
+  EXPECT_TRUE(needsHsv(hue));
   EXPECT_EQ(hue.rank, 7);
   EXPECT_EQ(hue.rgbMatrixFile, "B.mtx");
   // Under DOS "/" introduces an option just like "-".

@@ -179,12 +179,9 @@ LinePlan loadSupportFiles(RunSettings& settings, std::FILE* console) {
                      console, kHostDialect);
   loadTransformTable(settings.hsvTableFile, "HSV", tables[kHue], tables[kSaturation],
                      tables[kValue], console, kHostDialect);
-  if (!settings.hsvTableFile.empty()) {
-    settings.needHsv = true;
-  }
   buildChannelTables(tables, settings.corrections);
   plan.useRgbMatrix = settings.useRgbMatrix;
-  plan.needHsv = settings.needHsv;
+  plan.needHsv = needsHsv(settings);
   plan.useHsvMatrix = settings.useHsvMatrix;
   plan.hueOrigin = settings.hueOrigin;
   plan.mask = MaskSettings{settings.preSmooth, settings.rankSelect, settings.rank,

@@ -23,12 +23,19 @@ struct RunSettings {
   std::string operatorFile;
   bool useRgbMatrix = false;
   bool useHsvMatrix = false;
-  bool needHsv = false;  // never cleared once set
+  bool hsvChannelGiven = false;  // -a, -b, -g or -q named H, S or V
   bool useOperator = false;
   bool absoluteOperator = false;
   bool preSmooth = false;
   bool rankSelect = false;
 };
+
+// Whether the pixels go through H, S and V and back. Nothing that sets one of
+// these is ever undone, so an -ah1 after -ah2 still goes through them.
+inline bool needsHsv(const RunSettings& settings) {
+  return settings.hsvChannelGiven || settings.useHsvMatrix || settings.useOperator ||
+         settings.rankSelect || settings.preSmooth || !settings.hsvTableFile.empty();
+}
 
 constexpr std::size_t kArgumentSlots = 40;
 
