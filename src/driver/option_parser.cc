@@ -28,8 +28,8 @@ char lowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// What follows -a, -b, -g or -q: the channel it names (0 for R, G and B at
-// once), the value text, and the misuse text with the selector as typed.
+// What follows -a, -b, -g or -q: the channel it names (or kRgbAtOnce), the
+// value text, and the misuse text with the selector as typed.
 struct Selected {
   int channel;
   std::string_view value;
@@ -37,9 +37,9 @@ struct Selected {
 };
 
 Selected selectChannel(char letter, std::string_view rest) {
-  int channel = rest.empty() ? 0 : channelOf(rest[0]);
-  if (channel == 0) {
-    return {0, rest, std::string(1, letter)};
+  int channel = rest.empty() ? kRgbAtOnce : channelOf(rest[0]);
+  if (channel == kRgbAtOnce) {
+    return {kRgbAtOnce, rest, std::string(1, letter)};
   }
   return {channel, rest.substr(1), std::string{letter, rest[0]}};
 }
@@ -48,7 +48,7 @@ template <typename T>
 void store(RunSettings& settings, std::array<T, 7> ChannelCorrections::*field, int channel,
            T value) {
   std::array<T, 7>& values = settings.corrections.*field;
-  if (channel != 0) {
+  if (channel != kRgbAtOnce) {
     values[static_cast<std::size_t>(channel)] = value;
     settings.hsvChannelGiven = settings.hsvChannelGiven || channel >= kHue;
     return;
@@ -204,7 +204,7 @@ bool parseValueOption(char letter, std::string_view rest, RunSettings& settings)
 int channelOf(char selector) {
   constexpr std::string_view kSelectors = "rRgGbBhHsSvV";
   std::size_t place = kSelectors.find(selector);
-  return place == std::string_view::npos ? 0 : static_cast<int>(place / 2 + 1);
+  return place == std::string_view::npos ? kRgbAtOnce : static_cast<int>(place / 2 + 1);
 }
 
 std::optional<std::int16_t> hueOriginOf(double hueUnits) {

@@ -38,7 +38,7 @@ TEST(OptionParserTest, ChannelSelectors) {
     EXPECT_EQ(channelOf(selectors[i]), static_cast<int>(i / 2 + 1)) << selectors[i];
   }
   for (char other : {'0', '9', '-', '+', '.', '$', 'a', 'e', 'x', 'Z', '\0', '\xF2'}) {
-    EXPECT_EQ(channelOf(other), 0) << int{other};
+    EXPECT_EQ(channelOf(other), kRgbAtOnce) << int{other};
   }
 }
 
