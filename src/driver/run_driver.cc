@@ -184,8 +184,11 @@ LinePlan loadSupportFiles(RunSettings& settings, std::FILE* console) {
   plan.needHsv = needsHsv(settings);
   plan.useHsvMatrix = settings.useHsvMatrix;
   plan.hueOrigin = settings.hueOrigin;
-  plan.mask = MaskSettings{settings.preSmooth, settings.rankSelect, settings.rank,
-                           settings.useOperator, settings.absoluteOperator};
+  plan.mask = MaskSettings{.preSmooth = settings.preSmooth,
+                           .rankSelect = settings.rankSelect,
+                           .rank = settings.rank,
+                           .useOperator = settings.useOperator,
+                           .absoluteOperator = settings.absoluteOperator};
   return plan;
 }
 
