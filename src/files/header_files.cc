@@ -13,8 +13,6 @@
 namespace kuv {
 namespace {
 
-constexpr int kEndOfFileMark = 26;  // Ctrl-Z: the text, and the copy, stop here
-
 struct FileIdentity {
   dev_t device;
   ino_t inode;

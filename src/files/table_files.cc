@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 #include "files/file_search.h"
 #include "run_end.h"
@@ -21,9 +20,7 @@ constexpr std::string_view kKeyword = "KUV_TABLE";
 
 void parseTransformTable(TextReader& reader, const std::string& name, ChannelTable& first,
                          ChannelTable& second, ChannelTable& third) {
-  // One byte more than the keyword, so that anything after it shows.
-  std::optional<std::string> keyword = reader.readLine(kKeyword.size() + 1);
-  if (!keyword || *keyword != kKeyword) {
+  if (!readKeywordLine(reader, kKeyword)) {
     refuse(name);
   }
   reader.startGroup();
