@@ -41,7 +41,7 @@ ArgumentList argumentsOf(const std::vector<std::string>& words) {
   ArgumentList arguments;
   arguments.wordCount = words.size();
   for (std::size_t slot = 0; slot < kArgumentSlots && slot < words.size(); ++slot) {
-    arguments.words[slot] = words[slot];
+    arguments.words[slot] = cut(words[slot], limitsOf(kHostDialect).commandWord);
   }
   return arguments;
 }
