@@ -5,7 +5,12 @@
 
 namespace kuv {
 
+// The DOS rules stay beside this host's: the lookup of names written on DOS
+// builds those names with them, and the Windows build runs under them.
 enum class Dialect { kDos, kPosix };
+
+// The rules of the host this build runs on; chosen here and nowhere else.
+inline constexpr Dialect kHostDialect = Dialect::kPosix;
 
 // Length limits: the DOS rules' own, and under POSIX 4095 bytes (the host's) for each.
 struct NameLimits {

@@ -117,6 +117,37 @@ TEST(ImageGeometryTest, DirectoryCountsAsMissing) {
   EXPECT_EQ(geometry.height, -1);
 }
 
+TEST(ImageGeometryTest, ResolvesToTheAssumedSizeOnlyWithoutAHeader) {
+  const std::string assumed = "assume Q0 size: 640 X 400\r\n";
+  struct Case {
+    const char* ipr;  // nullptr: no such file
+    int width;
+    int height;
+    std::string console;
+  };
+  const Case cases[] = {
+      {nullptr, 640, 400, assumed},
+      {"320 200", 320, 200, ""},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    if (c.ipr != nullptr) {
+      writeFile("pic.ipr", c.ipr);
+    }
+    CapturedConsole console;
+    ImageGeometry geometry = resolveImageGeometry("pic.q0", console.file(), Dialect::kPosix);
+    EXPECT_EQ(geometry.width, c.width) << (c.ipr ? c.ipr : "none");
+    EXPECT_EQ(geometry.height, c.height) << (c.ipr ? c.ipr : "none");
+    EXPECT_EQ(console.text(), c.console) << (c.ipr ? c.ipr : "none");
+  }
+  ScratchFolder folder;
+  writeFile("pic.ipr", "0 0");
+  CapturedConsole console;
+  RunEnd end = runEndOf([&] { resolveImageGeometry("pic.q0", console.file(), Dialect::kPosix); });
+  EXPECT_EQ(end.message, "\a error: Invalid pic.ipr\r\n");
+  EXPECT_EQ(console.text(), "");
+}
+
 TEST(CopyHeaderTest, CopiesBytesUpToTheEndMark) {
   using namespace std::string_literals;
   ScratchFolder folder;

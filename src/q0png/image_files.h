@@ -4,19 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
+
+#include "files/file_identity.h"
 
 namespace kuv {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
 // Opens `name` for reading. A file that can't be opened, or a directory, ends
 // the run with " error: Can't open " + name, exit 2.
-FileHandle openForReading(const std::string& name);
+FileHandle openInputFile(const std::string& name);
 
 // Ends the run with " error: Can't overwrite " + kept, exit 2, when writing
 // `output` would destroy `kept`: the same name, or the same existing file
