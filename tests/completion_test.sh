@@ -8,12 +8,13 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 # Outside a real completion compopt refuses to run; this one records what was asked.
+# shellcheck disable=SC2317  # called by the completion functions
 compopt() { compopt_options+=" $*"; }
 # shellcheck source=../tools/completion/kuv.bash
 source "$2"
 
 mkdir -p "$scratch/work/sub" "$scratch/library" "$scratch/here"
-cd "$scratch/work"
+cd "$scratch/work" || exit 1
 touch photo.q0 PHOTO2.Q0 photo.ipr notes.txt pic.png warm.tbl COOL.TBL sub/deep.tbl luma.mtx \
   edge.opr
 printf '%s\r\n' 'WARM -twarm -as1.1' '  soft -z5 -f' 'NOBLANK' 'EMPTY ' 'GONE -a1' 'gone ' \
@@ -65,9 +66,9 @@ check "$kuv" -pw '=>' -pWARM -pWide
 check "$kuv" -PSO '=>' -Psoft
 check "$kuv" -pgone '=>'
 # The procedure file of the current folder comes before the one along KUVPATH.
-cd "$scratch/here"
+cd "$scratch/here" || exit 1
 check "$kuv" -p '=>' -pHERE
-cd "$scratch/work"
+cd "$scratch/work" || exit 1
 KUVPATH=$scratch/none check "$kuv" -p '=>'
 # Files of the kind each option reads (any case of the extension), and folders to go into.
 check "$kuv" -t '=>' -twarm.tbl -tCOOL.TBL -tsub/

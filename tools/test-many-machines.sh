@@ -80,7 +80,7 @@ start_server() {
   local host=$1 home=$scratch/home-$1 port pid
   mkdir "$home"
   ssh-keygen -q -t ed25519 -N '' -C "machine-$host" -f "$scratch/host-$host"
-  for attempt in 1 2 3 4 5; do
+  for _ in 1 2 3 4 5; do
     port=$((20000 + RANDOM % 40000))
     cat >"$scratch/sshd-$host.conf" <<EOF
 ListenAddress 127.0.0.1:$port
@@ -189,7 +189,7 @@ check_run() {
     echo "FAIL ($hosts): the outputs differ from the local run" >&2
     failures=$((failures + 1))
   fi
-  if ls -A "$data" | grep -q '^\.kuv-many'; then
+  if compgen -G "$data/.kuv-many*" >/dev/null; then
     echo "FAIL ($hosts): a work folder is left in the current folder" >&2
     failures=$((failures + 1))
   fi
@@ -201,8 +201,10 @@ for host in a b; do
     echo "FAIL: machine $host ran nothing" >&2
     failures=$((failures + 1))
   fi
-  left=$(ls -A "$scratch/home-$host" | grep -v '^\.parallel$' || true)
-  if [[ -n $left ]] || [[ -d $scratch/home-$host/.parallel && -n $(find "$scratch/home-$host/.parallel" -type f) ]]; then
+  # parallel may keep an empty ~/.parallel/tmp; nothing else may stay.
+  left=$(find "$scratch/home-$host" -mindepth 1 ! -type d; find "$scratch/home-$host" -mindepth 1 \
+    -type d ! -path '*/.parallel' ! -path '*/.parallel/tmp')
+  if [[ -n $left ]]; then
     echo "FAIL: left on machine $host: $left" >&2
     failures=$((failures + 1))
   fi

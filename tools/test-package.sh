@@ -11,8 +11,9 @@ build=$source/build/package
 echo "== package build"
 # The compiler and linker flags of Debian packages, with all of the hardening.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-export CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-export LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
+CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
+export CXXFLAGS LDFLAGS
 rm -rf "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKUV_TESTS=OFF >/dev/null
 timeout 1200 cmake --build "$build"

@@ -61,6 +61,7 @@ _kuv_procedure_names() {  # PROGRAM
 _kuv() {
   local cur=${COMP_WORDS[COMP_CWORD]} program=${COMP_WORDS[0]} name typed
   COMPREPLY=()
+  # shellcheck disable=SC2088  # a tilde that bash has not expanded, as typed
   [[ $program == '~/'* ]] && program=$HOME/${program#'~/'}
   case $cur in
     -[pP]*)
@@ -74,7 +75,7 @@ _kuv() {
     -[mMnN]*) _kuv_add_files "${cur:0:2}" "${cur:2}" mtx ;;
     -[oO]*) _kuv_add_files "${cur:0:2}" "${cur:2}" opr ;;
     -*)
-      COMPREPLY=($(compgen -W "${_kuv_options[*]}" -- "$cur"))
+      mapfile -t COMPREPLY < <(compgen -W "${_kuv_options[*]}" -- "$cur")
       case ${COMPREPLY[*]} in
         -w | -f | -e | '') ;;
         *) compopt -o nospace 2>/dev/null ;;  # the value follows without a blank
@@ -88,7 +89,7 @@ _q0png() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   COMPREPLY=()
   case $cur in
-    -*) COMPREPLY=($(compgen -W '-r -h' -- "$cur")) ;;
+    -*) mapfile -t COMPREPLY < <(compgen -W '-r -h' -- "$cur") ;;
     *) _kuv_add_files '' "$cur" q0 png ;;
   esac
 }
