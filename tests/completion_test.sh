@@ -21,6 +21,7 @@ printf '%s\r\n' 'WARM -twarm -as1.1' '  soft -z5 -f' 'NOBLANK' 'EMPTY ' 'GONE -a
   '#comment' >"$scratch/library/KUV.PRC"
 printf 'Wide -as1.2\n' >>"$scratch/library/KUV.PRC"
 printf 'HERE -a2\r\n' >"$scratch/here/KUV.PRC"
+touch "$scratch/library/FAR.TBL" "$scratch/library/far.mtx" "$scratch/library/warm.tbl"
 export KUVPATH=$scratch/library
 
 failures=0
@@ -70,11 +71,13 @@ cd "$scratch/here" || exit 1
 check "$kuv" -p '=>' -pHERE
 cd "$scratch/work" || exit 1
 KUVPATH=$scratch/none check "$kuv" -p '=>'
-# Files of the kind each option reads (any case of the extension), and folders to go into.
-check "$kuv" -t '=>' -twarm.tbl -tCOOL.TBL -tsub/
+# Files of the kind each option reads (any case of the extension), and folders to go into; a bare
+# name also finds support files along PATH and KUVPATH, each name offered once.
+check "$kuv" -t '=>' -twarm.tbl -tCOOL.TBL -tsub/ -tFAR.TBL
+check "$kuv" -tF '=>' -tFAR.TBL
 check "$kuv" -usub/ '=>' -usub/deep.tbl
-check "$kuv" -m '=>' -mluma.mtx -msub/
-check "$kuv" -n '=>' -nluma.mtx -nsub/
+check "$kuv" -m '=>' -mluma.mtx -msub/ -mfar.mtx
+check "$kuv" -n '=>' -nluma.mtx -nsub/ -nfar.mtx
 check "$kuv" -o '=>' -oedge.opr -osub/
 check "$kuv" -pWARM '' '=>' photo.q0 PHOTO2.Q0 sub/
 check "$kuv" photo.q0 P '=>' PHOTO2.Q0

@@ -23,10 +23,41 @@ _kuv_add_files() {  # PREFIX TYPED EXTENSIONS...
       fi
     done
   done < <(compgen -f -- "$typed")
+  if [[ -n $prefix && $typed != */* ]]; then
+    _kuv_add_support_files "$prefix" "$typed" "$@"
+  fi
   compopt -o filenames 2>/dev/null
   if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == */ ]]; then
     compopt -o nospace 2>/dev/null  # keep going into the folder
   fi
+}
+
+# Adds the support files that a bare name finds along PATH and KUVPATH, as the run looks for them.
+_kuv_add_support_files() {  # PREFIX TYPED EXTENSIONS...
+  local prefix=$1 typed=$2 folder path extension letters letter reply entry known index
+  shift 2
+  local -a folders=()
+  IFS=: read -ra folders <<<"${PATH:-}:${KUVPATH:-}"
+  for extension in "$@"; do
+    letters=''
+    for ((index = 0; index < ${#extension}; index++)); do
+      letter=${extension:index:1}
+      letters+="[$letter${letter^^}]"
+    done
+    for folder in "${folders[@]}"; do
+      [[ -n $folder && -d $folder ]] || continue
+      # shellcheck disable=SC2231  # $letters is a pattern of bracketed letters, no blanks
+      for path in "$folder/$typed"*.$letters; do
+        [[ -f $path ]] || continue
+        reply=$prefix${path##*/}
+        known=0
+        for entry in "${COMPREPLY[@]}"; do
+          [[ $entry == "$reply" ]] && known=1
+        done
+        [[ $known -eq 1 ]] || COMPREPLY+=("$reply")
+      done
+    done
+  done
 }
 
 # Prints the procedure names that PROGRAM -p lists, one a line, each as its last defining
