@@ -142,6 +142,7 @@ for number in $(seq 1 11); do
   folder=photos
   ((number > 6)) && folder=photos/more
   name=$folder/image$number
+  ((number == 11)) && name="$folder/image 11 (last)"  # blanks and brackets survive every step
   width=$((20 + number))
   height=$((10 + 2 * number))
   head -c $((width * height * 3)) /dev/urandom >"$data/$name.q0"
