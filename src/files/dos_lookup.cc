@@ -2,6 +2,7 @@
 #include "files/dos_lookup.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "files/file_identity.h"
@@ -75,10 +76,19 @@ std::string findFileInFolder(std::string_view folder, std::string_view word,
   if (dialect != Dialect::kPosix || !canNameFile(exact)) {
     return {};
   }
-  std::string found = matchComponents(std::string(folder), name, listFolder);
+  // Both tries often match in the same folders: each is read once.
+  std::map<std::string, std::vector<std::string>> read;
+  const FolderLister readOnce = [&](const std::string& path) {
+    auto [entry, isNew] = read.try_emplace(path);
+    if (isNew) {
+      entry->second = listFolder(path);
+    }
+    return entry->second;
+  };
+  std::string found = matchComponents(std::string(folder), name, readOnce);
   std::optional<std::string> dosName = buildDosFileName(word, extension, replace);
   if (found.empty() && dosName && withSlashes(*dosName) != name) {
-    found = matchComponents(std::string(folder), withSlashes(*dosName), listFolder);
+    found = matchComponents(std::string(folder), withSlashes(*dosName), readOnce);
   }
   return found;
 }

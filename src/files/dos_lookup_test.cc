@@ -98,6 +98,11 @@ TEST(DosLookupTest, ReadsFoldersOnlyWhereANameIsMissing) {
   EXPECT_EQ(findFileInFolder("", "SUB/DEEP/grey", ".mtx", false, Dialect::kPosix, counting),
             "SUB/DEEP/GREY.MTX");
   EXPECT_EQ(read, std::vector<std::string>{"SUB/DEEP/"});
+  // Not found in any way: each folder is read once for both tries.
+  read.clear();
+  EXPECT_EQ(findFileInFolder("", "sub/deep/greyscale", ".mtx", false, Dialect::kPosix, counting),
+            "");
+  EXPECT_EQ(read, (std::vector<std::string>{".", "SUB/", "SUB/DEEP/"}));
 }
 
 TEST(DosLookupTest, FolderThatCannotBeReadMatchesNothing) {
