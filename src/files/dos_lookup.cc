@@ -68,7 +68,8 @@ std::string matchComponents(const std::string& folder, std::string_view name,
 std::string findFileInFolder(std::string_view folder, std::string_view word,
                              std::string_view extension, bool replace, Dialect dialect,
                              const FolderLister& listFolder) {
-  const std::string name = buildFileName(word, extension, replace, dialect);
+  const std::string name =
+      replace ? buildFileName(word, extension, true, dialect) : std::string(word);
   const std::string exact = std::string(folder) + name;
   if (isFoundFile(exact)) {
     return exact;
