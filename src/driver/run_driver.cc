@@ -29,7 +29,7 @@ ArgumentList argumentsOf(const std::vector<std::string>& words) {
   ArgumentList arguments;
   arguments.wordCount = words.size();
   for (std::size_t slot = 0; slot < kArgumentSlots && slot < words.size(); ++slot) {
-    arguments.words[slot] = words[slot];
+    arguments.words[slot] = cut(words[slot], limitsOf(kHostDialect).commandWord);
   }
   return arguments;
 }
@@ -117,11 +117,14 @@ LinePlan loadSupportFiles(const RunSettings& settings, std::FILE* console) {
                      tables[kValue], console, kHostDialect);
   buildChannelTables(tables, settings.corrections);
   plan.useRgbMatrix = settings.useRgbMatrix;
-  plan.needHsv = settings.needHsv || !settings.hsvTableFile.empty();
+  plan.needHsv = needsHsv(settings);
   plan.useHsvMatrix = settings.useHsvMatrix;
   plan.hueOrigin = settings.hueOrigin;
-  plan.mask = MaskSettings{settings.preSmooth, settings.rankSelect, settings.rank,
-                           settings.useOperator, settings.absoluteOperator};
+  plan.mask = MaskSettings{.preSmooth = settings.preSmooth,
+                           .rankSelect = settings.rankSelect,
+                           .rank = settings.rank,
+                           .useOperator = settings.useOperator,
+                           .absoluteOperator = settings.absoluteOperator};
   return plan;
 }
 

@@ -10,12 +10,11 @@
 #include "files/file_identity.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
+#include "files/text_reader.h"
 #include "run_end.h"
 
 namespace kuv {
 namespace {
-
-constexpr int kEndOfFileMark = 26;  // Ctrl-Z: the text, and the copy, stop here
 
 void copyUpToEndMark(std::FILE* from, std::FILE* to) {
   for (int c = std::getc(from); c != EOF && c != kEndOfFileMark; c = std::getc(from)) {

@@ -190,20 +190,28 @@ TEST(CopyHeaderTest, MissingOrUnwritableHeadersAreSkipped) {
 // Every file of the run keeps its bytes whatever the output header leads to.
 TEST(CopyHeaderTest, NeverWritesOverTheRunsOwnFiles) {
   struct Case {
-    const char* output;     // the output image
-    const char* extension;  // the header copied
-    const char* link;       // a name made a symlink before the copy, or nullptr
-    const char* target;
-    bool hardLink;
+    const char* output;          // the output image
+    const char* extension;       // the header copied
+    const char* link = nullptr;  // a name made a link before the copy
+    const char* target = nullptr;
+    bool hardLink = false;  // else a symlink
   };
   const Case cases[] = {
-      {"in.raw", ".fal", nullptr, nullptr, false},     // the output header is the input's
-      {"out.q0", ".fal", "out.fal", "in.q0", false},   // the input image
-      {"out.q0", ".fal", "out.fal", "in.fal", false},  // the header being read
-      {"out.q0", ".fal", "out.fal", "in.ipr", false},  // the other input header
-      {"out.q0", ".ipr", "out.ipr", "in.ipr", true},
-      {"out.q0", ".fal", "out.fal", "out.q0", false},  // the output image
-      {"out.fal", ".fal", nullptr, nullptr, false},    // an output image named like a header
+      // The output header is the input's.
+      {.output = "in.raw", .extension = ".fal"},
+      // Links to the input image, the header being read, the other input header (a hard link
+      // too) and the output image.
+      {.output = "out.q0", .extension = ".fal", .link = "out.fal", .target = "in.q0"},
+      {.output = "out.q0", .extension = ".fal", .link = "out.fal", .target = "in.fal"},
+      {.output = "out.q0", .extension = ".fal", .link = "out.fal", .target = "in.ipr"},
+      {.output = "out.q0",
+       .extension = ".ipr",
+       .link = "out.ipr",
+       .target = "in.ipr",
+       .hardLink = true},
+      {.output = "out.q0", .extension = ".fal", .link = "out.fal", .target = "out.q0"},
+      // An output image named like a header.
+      {.output = "out.fal", .extension = ".fal"},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;

@@ -24,9 +24,7 @@ constexpr std::string_view kExtension = ".tbl";  // the name's default, for its 
 
 void parseTransformTable(TextReader& reader, const std::string& name, ChannelTable& first,
                          ChannelTable& second, ChannelTable& third) {
-  // One byte more than the keyword, so that anything after it shows.
-  std::optional<std::string> keyword = reader.readLine(kKeyword.size() + 1);
-  if (!keyword || *keyword != kKeyword) {
+  if (!readKeywordLine(reader, kKeyword)) {
     refuse(name);
   }
   reader.startGroup();
