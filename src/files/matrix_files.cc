@@ -16,9 +16,6 @@ namespace {
 
 constexpr std::string_view kMatrixKeyword = "KUV_MATRIX";
 constexpr std::string_view kOperatorKeyword = "KUV_OPERATOR";
-// The names' defaults, for their DOS names.
-constexpr std::string_view kMatrixExtension = ".mtx";
-constexpr std::string_view kOperatorExtension = ".opr";
 constexpr double kOverflowMagnitude = 128;
 constexpr double kLargestBias = 32767;
 
