@@ -3,8 +3,11 @@
 // Input: a set-up byte (bit 0 the dialect), the section name, a NUL, then the library.
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "files/file_names.h"
 #include "files/file_search.h"
 #include "fuzz_support.h"
 
@@ -54,17 +57,69 @@ void checkLookup(std::string_view name, std::string_view library, Dialect dialec
   }
 }
 
+// True for a folder part made only of "./" and "/" pieces that does not start at the root.
+bool isHere(std::string_view folder) {
+  if (folder.starts_with('/')) {
+    return false;
+  }
+  std::size_t start = 0;
+  while (start < folder.size()) {
+    std::size_t slash = folder.find('/', start);
+    std::string_view piece = folder.substr(start, slash - start);
+    if (!piece.empty() && piece != ".") {
+      return false;
+    }
+    start = slash + 1;
+  }
+  return true;
+}
+
+// Where the file search finds the one file KUV.GTH under `name`: as written, else (POSIX)
+// in any letter case or by the DOS name, when that leads to this folder; empty when not.
+std::string expectedLibraryPath(const std::string& name, Dialect dialect) {
+  if (name == "KUV.GTH") {
+    return name;
+  }
+  if (dialect != Dialect::kPosix || !canNameFile(name)) {
+    return {};
+  }
+  std::vector<std::string> tries{name};
+  if (std::optional<std::string> dosName = buildDosFileName(name, "", false)) {
+    tries.push_back(withSlashes(*dosName));
+  }
+  for (const std::string& tried : tries) {
+    const std::size_t slash = tried.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : tried.substr(0, slash + 1);
+    if (isHere(folder) && equalIgnoringCase(tried.substr(folder.size()), "KUV.GTH")) {
+      return folder + "KUV.GTH";
+    }
+  }
+  return {};
+}
+
+// The section for `name`, or under POSIX for its DOS name.
+std::optional<std::size_t> expectedAnySection(std::string_view library, const std::string& name,
+                                              Dialect dialect) {
+  std::optional<std::size_t> skipped = expectedSection(library, name, dialect);
+  std::optional<std::string> dosName = buildDosFileName(name, "", false);
+  if (!skipped && dialect == Dialect::kPosix && dosName) {
+    skipped = expectedSection(library, *dosName, dialect);
+  }
+  return skipped;
+}
+
 // openSupportFile in a folder holding only KUV.GTH: the section, the library itself
-// under its own name, or " error: Can't open ".
+// under a name that finds it, or " error: Can't open ".
 void checkOpening(std::string_view sectionName, std::string_view library, Dialect dialect) {
   ScratchFolder folder;
   writeFile("KUV.GTH", library);
   const std::string given = withinFolder(sectionName);
+  const std::string libraryPath = expectedLibraryPath(given, dialect);
   std::string name;
   std::optional<std::string> first;
   bool opened = true;
   try {
-    SupportFile file = openSupportFile(given, dialect);
+    SupportFile file = openSupportFile(given, "", dialect);
     name = file.name;
     first = file.reader.readLine(kCompared);
   } catch (const RunEnd& end) {
@@ -74,16 +129,17 @@ void checkOpening(std::string_view sectionName, std::string_view library, Dialec
     opened = false;
   }
   if (!opened) {
-    if (given == "KUV.GTH" || expectedSection(library, given, dialect)) {
+    if (!libraryPath.empty() || expectedAnySection(library, given, dialect)) {
       finding("openSupportFile missed " + given);
     }
     return;
   }
-  if (name != given) {
+  if (name != (libraryPath.empty() ? given : libraryPath)) {
     finding("openSupportFile renamed " + given + " as " + name);
   }
-  std::optional<std::size_t> skipped =
-      given == "KUV.GTH" ? std::optional<std::size_t>(0) : expectedSection(library, given, dialect);
+  std::optional<std::size_t> skipped = !libraryPath.empty()
+                                           ? std::optional<std::size_t>(0)
+                                           : expectedAnySection(library, given, dialect);
   if (!skipped || first != lineAfter(library, *skipped, dialect)) {
     finding("openSupportFile is not at the first line of " + given);
   }

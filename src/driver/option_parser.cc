@@ -9,6 +9,8 @@
 
 #include "driver/procedure_file.h"
 #include "files/file_names.h"
+#include "files/matrix_files.h"
+#include "files/table_files.h"
 #include "files/text_reader.h"
 #include "run_end.h"
 
@@ -142,22 +144,22 @@ std::string fileNameValue(std::string_view rest, std::string_view extension,
 bool parseFileOption(char letter, std::string_view rest, RunSettings& settings, Dialect dialect) {
   switch (letter) {
     case 'm':
-      settings.rgbMatrixFile = fileNameValue(rest, ".mtx", "m", dialect);
+      settings.rgbMatrixFile = fileNameValue(rest, kMatrixExtension, "m", dialect);
       settings.useRgbMatrix = true;
       return true;
     case 'n':
-      settings.hsvMatrixFile = fileNameValue(rest, ".mtx", "n", dialect);
+      settings.hsvMatrixFile = fileNameValue(rest, kMatrixExtension, "n", dialect);
       settings.useHsvMatrix = true;
       return true;
     case 'o':
-      settings.operatorFile = fileNameValue(rest, ".opr", "o", dialect);
+      settings.operatorFile = fileNameValue(rest, kOperatorExtension, "o", dialect);
       settings.useOperator = true;
       return true;
     case 't':
-      settings.rgbTableFile = fileNameValue(rest, ".tbl", "t", dialect);
+      settings.rgbTableFile = fileNameValue(rest, kTableExtension, "t", dialect);
       return true;
     case 'u':
-      settings.hsvTableFile = fileNameValue(rest, ".tbl", "u", dialect);
+      settings.hsvTableFile = fileNameValue(rest, kTableExtension, "u", dialect);
       return true;
     default:
       return false;

@@ -87,7 +87,7 @@ std::string listProcedures(TextReader& reader) {
 
 void expandProcedure(std::string_view name, ArgumentList& arguments, std::FILE* console,
                      Dialect dialect) {
-  const std::string path = findSupportFile(kProcedureFileName, dialect);
+  const std::string path = findSupportFile(kProcedureFileName, "", dialect);
   TextReader reader = openProcedureFile(path, dialect);
   if (name.empty()) {
     endRun(ExitCode::kCommandLine, listProcedures(reader));

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,5 +36,15 @@ bool canNameFile(std::string_view path);
 // bare "."); otherwise its own. DOS cuts the path to 79 and the extension to 4.
 std::string buildFileName(std::string_view path, std::string_view extension, bool replace,
                           Dialect dialect);
+
+// The name a DOS program would have used for the same word: the DOS rules with
+// "/" a separator too and no cuts of directory or whole name, but the base
+// name cut to 8 and the extension to 4. Separators stay as written. Nullopt
+// for a name with a drive (any ":") or a NUL byte.
+std::optional<std::string> buildDosFileName(std::string_view path, std::string_view extension,
+                                            bool replace);
+
+// `dosName` with each "\" that separates (not the second byte of a pair) made "/".
+std::string withSlashes(std::string_view dosName);
 
 }  // namespace kuv

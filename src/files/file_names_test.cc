@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace kuv {
 namespace {
 
@@ -62,6 +65,39 @@ TEST(FileNamesTest, DosCutsPartsWithoutMovingTheirBoundaries) {
   EXPECT_EQ(parts.baseName, "abcdefgh");
   EXPECT_EQ(parts.extension, ".qrs");
   EXPECT_EQ(buildFileName(std::string(100, 'n'), ".q0", false, Dialect::kDos), "nnnnnnnn.q0");
+}
+
+struct DosNameCase {
+  std::string path;
+  const char* extension;
+  bool replace;
+  std::optional<std::string> dosName;  // nullopt: no DOS name
+  std::string withSlashes;
+};
+
+TEST(FileNamesTest, DosNamesCutTo8And3AndSeparateAtSlashesToo) {
+  const std::string longFolder(100, 'd');
+  const DosNameCase cases[] = {
+      {"pastel_soft", ".tbl", false, "pastel_s.tbl", "pastel_s.tbl"},
+      {"LOOKS\\WARM", ".tbl", false, "LOOKS\\WARM.tbl", "LOOKS/WARM.tbl"},
+      {"sub/verylongname.extension", ".q0", false, "sub/verylong.ext", "sub/verylong.ext"},
+      {"dir.d/cat", ".q0", false, "dir.d/cat.q0", "dir.d/cat.q0"},
+      {"a.b\\c.q0", ".fal", true, "a.b\\c.fal", "a.b/c.fal"},
+      // The directory and the whole name keep their length on this host.
+      {longFolder + "\\x", ".q0", false, longFolder + "\\x.q0", longFolder + "/x.q0"},
+      // A "\" that is the second byte of a pair stays.
+      {"\x95\x5C\\F", ".q0", false, "\x95\x5C\\F.q0", "\x95\x5C/F.q0"},
+      {"C:WARM", ".tbl", false, std::nullopt, ""},
+      {"x/a:b", ".tbl", false, std::nullopt, ""},
+      {std::string("a\0b", 3), ".tbl", false, std::nullopt, ""},
+  };
+  for (const DosNameCase& c : cases) {
+    std::optional<std::string> built = buildDosFileName(c.path, c.extension, c.replace);
+    EXPECT_EQ(built, c.dosName) << c.path;
+    if (built) {
+      EXPECT_EQ(withSlashes(*built), c.withSlashes) << c.path;
+    }
+  }
 }
 
 TEST(FileNamesTest, LeadBytesAreTheShiftJisRanges) {

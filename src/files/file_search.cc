@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
+#include "files/dos_lookup.h"
 #include "files/file_identity.h"
 #include "files/file_names.h"
 #include "run_end.h"
@@ -14,6 +16,7 @@ namespace kuv {
 namespace {
 
 constexpr std::size_t kDosNameBytes = 31;  // the longest variable name DOS compares
+const char kLibraryFileName[] = "KUV.GTH";
 
 char upperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -58,8 +61,7 @@ std::string dosEntry(std::string_view list, std::size_t& position, bool& endsInP
   return entry;
 }
 
-void addDosCandidates(const std::string& name, std::string_view list,
-                      std::vector<std::string>& paths) {
+void addDosFolders(std::string_view list, std::vector<std::string>& folders) {
   std::size_t position = 0;
   while (position < list.size()) {
     bool endsInPair = false;
@@ -68,12 +70,11 @@ void addDosCandidates(const std::string& name, std::string_view list,
     if (entry.empty() || endsInPair || (entry.back() != ':' && entry.back() != '\\')) {
       entry.push_back('\\');
     }
-    paths.push_back(entry + name);
+    folders.push_back(std::move(entry));
   }
 }
 
-void addPosixCandidates(const std::string& name, std::string_view list,
-                        std::vector<std::string>& paths) {
+void addPosixFolders(std::string_view list, std::vector<std::string>& folders) {
   std::size_t position = 0;
   while (position < list.size()) {
     std::size_t colon = std::min(list.find(':', position), list.size());
@@ -84,8 +85,19 @@ void addPosixCandidates(const std::string& name, std::string_view list,
     if (entry.back() != '/') {
       entry.push_back('/');
     }
-    paths.push_back(entry + name);
+    folders.push_back(std::move(entry));
   }
+}
+
+// The folders that candidatePaths puts before the name, "" (the name itself) first.
+std::vector<std::string> searchFolders(std::string_view directoryList, Dialect dialect) {
+  std::vector<std::string> folders{""};
+  if (dialect == Dialect::kDos) {
+    addDosFolders(directoryList, folders);
+  } else {
+    addPosixFolders(directoryList, folders);
+  }
+  return folders;
 }
 
 [[noreturn]] void endCantOpen(const std::string& name) {
@@ -105,29 +117,30 @@ std::string environmentValue(std::string_view name, Dialect dialect) {
 
 std::vector<std::string> candidatePaths(const std::string& name, std::string_view directoryList,
                                         Dialect dialect) {
-  std::vector<std::string> paths{name};
-  if (dialect == Dialect::kDos) {
-    addDosCandidates(name, directoryList, paths);
-  } else {
-    addPosixCandidates(name, directoryList, paths);
+  std::vector<std::string> paths;
+  for (const std::string& folder : searchFolders(directoryList, dialect)) {
+    paths.push_back(folder + name);
   }
   return paths;
 }
 
-std::string searchDirectoryList(const std::string& name, std::string_view directoryList,
-                                Dialect dialect) {
-  for (const std::string& path : candidatePaths(name, directoryList, dialect)) {
-    if (isFoundFile(path)) {
-      return path;
+std::string searchDirectoryList(const std::string& name, std::string_view extension,
+                                std::string_view directoryList, Dialect dialect) {
+  // Both tries in one place before the next, as DOS found a file stored in any case there.
+  for (const std::string& folder : searchFolders(directoryList, dialect)) {
+    std::string found = findFileInFolder(folder, name, extension, false, dialect);
+    if (!found.empty()) {
+      return found;
     }
   }
   return {};
 }
 
-std::string findSupportFile(const std::string& name, Dialect dialect) {
-  std::string found = searchDirectoryList(name, environmentValue("PATH", dialect), dialect);
+std::string findSupportFile(const std::string& name, std::string_view extension, Dialect dialect) {
+  std::string found =
+      searchDirectoryList(name, extension, environmentValue("PATH", dialect), dialect);
   if (found.empty()) {
-    found = searchDirectoryList(name, environmentValue("KUVPATH", dialect), dialect);
+    found = searchDirectoryList(name, extension, environmentValue("KUVPATH", dialect), dialect);
   }
   return found;
 }
@@ -146,23 +159,31 @@ bool findLibrarySection(TextReader& reader, std::string_view section, Dialect di
   return !reader.atEnd();
 }
 
-SupportFile openSupportFile(const std::string& name, Dialect dialect) {
-  std::string found = findSupportFile(name, dialect);
+SupportFile openSupportFile(const std::string& name, std::string_view extension, Dialect dialect) {
+  std::string found = findSupportFile(name, extension, dialect);
   if (!found.empty()) {
     std::string shown = cut(found, limitsOf(dialect).heldName);
     TextReader reader = TextReader::open(shown, dialect);
     return {std::move(reader), std::move(shown)};
   }
-  std::string library = findSupportFile("KUV.GTH", dialect);
+  std::string library = findSupportFile(kLibraryFileName, "", dialect);
   if (library.empty()) {
     endCantOpen(name);
   }
   // A library that can't be opened reads as empty and holds no section.
   TextReader reader = TextReader::open(library, dialect);
-  if (!findLibrarySection(reader, name, dialect)) {
-    endCantOpen(name);
+  if (findLibrarySection(reader, name, dialect)) {
+    return {std::move(reader), name};
   }
-  return {std::move(reader), name};
+  // A library written on DOS names a long name's file by the 8 + 3 name DOS stored.
+  std::optional<std::string> dosName = buildDosFileName(name, extension, false);
+  if (dialect == Dialect::kPosix && dosName && *dosName != name) {
+    reader = TextReader::open(library, dialect);
+    if (findLibrarySection(reader, *dosName, dialect)) {
+      return {std::move(reader), name};
+    }
+  }
+  endCantOpen(name);
 }
 
 }  // namespace kuv

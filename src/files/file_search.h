@@ -23,12 +23,14 @@ std::string environmentValue(std::string_view name, Dialect dialect);
 std::vector<std::string> candidatePaths(const std::string& name, std::string_view directoryList,
                                         Dialect dialect);
 
-// The first of candidatePaths that isFoundFile accepts; empty when none.
-std::string searchDirectoryList(const std::string& name, std::string_view directoryList,
-                                Dialect dialect);
+// The first place of candidatePaths where findFileInFolder finds `name` (as
+// completed with the default `extension`), each place with all its tries
+// before the next; empty when none.
+std::string searchDirectoryList(const std::string& name, std::string_view extension,
+                                std::string_view directoryList, Dialect dialect);
 
 // The name itself, then PATH, then KUVPATH; empty when not found.
-std::string findSupportFile(const std::string& name, Dialect dialect);
+std::string findSupportFile(const std::string& name, std::string_view extension, Dialect dialect);
 
 // Equal after folding a..z to A..Z byte by byte.
 bool equalIgnoringCase(std::string_view left, std::string_view right);
@@ -45,11 +47,12 @@ struct SupportFile {
   std::string name;
 };
 
-// Opens a table, matrix or operator file: a stand-alone file found by
-// findSupportFile (shown as its path, cut to 80 under DOS), else the section
-// `name` of the first KUV.GTH found (shown as `name`). Neither: ends the run
-// with " error: Can't open " + name, exit 2. A found file that can't be opened
-// gives a reader whose first read fails.
-SupportFile openSupportFile(const std::string& name, Dialect dialect);
+// Opens a table, matrix or operator file (`name` completed with the default
+// `extension`): a stand-alone file found by findSupportFile (shown as its path,
+// cut to 80 under DOS), else the section `name` of the first KUV.GTH found,
+// under POSIX also the section of its DOS name (shown as `name`). Neither: ends
+// the run with " error: Can't open " + name, exit 2. A found file that can't be
+// opened gives a reader whose first read fails.
+SupportFile openSupportFile(const std::string& name, std::string_view extension, Dialect dialect);
 
 }  // namespace kuv

@@ -108,11 +108,11 @@ TEST(FileSearchTest, SearchGoesPastFoldersNamedLikeTheFile) {
   makeFolder("b");
   writeFile("b/p.mtx", "KUV_MATRIX");
   const std::string list = fixture.at("a") + ":" + fixture.at("b") + "/";
-  EXPECT_EQ(searchDirectoryList("p.mtx", list, Dialect::kPosix), fixture.at("b/p.mtx"));
-  EXPECT_EQ(searchDirectoryList("q.mtx", list, Dialect::kPosix), "");
+  EXPECT_EQ(searchDirectoryList("p.mtx", "", list, Dialect::kPosix), fixture.at("b/p.mtx"));
+  EXPECT_EQ(searchDirectoryList("q.mtx", "", list, Dialect::kPosix), "");
   // An empty entry is the current directory, and a path in the name stays.
-  EXPECT_EQ(searchDirectoryList("p.mtx", ":", Dialect::kPosix), "");
-  EXPECT_EQ(searchDirectoryList("b/p.mtx", "/nowhere", Dialect::kPosix), "b/p.mtx");
+  EXPECT_EQ(searchDirectoryList("p.mtx", "", ":", Dialect::kPosix), "");
+  EXPECT_EQ(searchDirectoryList("b/p.mtx", "", "/nowhere", Dialect::kPosix), "b/p.mtx");
 }
 
 TEST(FileSearchTest, SupportFilesComeFromHereThenPathThenKuvPath) {
@@ -126,19 +126,39 @@ TEST(FileSearchTest, SupportFilesComeFromHereThenPathThenKuvPath) {
   writeFile("kuvpath1/both.tbl", "");
   writeFile("kuvpath2/both.tbl", "");
   writeFile("kuvpath2/last.tbl", "");
-  EXPECT_EQ(findSupportFile("here.tbl", Dialect::kPosix), "here.tbl");
-  EXPECT_EQ(findSupportFile("both.tbl", Dialect::kPosix), "path/both.tbl");
-  EXPECT_EQ(findSupportFile("last.tbl", Dialect::kPosix), "kuvpath2/last.tbl");
-  EXPECT_EQ(findSupportFile("none.tbl", Dialect::kPosix), "");
+  EXPECT_EQ(findSupportFile("here.tbl", "", Dialect::kPosix), "here.tbl");
+  EXPECT_EQ(findSupportFile("both.tbl", "", Dialect::kPosix), "path/both.tbl");
+  EXPECT_EQ(findSupportFile("last.tbl", "", Dialect::kPosix), "kuvpath2/last.tbl");
+  EXPECT_EQ(findSupportFile("none.tbl", "", Dialect::kPosix), "");
+}
+
+TEST(FileSearchTest, NamesInAnyCaseAreFoundPlaceByPlace) {
+  SearchFixture fixture("path", "kuvpath");
+  makeFolder("path");
+  makeFolder("kuvpath");
+  makeFolder("kuvpath/LOOKS");
+  writeFile("WARM.TBL", "");
+  writeFile("kuvpath/warm.tbl", "");
+  writeFile("path/SEPIA.MTX", "");
+  writeFile("path/sepia.mtx", "");
+  writeFile("kuvpath/sepia.mtx", "");
+  writeFile("kuvpath/LOOKS/PASTEL_S.TBL", "");
+  // A place is tried in every way before the next: DOS found WARM.TBL here first.
+  EXPECT_EQ(findSupportFile("warm.tbl", ".tbl", Dialect::kPosix), "WARM.TBL");
+  // In one folder the exact name wins.
+  EXPECT_EQ(findSupportFile("sepia.mtx", ".mtx", Dialect::kPosix), "path/sepia.mtx");
+  EXPECT_EQ(findSupportFile("Sepia.mtx", ".mtx", Dialect::kPosix), "path/SEPIA.MTX");
+  EXPECT_EQ(findSupportFile("looks\\pastel_soft.tbl", ".tbl", Dialect::kPosix),
+            "kuvpath/LOOKS/PASTEL_S.TBL");
 }
 
 TEST(FileSearchTest, UnsetKuvPathSearchesPathAlone) {
   SearchFixture fixture(std::nullopt, std::nullopt);
   makeFolder("path");
   writeFile("path/p.opr", "");
-  EXPECT_EQ(findSupportFile("p.opr", Dialect::kPosix), "");
+  EXPECT_EQ(findSupportFile("p.opr", "", Dialect::kPosix), "");
   EnvironmentOverride path("PATH", std::string("path"));
-  EXPECT_EQ(findSupportFile("p.opr", Dialect::kPosix), "path/p.opr");
+  EXPECT_EQ(findSupportFile("p.opr", "", Dialect::kPosix), "path/p.opr");
 }
 
 struct SectionCase {
@@ -200,7 +220,7 @@ TEST(OpenSupportFileTest, StandAloneFileReplacesTheName) {
   writeFile("kuv/p.mtx", "KUV_MATRIX\r\n");
   writeFile("kuv/KUV.GTH", "p.mtx\r\nKUV_MATRIX from the library\r\n");
   EnvironmentOverride path("PATH", fixture.at("kuv"));
-  SupportFile file = openSupportFile("p.mtx", Dialect::kPosix);
+  SupportFile file = openSupportFile("p.mtx", "", Dialect::kPosix);
   EXPECT_EQ(file.name, fixture.at("kuv/p.mtx"));
   EXPECT_EQ(file.reader.readLine(80), "KUV_MATRIX");
 }
@@ -209,7 +229,7 @@ TEST(OpenSupportFileTest, DosSearchFindsTheFileUnderItsDosPath) {
   // This host takes "D:\KUV\pastel.mtx" for one plain file name.
   SearchFixture fixture("C:\\DOS;D:\\KUV\\", std::nullopt);
   writeFile("D:\\KUV\\pastel.mtx", "KUV_MATRIX\r\n");
-  SupportFile file = openSupportFile("pastel.mtx", Dialect::kDos);
+  SupportFile file = openSupportFile("pastel.mtx", "", Dialect::kDos);
   EXPECT_EQ(file.name, "D:\\KUV\\pastel.mtx");
   EXPECT_EQ(file.reader.readLine(80), "KUV_MATRIX");
 }
@@ -219,9 +239,27 @@ TEST(OpenSupportFileTest, LibrarySectionAlongKuvPathKeepsTheName) {
   makeFolder("lib");
   writeFile("lib/KUV.GTH", "SEPIA.TBL\r\nKUV_TABLE\r\npastel.MTX\r\nKUV_MATRIX\r\n1 0 0\r\n");
   EnvironmentOverride kuvPath("KUVPATH", fixture.at("lib"));
-  SupportFile file = openSupportFile("PASTEL.mtx", Dialect::kPosix);
+  SupportFile file = openSupportFile("PASTEL.mtx", "", Dialect::kPosix);
   EXPECT_EQ(file.name, "PASTEL.mtx");
   EXPECT_EQ(file.reader.readLine(80), "KUV_MATRIX");
+}
+
+TEST(OpenSupportFileTest, LibraryFromDosHoldsSectionsUnderTheirDosNames) {
+  SearchFixture fixture(std::nullopt, "lib");
+  makeFolder("lib");
+  writeFile("lib/kuv.gth", "PASTEL_S.TBL\r\nfrom the DOS name\r\nLOOKS\\WARM.TBL\r\nwarm\r\n");
+  struct Case {
+    const char* name;
+    const char* firstLine;
+  };
+  for (const Case& c :
+       {Case{"pastel_smooth.tbl", "from the DOS name"}, Case{"looks\\warm.tbl", "warm"}}) {
+    SupportFile file = openSupportFile(c.name, ".tbl", Dialect::kPosix);
+    EXPECT_EQ(file.name, c.name);
+    EXPECT_EQ(file.reader.readLine(80), c.firstLine) << c.name;
+  }
+  EXPECT_EQ(runEndOf([] { openSupportFile("pastel.tbl", ".tbl", Dialect::kPosix); }).message,
+            "\a error: Can't open pastel.tbl\r\n");
 }
 
 TEST(OpenSupportFileTest, OnlyTheFirstLibraryIsLookedInto) {
@@ -230,7 +268,7 @@ TEST(OpenSupportFileTest, OnlyTheFirstLibraryIsLookedInto) {
   makeFolder("second");
   writeFile("first/KUV.GTH", "OTHER.MTX\r\nKUV_MATRIX\r\n");
   writeFile("second/KUV.GTH", "P.MTX\r\nKUV_MATRIX\r\n");
-  RunEnd end = runEndOf([] { openSupportFile("p.mtx", Dialect::kPosix); });
+  RunEnd end = runEndOf([] { openSupportFile("p.mtx", "", Dialect::kPosix); });
   EXPECT_EQ(end.code, ExitCode::kFile);
   EXPECT_EQ(end.message, "\a error: Can't open p.mtx\r\n");
 }
@@ -244,7 +282,7 @@ TEST(OpenSupportFileTest, MissingEverywhereEndsTheRun) {
     if (library != nullptr) {
       writeFile("KUV.GTH", library);
     }
-    RunEnd end = runEndOf([] { openSupportFile("dir/p.mtx", Dialect::kPosix); });
+    RunEnd end = runEndOf([] { openSupportFile("dir/p.mtx", "", Dialect::kPosix); });
     EXPECT_EQ(end.code, ExitCode::kFile) << (library ? library : "none");
     EXPECT_EQ(end.message, "\a error: Can't open dir/p.mtx\r\n");
   }
@@ -259,7 +297,7 @@ TEST(OpenSupportFileTest, FoundFileThatCannotBeOpenedFailsItsFirstRead) {
   address.sun_family = AF_UNIX;
   std::strcpy(address.sun_path, "p.mtx");
   ASSERT_EQ(bind(socketId, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  SupportFile file = openSupportFile("p.mtx", Dialect::kPosix);
+  SupportFile file = openSupportFile("p.mtx", "", Dialect::kPosix);
   EXPECT_EQ(file.name, "p.mtx");
   EXPECT_FALSE(file.reader.readLine(80).has_value());
   close(socketId);

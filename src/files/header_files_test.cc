@@ -21,8 +21,9 @@ TEST(HeaderNameTest, ReplacesTheImageExtension) {
 // Reads both headers of pic.q0 in the driver's order; the error text if the run ended.
 std::optional<std::string> readBoth(ImageGeometry& geometry, Dialect dialect = Dialect::kPosix) {
   try {
-    readImageGeometry("pic.q0", ".fal", geometry, dialect);
-    readImageGeometry("pic.q0", ".ipr", geometry, dialect);
+    const ImageHeaders headers = findImageHeaders("pic.q0", dialect);
+    readHeaderGeometry(headers.fal, ".fal", geometry, dialect);
+    readHeaderGeometry(headers.ipr, ".ipr", geometry, dialect);
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.code, ExitCode::kFile);
     return end.message;
@@ -135,7 +136,8 @@ TEST(ImageGeometryTest, ResolvesToTheAssumedSizeOnlyWithoutAHeader) {
       writeFile("pic.ipr", c.ipr);
     }
     CapturedConsole console;
-    ImageGeometry geometry = resolveImageGeometry("pic.q0", console.file(), Dialect::kPosix);
+    ImageGeometry geometry = resolveImageGeometry(findImageHeaders("pic.q0", Dialect::kPosix),
+                                                  console.file(), Dialect::kPosix);
     EXPECT_EQ(geometry.width, c.width) << (c.ipr ? c.ipr : "none");
     EXPECT_EQ(geometry.height, c.height) << (c.ipr ? c.ipr : "none");
     EXPECT_EQ(console.text(), c.console) << (c.ipr ? c.ipr : "none");
@@ -143,9 +145,18 @@ TEST(ImageGeometryTest, ResolvesToTheAssumedSizeOnlyWithoutAHeader) {
   ScratchFolder folder;
   writeFile("pic.ipr", "0 0");
   CapturedConsole console;
-  RunEnd end = runEndOf([&] { resolveImageGeometry("pic.q0", console.file(), Dialect::kPosix); });
+  RunEnd end = runEndOf([&] {
+    resolveImageGeometry(findImageHeaders("pic.q0", Dialect::kPosix), console.file(),
+                         Dialect::kPosix);
+  });
   EXPECT_EQ(end.message, "\a error: Invalid pic.ipr\r\n");
   EXPECT_EQ(console.text(), "");
+}
+
+// The header copy after the geometry step found the input's headers.
+void copyBeside(const std::string& input, const std::string& output, std::string_view extension) {
+  copyHeaderFile(input, findImageHeaders(input, Dialect::kPosix), output, extension,
+                 Dialect::kPosix);
 }
 
 TEST(CopyHeaderTest, CopiesBytesUpToTheEndMark) {
@@ -157,7 +168,7 @@ TEST(CopyHeaderTest, CopiesBytesUpToTheEndMark) {
   writeFile("out.ipr", "an old header, longer than the new one");
   writeFile("in.ipr", "32 20\r\n\x1a");
   for (const char* extension : {".fal", ".ipr"}) {
-    copyHeaderFile("in.q0", "out.q0", extension, Dialect::kPosix);
+    copyBeside("in.q0", "out.q0", extension);
   }
   EXPECT_EQ(readFile("out.fal"), "title\r\n320 200\nnote\0x"s);
   EXPECT_EQ(readFile("out.ipr"), "32 20\r\n");
@@ -168,9 +179,9 @@ TEST(CopyHeaderTest, MissingOrUnwritableHeadersAreSkipped) {
   writeFile("in.q0", "image");
   writeFile("in.fal", "1 1");
   ASSERT_EQ(mkdir("in.ipr", 0755), 0);
-  copyHeaderFile("in.q0", "out.q0", ".ipr", Dialect::kPosix);
-  copyHeaderFile("in.q0", "nowhere/out.q0", ".fal", Dialect::kPosix);
-  copyHeaderFile("gone.q0", "out.q0", ".fal", Dialect::kPosix);
+  copyBeside("in.q0", "out.q0", ".ipr");
+  copyBeside("in.q0", "nowhere/out.q0", ".fal");
+  copyBeside("gone.q0", "out.q0", ".fal");
   EXPECT_FALSE(fileExists("out.ipr"));
   EXPECT_FALSE(fileExists("out.fal"));
   EXPECT_FALSE(fileExists("nowhere"));
@@ -212,7 +223,7 @@ TEST(CopyHeaderTest, NeverWritesOverTheRunsOwnFiles) {
       int made = c.hardLink ? link(c.target, c.link) : symlink(c.target, c.link);
       ASSERT_EQ(made, 0) << c.link;
     }
-    copyHeaderFile("in.q0", c.output, c.extension, Dialect::kPosix);
+    copyBeside("in.q0", c.output, c.extension);
     EXPECT_EQ(readFile("in.q0"), "input image") << c.output << " " << (c.link ? c.link : "");
     EXPECT_EQ(readFile("in.fal"), "fal header") << c.output << " " << (c.link ? c.link : "");
     EXPECT_EQ(readFile("in.ipr"), "ipr header") << c.output << " " << (c.link ? c.link : "");
@@ -226,7 +237,7 @@ TEST(CopyHeaderTest, DoesNotWriteThroughADanglingLink) {
   writeFile("in.fal", "fal header");
   writeFile("out.q0", "output image");
   ASSERT_EQ(symlink("in.ipr", "out.fal"), 0);
-  copyHeaderFile("in.q0", "out.q0", ".fal", Dialect::kPosix);
+  copyBeside("in.q0", "out.q0", ".fal");
   EXPECT_FALSE(fileExists("in.ipr"));
 }
 

@@ -100,7 +100,7 @@ CoefficientSet loadMatrixFile(const std::string& name, MatrixKind kind, std::FIL
   LoadedCoefficients loaded;
   std::string shown;
   {
-    SupportFile file = openSupportFile(name, dialect);
+    SupportFile file = openSupportFile(name, kMatrixExtension, dialect);
     loaded = parseMatrixFile(file.reader, file.name);
     shown = std::move(file.name);
   }  // closed before the report
@@ -114,7 +114,7 @@ CoefficientSet loadOperatorFile(const std::string& name, std::FILE* console, Dia
   LoadedCoefficients loaded;
   std::string shown;
   {
-    SupportFile file = openSupportFile(name, dialect);
+    SupportFile file = openSupportFile(name, kOperatorExtension, dialect);
     loaded = parseOperatorFile(file.reader, file.name);
     shown = std::move(file.name);
   }

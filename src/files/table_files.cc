@@ -45,7 +45,7 @@ void loadTransformTable(const std::string& name, std::string_view kind, ChannelT
   }
   std::string shown;
   {
-    SupportFile file = openSupportFile(name, dialect);
+    SupportFile file = openSupportFile(name, kTableExtension, dialect);
     parseTransformTable(file.reader, file.name, first, second, third);
     shown = std::move(file.name);
   }  // closed before the report

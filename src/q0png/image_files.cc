@@ -3,9 +3,16 @@
 
 #include <utility>
 
+#include "files/dialect.h"
+#include "files/dos_lookup.h"
 #include "run_end.h"
 
 namespace kuv {
+
+std::string findInputFile(const std::string& completedName, std::string_view extension) {
+  std::string found = findFileInFolder("", completedName, extension, false, kHostDialect);
+  return found.empty() ? completedName : found;
+}
 
 FileHandle openInputFile(const std::string& name) {
   FileHandle file = openForReading(name);
@@ -15,10 +22,22 @@ FileHandle openInputFile(const std::string& name) {
   return file;
 }
 
+void endCantOverwrite(const std::string& name) {
+  endRun(ExitCode::kFile, errorLine("Can't overwrite " + name));
+}
+
 void refuseOverwrite(const std::string& output, const std::string& kept) {
   if (isSameFile(output, kept)) {
-    endRun(ExitCode::kFile, errorLine("Can't overwrite " + kept));
+    endCantOverwrite(kept);
   }
+}
+
+void refuseOverwrite(const std::string& output, const std::string& completed,
+                     const std::string& kept) {
+  if (output == completed) {
+    endCantOverwrite(kept);
+  }
+  refuseOverwrite(output, kept);
 }
 
 OutputFile::OutputFile(std::string name) : name_(std::move(name)) {

@@ -1,0 +1,136 @@
+// Finding files by their exact name, in any letter case, and by their DOS name.
+#include "files/dos_lookup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "test_support.h"
+
+namespace kuv {
+namespace {
+
+void makeFolder(const std::string& path) {
+  ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+}
+
+// A collection copied from DOS, with a few names that only this host allows beside it.
+void writeCollection() {
+  for (const char* folder : {"LOOKS", "looks", "LOOKS.D", "AA.TBL", "SUB", "SUB/DEEP"}) {
+    makeFolder(folder);
+  }
+  for (const char* file : {"PHOTO.Q0", "PHOTO.IPR", "WARM.TBL", "warm.tbl", "PASTEL_S.TBL",
+                           "LOOKS/WARM.TBL", "looks/ONLY.TBL", "aa.TBL", "Dup.tbl", "DUP.TBL",
+                           "dup.TBL", "SUB/DEEP/GREY.MTX", "LOOKS.D/GREY.MTX"}) {
+    writeFile(file, "x");
+  }
+}
+
+struct LookupCase {
+  std::string word;
+  const char* extension;
+  bool replace;
+  std::string found;  // empty: not found
+};
+
+TEST(DosLookupTest, FindsWhatDosWouldHaveFound) {
+  ScratchFolder folder;
+  writeCollection();
+  const LookupCase cases[] = {
+      {"PHOTO.Q0", ".q0", false, "PHOTO.Q0"},
+      {"photo.q0", ".q0", false, "PHOTO.Q0"},
+      {"photo.q0", ".ipr", true, "PHOTO.IPR"},
+      {"photo.q0", ".fal", true, ""},
+      // In one folder the exact name wins; else the first match in byte order.
+      {"warm.tbl", ".tbl", false, "warm.tbl"},
+      {"Warm.tbl", ".tbl", false, "WARM.TBL"},
+      {"dUp.tbl", ".tbl", false, "DUP.TBL"},
+      // The DOS name: base cut to 8, extension to 4, "\" a separator, "/" too.
+      {"pastel_soft.tbl", ".tbl", false, "PASTEL_S.TBL"},
+      {"pastel_soft.tables", ".tbl", false, ""},
+      {"LOOKS\\warm.tbl", ".tbl", false, "LOOKS/WARM.TBL"},
+      {"sub\\deep\\grey.mtx", ".mtx", false, "SUB/DEEP/GREY.MTX"},
+      {"sub/deep/grey.mtx", ".mtx", false, "SUB/DEEP/GREY.MTX"},
+      {"./sub//deep/grey.mtx", ".mtx", false, "./SUB//DEEP/GREY.MTX"},
+      // This host kept "looks.d\grey" whole; DOS gave it the default extension.
+      {"looks.d\\grey", ".mtx", false, "LOOKS.D/GREY.MTX"},
+      // A component that exists as written is kept; the first match is final.
+      {"looks/only.tbl", ".tbl", false, "looks/ONLY.TBL"},
+      {"Looks/only.tbl", ".tbl", false, ""},
+      // Folders are passed over for the file, files for a folder.
+      {"aa.tbl", ".tbl", false, "aa.TBL"},
+      {"photo.q0/x.q0", ".q0", false, ""},
+      {"sub", ".q0", false, ""},
+      // Missing folders in the middle, a drive, a NUL byte, a trailing "/".
+      {"nowhere/warm.tbl", ".tbl", false, ""},
+      {"sub/nowhere/grey.mtx", ".mtx", false, ""},
+      {"c:warm.tbl", ".tbl", false, ""},
+      {std::string("warm.tbl\0", 9), ".tbl", false, ""},
+      {"sub/", ".q0", false, ""},
+  };
+  for (const LookupCase& c : cases) {
+    EXPECT_EQ(findFileInFolder("", c.word, c.extension, c.replace, Dialect::kPosix), c.found)
+        << c.word;
+  }
+}
+
+TEST(DosLookupTest, FolderIsTakenAsGivenAndOnlyTheNameMatched) {
+  ScratchFolder folder;
+  writeCollection();
+  EXPECT_EQ(findFileInFolder(folder.path() + "/LOOKS/", "warm.tbl", ".tbl", false, Dialect::kPosix),
+            folder.path() + "/LOOKS/WARM.TBL");
+  EXPECT_EQ(findFileInFolder(folder.path() + "/Looks/", "warm.tbl", ".tbl", false, Dialect::kPosix),
+            "");
+  // The DOS rules as written match nothing: that host ignores case itself.
+  EXPECT_EQ(findFileInFolder("", "warm.tbl", ".tbl", false, Dialect::kDos), "warm.tbl");
+  EXPECT_EQ(findFileInFolder("", "photo.q0", ".q0", false, Dialect::kDos), "");
+  // The name is the caller's: it is not completed or cut again.
+  EXPECT_EQ(findFileInFolder("", "WARM.TBLX", ".tbl", false, Dialect::kDos), "");
+}
+
+TEST(DosLookupTest, ReadsFoldersOnlyWhereANameIsMissing) {
+  ScratchFolder folder;
+  writeCollection();
+  std::vector<std::string> read;
+  const FolderLister counting = [&read](const std::string& path) {
+    read.push_back(path);
+    return folderEntries(path);
+  };
+  for (const char* exact : {"PHOTO.Q0", "SUB/DEEP/GREY.MTX", "warm.tbl"}) {
+    EXPECT_EQ(findFileInFolder("", exact, ".tbl", false, Dialect::kPosix, counting), exact);
+    EXPECT_TRUE(read.empty()) << exact;
+  }
+  EXPECT_EQ(findFileInFolder("", "SUB/DEEP/grey.mtx", ".mtx", false, Dialect::kPosix, counting),
+            "SUB/DEEP/GREY.MTX");
+  EXPECT_EQ(read, std::vector<std::string>{"SUB/DEEP/"});
+  // Not found in any way: each folder is read once for both tries.
+  read.clear();
+  EXPECT_EQ(
+      findFileInFolder("", "sub/deep/greyscale.mtx", ".mtx", false, Dialect::kPosix, counting), "");
+  EXPECT_EQ(read, (std::vector<std::string>{".", "SUB/", "SUB/DEEP/"}));
+}
+
+TEST(DosLookupTest, FolderThatCannotBeReadMatchesNothing) {
+  ScratchFolder folder;
+  writeCollection();
+  const FolderLister unreadable = [](const std::string&) { return std::vector<std::string>{}; };
+  EXPECT_EQ(findFileInFolder("", "photo.q0", ".q0", false, Dialect::kPosix, unreadable), "");
+  EXPECT_EQ(findFileInFolder("", "PHOTO.Q0", ".q0", false, Dialect::kPosix, unreadable),
+            "PHOTO.Q0");
+}
+
+TEST(FolderEntriesTest, ListsNamesWithoutDotsAndNothingForNoFolder) {
+  ScratchFolder folder;
+  writeCollection();
+  std::vector<std::string> names = folderEntries("SUB");
+  EXPECT_EQ(names, std::vector<std::string>{"DEEP"});
+  EXPECT_TRUE(folderEntries("missing").empty());
+  EXPECT_TRUE(folderEntries("PHOTO.Q0").empty());
+  if (geteuid() != 0) {  // root reads any folder
+    ASSERT_EQ(chmod("SUB", 0), 0);
+    EXPECT_TRUE(folderEntries("SUB").empty());
+  }
+}
+
+}  // namespace
+}  // namespace kuv
