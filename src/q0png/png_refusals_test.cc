@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -135,15 +134,6 @@ std::vector<RefusalCase> refusalCases() {
   };
 }
 
-// Every entry of the current folder, links not followed.
-std::set<std::string> entriesHere() {
-  std::set<std::string> entries;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    entries.insert(entry.path().filename().string());
-  }
-  return entries;
-}
-
 TEST(PngRefusalTest, BadFilesEndTheRunAndLeaveNothing) {
   for (const RefusalCase& c : refusalCases()) {
     ScratchFolder folder;
@@ -166,7 +156,7 @@ TEST(PngRefusalTest, BadFilesEndTheRunAndLeaveNothing) {
       EXPECT_EQ(readFile(name), bytes) << c.what << ": " << name << " changed";
       before.insert(name);
     }
-    EXPECT_EQ(entriesHere(), before) << c.what << ": something left behind";
+    EXPECT_EQ(folderEntries(), before) << c.what << ": something left behind";
   }
   struct stat info {};
   EXPECT_TRUE(stat("/dev/full", &info) == 0 && S_ISCHR(info.st_mode));
@@ -204,7 +194,7 @@ TEST(PngRefusalTest, AFullDiskLeavesTheOldFiles) {
     writeFile("o.png", "old");
     writeFile("o.q0", "old");
     writeFile("o.ipr", "1 1\r\n");
-    const std::set<std::string> before = entriesHere();
+    const std::set<std::string> before = folderEntries();
     RunEnd end{ExitCode::kSuccess, ""};
     {
       const FileSizeLimit limit(1000);
@@ -215,7 +205,7 @@ TEST(PngRefusalTest, AFullDiskLeavesTheOldFiles) {
     }
     EXPECT_EQ(end.message, errorLine(toQ0 ? "Can't write o.q0" : "Can't write o.png"));
     EXPECT_EQ(readFile("o.png") + readFile("o.q0") + readFile("o.ipr"), "oldold1 1\r\n");
-    EXPECT_EQ(entriesHere(), before) << (toQ0 ? "-r" : "") << ": something left behind";
+    EXPECT_EQ(folderEntries(), before) << (toQ0 ? "-r" : "") << ": something left behind";
   }
 }
 
