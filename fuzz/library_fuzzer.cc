@@ -59,13 +59,14 @@ void checkLookup(std::string_view name, std::string_view library, Dialect dialec
 void checkOpening(std::string_view sectionName, std::string_view library, Dialect dialect) {
   ScratchFolder folder;
   writeFile("KUV.GTH", library);
-  std::string name = withinFolder(sectionName);
-  const std::string given = name;
+  const std::string given = withinFolder(sectionName);
+  std::string name;
   std::optional<std::string> first;
   bool opened = true;
   try {
-    TextReader reader = openSupportFile(name, dialect);
-    first = reader.readLine(kCompared);
+    SupportFile file = openSupportFile(given, dialect);
+    name = file.name;
+    first = file.reader.readLine(kCompared);
   } catch (const RunEnd& end) {
     if (end.code != ExitCode::kFile || end.message != errorLine("Can't open " + given)) {
       finding("not the can't-open end: " + end.message);

@@ -1,10 +1,15 @@
 // The one way a run ends early: the code that meets an error builds a RunEnd
-// holding the exact console bytes and the exit code; only runKuv catches it.
+// holding the exact console bytes and the exit code; only exitCodeOf, called
+// by each program's entry point, catches it.
 #pragma once
 
+#include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "console_text.h"
 
 namespace kuv {
 
@@ -31,6 +36,29 @@ inline std::string errorLine(std::string_view text) {
   line += text;
   line += "\r\n";
   return line;
+}
+
+// The one catch of a program: calls `run`, and prints the RunEnd it ends with
+// (its message, then helpText(end.help) unless that is kNone) or, when memory
+// runs out, " error: Not enough memory". Flushes the console and returns the
+// exit code: 0 when `run` returns, else the RunEnd's code or 203.
+template <typename Run, typename HelpText>
+int exitCodeOf(std::FILE* console, Run&& run, HelpText&& helpText) {
+  ExitCode code = ExitCode::kSuccess;
+  try {
+    run();
+  } catch (const RunEnd& end) {
+    print(console, end.message);
+    if (end.help != HelpScreen::kNone) {
+      print(console, helpText(end.help));
+    }
+    code = end.code;
+  } catch (const std::bad_alloc&) {
+    print(console, errorLine("Not enough memory"));
+    code = ExitCode::kNoMemory;
+  }
+  std::fflush(console);
+  return static_cast<int>(code);
 }
 
 }  // namespace kuv

@@ -47,6 +47,21 @@ TEST(CliTest, CommandLineErrorsWithoutHelp) {
   EXPECT_EQ(conflict.output, kBanner + "\a error: Can't use -o and -z at once\r\n");
 }
 
+// A slope whose last byte spoils it: that byte counts up to the 4095th and is cut off after.
+TEST(CliTest, WordsAreCutToTheirFirst4095Bytes) {
+  ScratchFolder folder;
+  const std::string misuse =
+      "\a error: Misuse of option -a\r\n" + usageText(HelpEncoding::kShiftJis);
+  for (std::size_t length : {4094U, 4095U, 4096U, 4097U, 100000U}) {
+    const std::string word = "-a1." + std::string(length - 5, '0') + "x";
+    CliResult result = runKuvCommand({word, "none", "other"});
+    const bool kept = length <= 4095;
+    EXPECT_EQ(result.exitCode, kept ? 1 : 2) << length;
+    EXPECT_EQ(result.output, kBanner + (kept ? misuse : "\a error: Can't open none.q0\r\n"))
+        << length;
+  }
+}
+
 TEST(CliTest, FileChecksInOrder) {
   ScratchFolder folder;
   mkdir("folder.q0", 0755);

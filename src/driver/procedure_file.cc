@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "console_text.h"
 #include "files/file_search.h"
 #include "run_end.h"
 
@@ -98,7 +99,7 @@ void expandProcedure(std::string_view name, ArgumentList& arguments, std::FILE* 
     endRun(ExitCode::kCommandLine, message + listProcedures(again));
   }
   const std::string echo = std::string(name) + ": " + text + "\r\n";
-  std::fwrite(echo.data(), 1, echo.size(), console);
+  print(console, echo);
   insertWords(text, arguments);
 }
 

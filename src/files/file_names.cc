@@ -6,10 +6,6 @@
 namespace kuv {
 namespace {
 
-std::string cut(std::string_view text, std::size_t limit) {
-  return std::string(text.substr(0, std::min(text.size(), limit)));
-}
-
 // The position just after the last directory separator.
 std::size_t directoryEnd(std::string_view path, Dialect dialect) {
   std::size_t end = 0;
@@ -35,6 +31,10 @@ bool isLeadByte(std::uint8_t byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
+std::string cut(std::string_view text, std::size_t limit) {
+  return std::string(text.substr(0, limit));  // substr takes no more than there is
+}
+
 bool canNameFile(std::string_view path) {
   return path.find('\0') == std::string_view::npos;
 }
@@ -56,8 +56,7 @@ FileNameParts splitFileName(std::string_view path, Dialect dialect) {
 std::string buildFileName(std::string_view path, std::string_view extension, bool replace,
                           Dialect dialect) {
   const NameLimits limits = limitsOf(dialect);
-  FileNameParts parts =
-      splitFileName(path.substr(0, std::min(path.size(), limits.builtName)), dialect);
+  FileNameParts parts = splitFileName(cut(path, limits.builtName), dialect);
   if (replace || parts.extension.empty() || parts.extension == ".") {
     parts.extension = cut(extension, limits.extension);
   }

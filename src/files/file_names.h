@@ -1,6 +1,7 @@
 // Splitting paths into directory, base name and extension, and default extensions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,9 @@ namespace kuv {
 
 // Shift-JIS lead byte: 0x81..0x9F or 0xE0..0xFC.
 bool isLeadByte(std::uint8_t byte);
+
+// The first `limit` bytes of `text`, or all of it when it is shorter.
+std::string cut(std::string_view text, std::size_t limit);
 
 struct FileNameParts {
   std::string directory;  // up to and including the last separator

@@ -1,12 +1,12 @@
 // The support-file search along PATH and KUVPATH and the sections of the library file.
 #include "files/file_search.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
+#include "files/file_identity.h"
 #include "files/file_names.h"
 #include "run_end.h"
 
@@ -21,10 +21,6 @@ char upperAscii(char c) {
 
 bool isLead(char c) {
   return isLeadByte(static_cast<std::uint8_t>(c));
-}
-
-std::string cut(std::string_view text, std::size_t limit) {
-  return std::string(text.substr(0, std::min(text.size(), limit)));
 }
 
 // Upper-cases a..z and keeps each lead byte with its partner, within 31 bytes.
@@ -107,11 +103,6 @@ std::string environmentValue(std::string_view name, Dialect dialect) {
   return cut(value, limitsOf(dialect).environment);
 }
 
-bool isFoundFile(const std::string& path) {
-  struct stat info {};
-  return canNameFile(path) && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
 std::vector<std::string> candidatePaths(const std::string& name, std::string_view directoryList,
                                         Dialect dialect) {
   std::vector<std::string> paths{name};
@@ -155,11 +146,12 @@ bool findLibrarySection(TextReader& reader, std::string_view section, Dialect di
   return !reader.atEnd();
 }
 
-TextReader openSupportFile(std::string& name, Dialect dialect) {
+SupportFile openSupportFile(const std::string& name, Dialect dialect) {
   std::string found = findSupportFile(name, dialect);
   if (!found.empty()) {
-    name = cut(found, limitsOf(dialect).heldName);
-    return TextReader::open(name, dialect);
+    std::string shown = cut(found, limitsOf(dialect).heldName);
+    TextReader reader = TextReader::open(shown, dialect);
+    return {std::move(reader), std::move(shown)};
   }
   std::string library = findSupportFile("KUV.GTH", dialect);
   if (library.empty()) {
@@ -170,7 +162,7 @@ TextReader openSupportFile(std::string& name, Dialect dialect) {
   if (!findLibrarySection(reader, name, dialect)) {
     endCantOpen(name);
   }
-  return reader;
+  return {std::move(reader), name};
 }
 
 }  // namespace kuv

@@ -15,9 +15,6 @@ namespace kuv {
 // exact name, uncut, and the value cut to 4095.
 std::string environmentValue(std::string_view name, Dialect dialect);
 
-// True when `path` exists and is not a directory (unreadable files count).
-bool isFoundFile(const std::string& path);
-
 // The paths tried for `name` along `directoryList`, in order, the name itself
 // first. DOS: ";" separates, lead bytes keep their second byte (which is then
 // neither ";" nor "\"), "\" is appended unless the entry ends in ":" or "\",
@@ -42,11 +39,17 @@ bool equalIgnoringCase(std::string_view left, std::string_view right);
 // at the end of its text.
 bool findLibrarySection(TextReader& reader, std::string_view section, Dialect dialect);
 
+// A support file opened for its reader, and the name that messages show.
+struct SupportFile {
+  TextReader reader;
+  std::string name;
+};
+
 // Opens a table, matrix or operator file: a stand-alone file found by
-// findSupportFile (its path, cut to 80 under DOS, then replaces `name`), else
-// the section `name` of the first KUV.GTH found (`name` kept). Neither: ends
-// the run with " error: Can't open " + name, exit 2. A found file that can't
-// be opened gives a reader whose first read fails.
-TextReader openSupportFile(std::string& name, Dialect dialect);
+// findSupportFile (shown as its path, cut to 80 under DOS), else the section
+// `name` of the first KUV.GTH found (shown as `name`). Neither: ends the run
+// with " error: Can't open " + name, exit 2. A found file that can't be opened
+// gives a reader whose first read fails.
+SupportFile openSupportFile(const std::string& name, Dialect dialect);
 
 }  // namespace kuv

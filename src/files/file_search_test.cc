@@ -100,19 +100,6 @@ TEST(FileSearchTest, EnvironmentValueInBothDialects) {
   EXPECT_EQ(environmentValue("kuv_\x81\x61", Dialect::kDos), "pair kept");
 }
 
-TEST(FileSearchTest, FoundFilesAreFilesOfAnyPermission) {
-  ScratchFolder folder;
-  writeFile("plain", "x");
-  writeFile("locked", "x");
-  ASSERT_EQ(chmod("locked", 0), 0);
-  makeFolder("folder");
-  EXPECT_TRUE(isFoundFile("plain"));
-  EXPECT_TRUE(isFoundFile("locked"));
-  EXPECT_FALSE(isFoundFile("folder"));
-  EXPECT_FALSE(isFoundFile("missing"));
-  EXPECT_FALSE(isFoundFile(""));
-}
-
 TEST(FileSearchTest, SearchGoesPastFoldersNamedLikeTheFile) {
   SearchFixture fixture(std::nullopt, std::nullopt);
   makeFolder("a");
@@ -213,20 +200,18 @@ TEST(OpenSupportFileTest, StandAloneFileReplacesTheName) {
   writeFile("kuv/p.mtx", "KUV_MATRIX\r\n");
   writeFile("kuv/KUV.GTH", "p.mtx\r\nKUV_MATRIX from the library\r\n");
   EnvironmentOverride path("PATH", fixture.at("kuv"));
-  std::string name = "p.mtx";
-  TextReader reader = openSupportFile(name, Dialect::kPosix);
-  EXPECT_EQ(name, fixture.at("kuv/p.mtx"));
-  EXPECT_EQ(reader.readLine(80), "KUV_MATRIX");
+  SupportFile file = openSupportFile("p.mtx", Dialect::kPosix);
+  EXPECT_EQ(file.name, fixture.at("kuv/p.mtx"));
+  EXPECT_EQ(file.reader.readLine(80), "KUV_MATRIX");
 }
 
 TEST(OpenSupportFileTest, DosSearchFindsTheFileUnderItsDosPath) {
   // This host takes "D:\KUV\pastel.mtx" for one plain file name.
   SearchFixture fixture("C:\\DOS;D:\\KUV\\", std::nullopt);
   writeFile("D:\\KUV\\pastel.mtx", "KUV_MATRIX\r\n");
-  std::string name = "pastel.mtx";
-  TextReader reader = openSupportFile(name, Dialect::kDos);
-  EXPECT_EQ(name, "D:\\KUV\\pastel.mtx");
-  EXPECT_EQ(reader.readLine(80), "KUV_MATRIX");
+  SupportFile file = openSupportFile("pastel.mtx", Dialect::kDos);
+  EXPECT_EQ(file.name, "D:\\KUV\\pastel.mtx");
+  EXPECT_EQ(file.reader.readLine(80), "KUV_MATRIX");
 }
 
 TEST(OpenSupportFileTest, LibrarySectionAlongKuvPathKeepsTheName) {
@@ -234,10 +219,9 @@ TEST(OpenSupportFileTest, LibrarySectionAlongKuvPathKeepsTheName) {
   makeFolder("lib");
   writeFile("lib/KUV.GTH", "SEPIA.TBL\r\nKUV_TABLE\r\npastel.MTX\r\nKUV_MATRIX\r\n1 0 0\r\n");
   EnvironmentOverride kuvPath("KUVPATH", fixture.at("lib"));
-  std::string name = "PASTEL.mtx";
-  TextReader reader = openSupportFile(name, Dialect::kPosix);
-  EXPECT_EQ(name, "PASTEL.mtx");
-  EXPECT_EQ(reader.readLine(80), "KUV_MATRIX");
+  SupportFile file = openSupportFile("PASTEL.mtx", Dialect::kPosix);
+  EXPECT_EQ(file.name, "PASTEL.mtx");
+  EXPECT_EQ(file.reader.readLine(80), "KUV_MATRIX");
 }
 
 TEST(OpenSupportFileTest, OnlyTheFirstLibraryIsLookedInto) {
@@ -246,8 +230,7 @@ TEST(OpenSupportFileTest, OnlyTheFirstLibraryIsLookedInto) {
   makeFolder("second");
   writeFile("first/KUV.GTH", "OTHER.MTX\r\nKUV_MATRIX\r\n");
   writeFile("second/KUV.GTH", "P.MTX\r\nKUV_MATRIX\r\n");
-  std::string name = "p.mtx";
-  RunEnd end = runEndOf([&] { openSupportFile(name, Dialect::kPosix); });
+  RunEnd end = runEndOf([] { openSupportFile("p.mtx", Dialect::kPosix); });
   EXPECT_EQ(end.code, ExitCode::kFile);
   EXPECT_EQ(end.message, "\a error: Can't open p.mtx\r\n");
 }
@@ -261,11 +244,9 @@ TEST(OpenSupportFileTest, MissingEverywhereEndsTheRun) {
     if (library != nullptr) {
       writeFile("KUV.GTH", library);
     }
-    std::string name = "dir/p.mtx";
-    RunEnd end = runEndOf([&] { openSupportFile(name, Dialect::kPosix); });
+    RunEnd end = runEndOf([] { openSupportFile("dir/p.mtx", Dialect::kPosix); });
     EXPECT_EQ(end.code, ExitCode::kFile) << (library ? library : "none");
     EXPECT_EQ(end.message, "\a error: Can't open dir/p.mtx\r\n");
-    EXPECT_EQ(name, "dir/p.mtx");
   }
 }
 
@@ -278,10 +259,9 @@ TEST(OpenSupportFileTest, FoundFileThatCannotBeOpenedFailsItsFirstRead) {
   address.sun_family = AF_UNIX;
   std::strcpy(address.sun_path, "p.mtx");
   ASSERT_EQ(bind(socketId, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  std::string name = "p.mtx";
-  TextReader reader = openSupportFile(name, Dialect::kPosix);
-  EXPECT_EQ(name, "p.mtx");
-  EXPECT_FALSE(reader.readLine(80).has_value());
+  SupportFile file = openSupportFile("p.mtx", Dialect::kPosix);
+  EXPECT_EQ(file.name, "p.mtx");
+  EXPECT_FALSE(file.reader.readLine(80).has_value());
   close(socketId);
 }
 

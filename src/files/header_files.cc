@@ -1,63 +1,17 @@
 // Reading the geometry from an image's header files and copying them beside the output.
 #include "files/header_files.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdio>
-#include <optional>
 
+#include "console_text.h"
+#include "files/file_identity.h"
 #include "files/file_names.h"
+#include "files/text_reader.h"
 #include "run_end.h"
 
 namespace kuv {
 namespace {
-
-constexpr int kEndOfFileMark = 26;  // Ctrl-Z: the text, and the copy, stop here
-
-struct FileIdentity {
-  dev_t device;
-  ino_t inode;
-};
-
-// Where `path` leads once symlinks are followed; empty when nothing is there.
-std::optional<FileIdentity> identityOf(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
-    return std::nullopt;
-  }
-  return FileIdentity{info.st_dev, info.st_ino};
-}
-
-bool isSameFile(const std::string& left, const std::string& right) {
-  if (left == right) {
-    return true;
-  }
-  std::optional<FileIdentity> a = identityOf(left);
-  std::optional<FileIdentity> b = identityOf(right);
-  return a && b && a->device == b->device && a->inode == b->inode;
-}
-
-// A symlink to nothing: writing through it would create a file elsewhere,
-// perhaps a header the input does not have yet.
-bool isDanglingLink(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && stat(path.c_str(), &info) != 0;
-}
-
-// fopen succeeds on a directory here; a header that is one counts as missing.
-std::FILE* openRegularForReading(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    return nullptr;
-  }
-  struct stat info {};
-  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-    std::fclose(file);
-    return nullptr;
-  }
-  return file;
-}
 
 void copyUpToEndMark(std::FILE* from, std::FILE* to) {
   for (int c = std::getc(from); c != EOF && c != kEndOfFileMark; c = std::getc(from)) {
@@ -90,36 +44,48 @@ void parseImageGeometry(TextReader& reader, bool skipFirstLine, const std::strin
 void readImageGeometry(const std::string& imageName, std::string_view extension,
                        ImageGeometry& geometry, Dialect dialect) {
   const std::string headerName = headerNameOf(imageName, extension, dialect);
-  std::FILE* file = openRegularForReading(headerName);
-  if (file == nullptr) {
+  FileHandle file = openForReading(headerName);
+  if (!file) {
     return;
   }
-  TextReader reader(file, dialect, true);
+  TextReader reader(file.release(), dialect, true);
   parseImageGeometry(reader, extension == ".fal", headerName, geometry);
+}
+
+ImageGeometry resolveImageGeometry(const std::string& imageName, std::FILE* console,
+                                   Dialect dialect) {
+  ImageGeometry geometry;
+  readImageGeometry(imageName, ".fal", geometry, dialect);
+  readImageGeometry(imageName, ".ipr", geometry, dialect);
+  if (geometry.width < 0) {
+    print(console, "assume Q0 size: 640 X 400\r\n");
+    geometry.width = 640;
+    geometry.height = 400;
+  }
+  return geometry;
 }
 
 void copyHeaderFile(const std::string& inputImage, const std::string& outputImage,
                     std::string_view extension, Dialect dialect) {
   const std::string inputHeader = headerNameOf(inputImage, extension, dialect);
   const std::string outputHeader = headerNameOf(outputImage, extension, dialect);
-  std::FILE* from = openRegularForReading(inputHeader);
-  if (from == nullptr) {
+  FileHandle from = openForReading(inputHeader);
+  if (!from) {
     return;
   }
   // Writing over any of these would destroy the input or the image just made.
   const std::array<std::string, 5> keptFiles = {
       inputHeader, inputImage, headerNameOf(inputImage, ".fal", dialect),
       headerNameOf(inputImage, ".ipr", dialect), outputImage};
-  bool mayWrite = !isDanglingLink(outputHeader);
+  // A link to nothing would create a file elsewhere, perhaps a header the input lacks yet.
+  bool mayWrite = danglingLinkTarget(outputHeader).empty();
   for (const std::string& kept : keptFiles) {
     mayWrite = mayWrite && !isSameFile(outputHeader, kept);
   }
-  std::FILE* to = mayWrite ? std::fopen(outputHeader.c_str(), "wb") : nullptr;
-  if (to != nullptr) {
-    copyUpToEndMark(from, to);
-    std::fclose(to);
+  FileHandle to = mayWrite ? openForWriting(outputHeader) : nullptr;
+  if (to) {
+    copyUpToEndMark(from.get(), to.get());
   }
-  std::fclose(from);
 }
 
 }  // namespace kuv

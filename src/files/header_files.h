@@ -1,6 +1,7 @@
 // The ".fal" / ".ipr" side-car files that hold a Q0 image's width and height.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,13 @@ std::string headerNameOf(const std::string& imageName, std::string_view extensio
 // " error: Invalid " + header name, exit 2.
 void readImageGeometry(const std::string& imageName, std::string_view extension,
                        ImageGeometry& geometry, Dialect dialect);
+
+// The geometry of the image `imageName`: its ".fal", then its ".ipr" header
+// read by readImageGeometry (the later one wins). With neither, the line
+// "assume Q0 size: 640 X 400" CR LF goes to `console` and that size is used.
+// An invalid header ends the run as readImageGeometry says.
+ImageGeometry resolveImageGeometry(const std::string& imageName, std::FILE* console,
+                                   Dialect dialect);
 
 // The reading core of readImageGeometry on an open header. Both numbers must
 // be integers above 0 (their low 16 bits, so 32768 is refused); otherwise the

@@ -117,6 +117,37 @@ TEST(ImageGeometryTest, DirectoryCountsAsMissing) {
   EXPECT_EQ(geometry.height, -1);
 }
 
+TEST(ImageGeometryTest, ResolvesToTheAssumedSizeOnlyWithoutAHeader) {
+  const std::string assumed = "assume Q0 size: 640 X 400\r\n";
+  struct Case {
+    const char* ipr;  // nullptr: no such file
+    int width;
+    int height;
+    std::string console;
+  };
+  const Case cases[] = {
+      {nullptr, 640, 400, assumed},
+      {"320 200", 320, 200, ""},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    if (c.ipr != nullptr) {
+      writeFile("pic.ipr", c.ipr);
+    }
+    CapturedConsole console;
+    ImageGeometry geometry = resolveImageGeometry("pic.q0", console.file(), Dialect::kPosix);
+    EXPECT_EQ(geometry.width, c.width) << (c.ipr ? c.ipr : "none");
+    EXPECT_EQ(geometry.height, c.height) << (c.ipr ? c.ipr : "none");
+    EXPECT_EQ(console.text(), c.console) << (c.ipr ? c.ipr : "none");
+  }
+  ScratchFolder folder;
+  writeFile("pic.ipr", "0 0");
+  CapturedConsole console;
+  RunEnd end = runEndOf([&] { resolveImageGeometry("pic.q0", console.file(), Dialect::kPosix); });
+  EXPECT_EQ(end.message, "\a error: Invalid pic.ipr\r\n");
+  EXPECT_EQ(console.text(), "");
+}
+
 TEST(CopyHeaderTest, CopiesBytesUpToTheEndMark) {
   using namespace std::string_literals;
   ScratchFolder folder;
@@ -148,20 +179,28 @@ TEST(CopyHeaderTest, MissingOrUnwritableHeadersAreSkipped) {
 // Every file of the run keeps its bytes whatever the output header leads to.
 TEST(CopyHeaderTest, NeverWritesOverTheRunsOwnFiles) {
   struct Case {
-    const char* output;     // the output image
-    const char* extension;  // the header copied
-    const char* link;       // a name made a symlink before the copy, or nullptr
-    const char* target;
-    bool hardLink;
+    const char* output;          // the output image
+    const char* extension;       // the header copied
+    const char* link = nullptr;  // a name made a link before the copy
+    const char* target = nullptr;
+    bool hardLink = false;  // else a symlink
   };
   const Case cases[] = {
-      {"in.raw", ".fal", nullptr, nullptr, false},     // the output header is the input's
-      {"out.q0", ".fal", "out.fal", "in.q0", false},   // the input image
-      {"out.q0", ".fal", "out.fal", "in.fal", false},  // the header being read
-      {"out.q0", ".fal", "out.fal", "in.ipr", false},  // the other input header
-      {"out.q0", ".ipr", "out.ipr", "in.ipr", true},
-      {"out.q0", ".fal", "out.fal", "out.q0", false},  // the output image
-      {"out.fal", ".fal", nullptr, nullptr, false},    // an output image named like a header
+      // The output header is the input's.
+      {.output = "in.raw", .extension = ".fal"},
+      // Links to the input image, the header being read, the other input header (a hard link
+      // too) and the output image.
+      {.output = "out.q0", .extension = ".fal", .link = "out.fal", .target = "in.q0"},
+      {.output = "out.q0", .extension = ".fal", .link = "out.fal", .target = "in.fal"},
+      {.output = "out.q0", .extension = ".fal", .link = "out.fal", .target = "in.ipr"},
+      {.output = "out.q0",
+       .extension = ".ipr",
+       .link = "out.ipr",
+       .target = "in.ipr",
+       .hardLink = true},
+      {.output = "out.q0", .extension = ".fal", .link = "out.fal", .target = "out.q0"},
+      // An output image named like a header.
+      {.output = "out.fal", .extension = ".fal"},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;

@@ -5,7 +5,9 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <utility>
 
+#include "console_text.h"
 #include "files/file_search.h"
 #include "run_end.h"
 
@@ -21,14 +23,6 @@ constexpr double kLargestBias = 32767;
   endRun(ExitCode::kFile, errorLine("Invalid " + name));
 }
 
-void expectKeywordLine(TextReader& reader, std::string_view keyword, const std::string& name) {
-  // One byte more than the keyword, so that anything after it shows.
-  std::optional<std::string> line = reader.readLine(keyword.size() + 1);
-  if (!line || *line != keyword) {
-    refuse(name);
-  }
-}
-
 CoefficientSet madeSet(const std::array<double, 9>& coefficients, double largestMagnitude,
                        double bias, const std::string& name) {
   std::optional<CoefficientSet> set = makeCoefficientSet(coefficients, largestMagnitude, bias);
@@ -39,8 +33,7 @@ CoefficientSet madeSet(const std::array<double, 9>& coefficients, double largest
 }
 
 void writeLine(std::FILE* console, const std::string& line) {
-  std::string bytes = line + "\r\n";
-  std::fwrite(bytes.data(), 1, bytes.size(), console);
+  print(console, line + "\r\n");
 }
 
 void report(std::FILE* console, std::string_view title, const std::string& name, bool mayOverflow) {
@@ -63,7 +56,9 @@ double readCoefficient(TextReader& reader, double& positiveSum, double& negative
 }
 
 LoadedCoefficients parseMatrixFile(TextReader& reader, const std::string& name) {
-  expectKeywordLine(reader, kMatrixKeyword, name);
+  if (!readKeywordLine(reader, kMatrixKeyword)) {
+    refuse(name);
+  }
   reader.startGroup();
   std::array<double, 9> c{};
   double largestMagnitude = 0;
@@ -82,7 +77,9 @@ LoadedCoefficients parseMatrixFile(TextReader& reader, const std::string& name) 
 }
 
 LoadedCoefficients parseOperatorFile(TextReader& reader, const std::string& name) {
-  expectKeywordLine(reader, kOperatorKeyword, name);
+  if (!readKeywordLine(reader, kOperatorKeyword)) {
+    refuse(name);
+  }
   reader.startGroup();
   std::array<double, 9> c{};
   double positiveSum = 0;
@@ -98,26 +95,30 @@ LoadedCoefficients parseOperatorFile(TextReader& reader, const std::string& name
   return {madeSet(c, largestMagnitude, bias, name), largestMagnitude > kOverflowMagnitude};
 }
 
-CoefficientSet loadMatrixFile(std::string& name, MatrixKind kind, std::FILE* console,
+CoefficientSet loadMatrixFile(const std::string& name, MatrixKind kind, std::FILE* console,
                               Dialect dialect) {
   LoadedCoefficients loaded;
+  std::string shown;
   {
-    TextReader reader = openSupportFile(name, dialect);
-    loaded = parseMatrixFile(reader, name);
+    SupportFile file = openSupportFile(name, dialect);
+    loaded = parseMatrixFile(file.reader, file.name);
+    shown = std::move(file.name);
   }  // closed before the report
   report(console,
          kind == MatrixKind::kRgb ? "using RGB transform matrix: " : "using HSV transform matrix: ",
-         name, loaded.mayOverflow);
+         shown, loaded.mayOverflow);
   return loaded.set;
 }
 
-CoefficientSet loadOperatorFile(std::string& name, std::FILE* console, Dialect dialect) {
+CoefficientSet loadOperatorFile(const std::string& name, std::FILE* console, Dialect dialect) {
   LoadedCoefficients loaded;
+  std::string shown;
   {
-    TextReader reader = openSupportFile(name, dialect);
-    loaded = parseOperatorFile(reader, name);
+    SupportFile file = openSupportFile(name, dialect);
+    loaded = parseOperatorFile(file.reader, file.name);
+    shown = std::move(file.name);
   }
-  report(console, "using mask operator: ", name, loaded.mayOverflow);
+  report(console, "using mask operator: ", shown, loaded.mayOverflow);
   return loaded.set;
 }
 

@@ -16,14 +16,14 @@ enum class MatrixKind { kRgb, kHsv };
 // magnitude to negativeSum.
 double readCoefficient(TextReader& reader, double& positiveSum, double& negativeSum);
 
-// Reads, reports ("using RGB transform matrix: " + name, and the overflow
-// warning from a largest magnitude of 128) and returns the set. Errors end the
-// run (exit 2).
-CoefficientSet loadMatrixFile(std::string& name, MatrixKind kind, std::FILE* console,
+// Reads the file `name` opened by openSupportFile, reports it ("using RGB
+// transform matrix: " + the name it shows, and the overflow warning from a
+// largest magnitude of 128) and returns the set. Errors end the run (exit 2).
+CoefficientSet loadMatrixFile(const std::string& name, MatrixKind kind, std::FILE* console,
                               Dialect dialect);
 
 // As loadMatrixFile, with the bias (-32767..32767) and a warning only above 128.
-CoefficientSet loadOperatorFile(std::string& name, std::FILE* console, Dialect dialect);
+CoefficientSet loadOperatorFile(const std::string& name, std::FILE* console, Dialect dialect);
 
 // A file's coefficients made into their set, and whether to warn of overflow.
 struct LoadedCoefficients {

@@ -1,6 +1,7 @@
 #include "files/matrix_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "test_support.h"
 
@@ -143,6 +144,23 @@ TEST(LoadCoefficientFileTest, ReportsEachKindWithItsWarning) {
             "using mask operator: edge.opr\r\n"
             "using mask operator: big.opr\r\n"
             " warning: maybe overflow: big.opr\r\n");
+}
+
+TEST(LoadCoefficientFileTest, NamesTheFileFoundAlongThePath) {
+  ScratchFolder folder;
+  ASSERT_EQ(mkdir("lib", 0755), 0);
+  writeFile("lib/grey.mtx", "KUV_MATRIX\r\n1 0 0 0 1 0 0 0 1\r\n");
+  writeFile("lib/edge.opr", "KUV_OPERATOR\r\n0 0 0 0 1 0 0 0 0 0\r\n");
+  writeFile("lib/bad.mtx", "KUV_MATRIX\r\nx\r\n");
+  EnvironmentOverride path("PATH", std::string("lib"));
+  CapturedConsole console;
+  loadMatrixFile("grey.mtx", MatrixKind::kRgb, console.file(), Dialect::kPosix);
+  loadOperatorFile("edge.opr", console.file(), Dialect::kPosix);
+  EXPECT_EQ(console.text(),
+            "using RGB transform matrix: lib/grey.mtx\r\nusing mask operator: lib/edge.opr\r\n");
+  RunEnd end = runEndOf(
+      [&] { loadMatrixFile("bad.mtx", MatrixKind::kHsv, console.file(), Dialect::kPosix); });
+  EXPECT_EQ(end.message, "\a error: Invalid lib/bad.mtx\r\n");
 }
 
 TEST(LoadCoefficientFileTest, RefusesBeforeReporting) {

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
+#include "console_text.h"
 #include "files/file_search.h"
 #include "run_end.h"
 
@@ -21,9 +23,7 @@ constexpr std::string_view kKeyword = "KUV_TABLE";
 
 void parseTransformTable(TextReader& reader, const std::string& name, ChannelTable& first,
                          ChannelTable& second, ChannelTable& third) {
-  // One byte more than the keyword, so that anything after it shows.
-  std::optional<std::string> keyword = reader.readLine(kKeyword.size() + 1);
-  if (!keyword || *keyword != kKeyword) {
+  if (!readKeywordLine(reader, kKeyword)) {
     refuse(name);
   }
   reader.startGroup();
@@ -37,18 +37,20 @@ void parseTransformTable(TextReader& reader, const std::string& name, ChannelTab
   }
 }
 
-void loadTransformTable(std::string& name, std::string_view kind, ChannelTable& first,
+void loadTransformTable(const std::string& name, std::string_view kind, ChannelTable& first,
                         ChannelTable& second, ChannelTable& third, std::FILE* console,
                         Dialect dialect) {
   if (name.empty()) {
     return;
   }
+  std::string shown;
   {
-    TextReader reader = openSupportFile(name, dialect);
-    parseTransformTable(reader, name, first, second, third);
+    SupportFile file = openSupportFile(name, dialect);
+    parseTransformTable(file.reader, file.name, first, second, third);
+    shown = std::move(file.name);
   }  // closed before the report
-  std::string line = "using " + std::string(kind) + " transform table : " + name + "\r\n";
-  std::fwrite(line.data(), 1, line.size(), console);
+  std::string line = "using " + std::string(kind) + " transform table : " + shown + "\r\n";
+  print(console, line);
 }
 
 }  // namespace kuv

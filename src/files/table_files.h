@@ -11,11 +11,11 @@
 
 namespace kuv {
 
-// Fills three tables (first, second, third) from the file `name` found by
+// Fills three tables (first, second, third) from the file `name` opened by
 // openSupportFile, storing each number's low 8 bits, then writes
-// "using " + kind + " transform table : " + name to `console`. An empty name
-// does nothing. Errors end the run (exit 2).
-void loadTransformTable(std::string& name, std::string_view kind, ChannelTable& first,
+// "using " + kind + " transform table : " + the name it shows to `console`.
+// An empty name does nothing. Errors end the run (exit 2).
+void loadTransformTable(const std::string& name, std::string_view kind, ChannelTable& first,
                         ChannelTable& second, ChannelTable& third, std::FILE* console,
                         Dialect dialect);
 

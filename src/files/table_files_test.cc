@@ -1,6 +1,7 @@
 #include "files/table_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
 
@@ -115,6 +116,24 @@ TEST(LoadTransformTableTest, ReportsTheFileUsed) {
                      Dialect::kPosix);
   EXPECT_EQ(tables.third[0], 5);
   EXPECT_EQ(console.text(), "using HSV transform table : sepia.tbl\r\n");
+}
+
+TEST(LoadTransformTableTest, NamesTheFileFoundAlongThePath) {
+  ScratchFolder folder;
+  ASSERT_EQ(mkdir("lib", 0755), 0);
+  writeFile("lib/sepia.tbl", "KUV_TABLE\r\n" + numbers(768, 5));
+  writeFile("lib/bad.tbl", "KUV_TABLE\r\nx\r\n");
+  EnvironmentOverride path("PATH", std::string("lib"));
+  CapturedConsole console;
+  ThreeTables tables;
+  loadTransformTable("sepia.tbl", "RGB", tables.first, tables.second, tables.third, console.file(),
+                     Dialect::kPosix);
+  EXPECT_EQ(console.text(), "using RGB transform table : lib/sepia.tbl\r\n");
+  RunEnd end = runEndOf([&] {
+    loadTransformTable("bad.tbl", "HSV", tables.first, tables.second, tables.third, console.file(),
+                       Dialect::kPosix);
+  });
+  EXPECT_EQ(end.message, "\a error: Invalid lib/bad.tbl\r\n");
 }
 
 TEST(LoadTransformTableTest, LibrarySections) {

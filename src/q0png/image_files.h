@@ -4,19 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
+
+#include "files/file_identity.h"
 
 namespace kuv {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
 // Opens `name` for reading. A file that can't be opened, or a directory, ends
 // the run with " error: Can't open " + name, exit 2.
-FileHandle openForReading(const std::string& name);
+FileHandle openInputFile(const std::string& name);
 
 // Ends the run with " error: Can't overwrite " + kept, exit 2, when writing
 // `output` would destroy `kept`: the same name, or the same existing file
@@ -26,7 +22,7 @@ void refuseOverwrite(const std::string& output, const std::string& kept);
 // A file being written. It is written under a temporary name in the folder of
 // the file it replaces, and put in place by commit() only, so a failed
 // conversion leaves the old file untouched and nothing new behind. A symlink
-// stays a symlink: the file it points to is the one replaced. A device (or a
+// stays a symlink: the file it leads to is the one replaced (or made). A device (or a
 // link to one) is written directly, as there is no file to keep.
 class OutputFile {
  public:
@@ -38,7 +34,7 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  std::FILE* file() const { return file_; }
+  std::FILE* file() const { return file_.get(); }
   const std::string& name() const { return name_; }
   void write(const void* bytes, std::size_t count);
   [[noreturn]] void failWrite() const;
@@ -47,20 +43,14 @@ class OutputFile {
 
  private:
   friend void commitPair(OutputFile& image, OutputFile& header);
-  // How the file reaches its name.
-  enum class Placing {
-    kRename,       // a temporary file, renamed over `target_` (maybe absent)
-    kInPlace,      // a device, a pipe: written directly, never removed
-    kThroughLink,  // a link to nothing: the file it names is made, removed on failure
-  };
-  std::string name_;
-  std::string target_;     // the file the name stands for (a link's target)
-  std::string temporary_;  // while it exists
-  std::FILE* file_ = nullptr;
-  Placing placing_ = Placing::kRename;
-  bool replacesFile_ = false;  // kRename over a file that exists
-  bool committed_ = false;
   bool putInPlace();
+
+  std::string name_;
+  std::string target_;     // the file the name stands for (where its links lead)
+  std::string temporary_;  // while it exists
+  FileHandle file_;
+  bool inPlace_ = false;       // a device or a pipe, written directly
+  bool replacesFile_ = false;  // a file of that name exists
 };
 
 // Commits both files, so that a failure leaves the old pair or nothing new: an

@@ -58,9 +58,8 @@ TEST(OutputFileTest, TheNameChangesOnlyOnCommit) {
         OutputFile output("out.png");
         output.write("new", 3);
         output.close();
-        if (c.oldTarget != nullptr) {
-          EXPECT_EQ(readFile(c.target), c.oldTarget) << c.what << ": changed while written";
-        }
+        EXPECT_EQ(fileExists(c.target), c.oldTarget != nullptr) << c.what << " while written";
+        EXPECT_EQ(readFile(c.target), c.oldTarget ? c.oldTarget : "") << c.what << " while written";
         if (commit) {
           output.commit();
         }

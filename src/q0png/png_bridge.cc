@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console_text.h"
 #include "files/dialect.h"
 #include "files/header_files.h"
 #include "image_geometry.h"
@@ -16,25 +17,7 @@
 namespace kuv {
 namespace {
 
-constexpr Dialect kHostDialect = Dialect::kPosix;
 constexpr std::uint32_t kLargestQ0Side = 32767;  // what a header's 16-bit numbers can say
-
-void print(std::FILE* console, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), console);
-}
-
-// Read the same way, with the same default, as the filter reads its input.
-ImageGeometry readQ0Geometry(const std::string& q0Name, std::FILE* console) {
-  ImageGeometry geometry;
-  readImageGeometry(q0Name, ".fal", geometry, kHostDialect);
-  readImageGeometry(q0Name, ".ipr", geometry, kHostDialect);
-  if (geometry.width < 0) {
-    print(console, "assume Q0 size: 640 X 400\r\n");
-    geometry.width = 640;
-    geometry.height = 400;
-  }
-  return geometry;
-}
 
 void writeRgbRows(std::FILE* q0, const std::string& q0Name, const ImageGeometry& geometry,
                   const PngHandle& png, OutputFile& output) {
@@ -121,12 +104,12 @@ void layOverWhite(std::span<std::uint8_t> pixels) {
 }
 
 void convertQ0ToPng(const std::string& q0Name, const std::string& pngName, std::FILE* console) {
-  FileHandle q0 = openForReading(q0Name);
+  FileHandle q0 = openInputFile(q0Name);
   refuseOverwrite(pngName, q0Name);
   for (const char* extension : {".fal", ".ipr"}) {
     refuseOverwrite(pngName, headerNameOf(q0Name, extension, kHostDialect));
   }
-  const ImageGeometry geometry = readQ0Geometry(q0Name, console);
+  const ImageGeometry geometry = resolveImageGeometry(q0Name, console, kHostDialect);
   print(console, q0Name + " => " + pngName + "\r\n");
   OutputFile output(pngName);
   {
@@ -138,7 +121,7 @@ void convertQ0ToPng(const std::string& q0Name, const std::string& pngName, std::
 }
 
 void convertPngToQ0(const std::string& pngName, const std::string& q0Name, std::FILE* console) {
-  FileHandle input = openForReading(pngName);
+  FileHandle input = openInputFile(pngName);
   const std::string iprName = headerNameOf(q0Name, ".ipr", kHostDialect);
   refuseOverwrite(q0Name, pngName);
   refuseOverwrite(iprName, pngName);

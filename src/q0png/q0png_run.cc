@@ -1,7 +1,6 @@
 // The q0png command line, the choice of conversion and the one place a run ends.
 #include "q0png/q0png_run.h"
 
-#include <new>
 #include <string_view>
 #include <utility>
 
@@ -28,10 +27,6 @@ constexpr std::string_view kUsage =
     "Names without an extension get .q0 (the Q0 image) or .png (the PNG).\r\n"
     "PNG to Q0: palette and grey become RGB, 1..4 bits and 16 bits become 8\r\n"
     "(16 bits rounded), alpha is laid over white.\r\n";
-
-void print(std::FILE* console, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), console);
-}
 
 [[noreturn]] void endWithUsage(std::string message) {
   endRun(ExitCode::kCommandLine, std::move(message), HelpScreen::kEnglish);
@@ -67,8 +62,8 @@ Q0pngCommand parseQ0pngWords(const std::vector<std::string>& words) {
   }
   const char* inputExtension = command.toQ0 ? ".png" : ".q0";
   const char* outputExtension = command.toQ0 ? ".q0" : ".png";
-  command.inputName = buildFileName(names[0], inputExtension, false, Dialect::kPosix);
-  command.outputName = buildFileName(names[1], outputExtension, false, Dialect::kPosix);
+  command.inputName = buildFileName(names[0], inputExtension, false, kHostDialect);
+  command.outputName = buildFileName(names[1], outputExtension, false, kHostDialect);
   return command;
 }
 
@@ -77,26 +72,17 @@ std::string q0pngUsageText() {
 }
 
 int runQ0png(const std::vector<std::string>& words, std::FILE* console) {
-  int code = 0;
-  try {
-    const Q0pngCommand command = parseQ0pngWords(words);
-    if (command.toQ0) {
-      convertPngToQ0(command.inputName, command.outputName, console);
-    } else {
-      convertQ0ToPng(command.inputName, command.outputName, console);
-    }
-  } catch (const RunEnd& end) {
-    print(console, end.message);
-    if (end.help != HelpScreen::kNone) {
-      print(console, kUsage);
-    }
-    code = static_cast<int>(end.code);
-  } catch (const std::bad_alloc&) {
-    print(console, errorLine("Not enough memory"));
-    code = static_cast<int>(ExitCode::kNoMemory);
-  }
-  std::fflush(console);
-  return code;
+  return exitCodeOf(
+      console,
+      [&] {
+        const Q0pngCommand command = parseQ0pngWords(words);
+        if (command.toQ0) {
+          convertPngToQ0(command.inputName, command.outputName, console);
+        } else {
+          convertQ0ToPng(command.inputName, command.outputName, console);
+        }
+      },
+      [](HelpScreen) { return kUsage; });
 }
 
 }  // namespace kuv

@@ -1,0 +1,52 @@
+// What the host's file system says about names: files, folders, links, and which names are one
+// file.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace kuv {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+// An open file, closed when the handle goes.
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Every call below takes a name that holds a NUL byte for a name of no file:
+// it is not found, not opened, and the same file only as itself.
+
+// Opens `path` to read its bytes; null when it can't be opened or is a folder.
+FileHandle openForReading(const std::string& path);
+
+// Creates `path`, or empties it, to write bytes; null when that fails.
+FileHandle openForWriting(const std::string& path);
+
+// True when `path` exists and is not a folder (unreadable files count).
+bool isFoundFile(const std::string& path);
+
+// True when `path` exists and is a folder, links followed.
+bool isFolder(const std::string& path);
+
+// True when `path` itself is a plain file: not a link, a folder or a device.
+bool isPlainFile(const std::string& path);
+
+// True when the two names are equal, or both lead to one existing file (links,
+// hard links, "./a" and "a").
+bool isSameFile(const std::string& left, const std::string& right);
+
+// Where writing `path` would create a file when `path` is a link, or a chain
+// of them, that leads to nothing yet; empty for every other name.
+std::string danglingLinkTarget(const std::string& path);
+
+// The file that writing `path` writes: `path` itself when it is no link, else
+// the file its links lead to, which need not exist yet; empty when writing can
+// reach no file (a loop of links, a name of no file).
+std::string writtenFile(const std::string& path);
+
+// True when the two names, which need not exist, are one entry of one existing
+// folder.
+bool isSameFolderEntry(const std::string& left, const std::string& right);
+
+}  // namespace kuv

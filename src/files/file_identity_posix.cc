@@ -1,0 +1,136 @@
+// File identity on a POSIX host: stat, lstat, fstat, readlink and realpath, device and inode.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "files/file_identity.h"
+#include "files/file_names.h"
+
+namespace kuv {
+namespace {
+
+constexpr int kLongestLinkChain = 40;           // as the host's own limit on links in a path
+constexpr std::size_t kLinkTargetBytes = 4096;  // a target this long does not fit a path
+
+// What `path` leads to, links followed; empty when nothing is there.
+std::optional<struct stat> statusOf(const std::string& path) {
+  struct stat info {};
+  if (!canNameFile(path) || stat(path.c_str(), &info) != 0) {
+    return std::nullopt;
+  }
+  return info;
+}
+
+bool isSameNode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string folderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+std::string entryOf(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
+}
+
+// The target of the link `path`; empty when it can't be read.
+std::string linkTarget(const std::string& path) {
+  std::string target(kLinkTargetBytes, '\0');
+  ssize_t length = readlink(path.c_str(), target.data(), target.size());
+  if (length <= 0 || static_cast<std::size_t>(length) == target.size()) {
+    return {};
+  }
+  target.resize(static_cast<std::size_t>(length));
+  return target;
+}
+
+bool isLink(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+}  // namespace
+
+FileHandle openForReading(const std::string& path) {
+  FileHandle file(canNameFile(path) ? std::fopen(path.c_str(), "rb") : nullptr);
+  struct stat info {};
+  // fopen succeeds on a folder here; reading it would fail later.
+  if (!file || fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) {
+    return nullptr;
+  }
+  return file;
+}
+
+FileHandle openForWriting(const std::string& path) {
+  return FileHandle(canNameFile(path) ? std::fopen(path.c_str(), "wb") : nullptr);
+}
+
+bool isFoundFile(const std::string& path) {
+  std::optional<struct stat> info = statusOf(path);
+  return info && !S_ISDIR(info->st_mode);
+}
+
+bool isFolder(const std::string& path) {
+  std::optional<struct stat> info = statusOf(path);
+  return info && S_ISDIR(info->st_mode);
+}
+
+bool isPlainFile(const std::string& path) {
+  struct stat info {};
+  return canNameFile(path) && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool isSameFile(const std::string& left, const std::string& right) {
+  if (left == right) {
+    return true;
+  }
+  std::optional<struct stat> a = statusOf(left);
+  std::optional<struct stat> b = statusOf(right);
+  return a && b && isSameNode(*a, *b);
+}
+
+std::string danglingLinkTarget(const std::string& path) {
+  if (!canNameFile(path) || statusOf(path)) {
+    return {};
+  }
+  std::string end = path;
+  bool followed = false;
+  for (int hop = 0; hop < kLongestLinkChain && isLink(end); ++hop) {
+    std::string target = linkTarget(end);
+    if (target.empty()) {
+      return {};
+    }
+    end = target[0] == '/' ? target : folderOf(end) + target;
+    followed = true;
+  }
+  return followed ? end : std::string{};
+}
+
+std::string writtenFile(const std::string& path) {
+  if (!canNameFile(path) || !isLink(path)) {
+    return canNameFile(path) ? path : std::string{};
+  }
+  if (statusOf(path)) {
+    const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr),
+                                                           &std::free);
+    return real != nullptr ? std::string(real.get()) : std::string{};
+  }
+  std::string end = danglingLinkTarget(path);
+  return isLink(end) ? std::string{} : end;  // a loop ends on a link
+}
+
+bool isSameFolderEntry(const std::string& left, const std::string& right) {
+  if (entryOf(left) != entryOf(right)) {
+    return false;
+  }
+  std::optional<struct stat> a = statusOf(folderOf(left));
+  std::optional<struct stat> b = statusOf(folderOf(right));
+  return a && b && isSameNode(*a, *b);
+}
+
+}  // namespace kuv
