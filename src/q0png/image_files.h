@@ -27,8 +27,8 @@ void refuseOverwrite(const std::string& output, const std::string& kept);
 class OutputFile {
  public:
   // Failure here ends the run with " error: Can't write " + name, exit 2 (as
-  // every failed write below): a folder, a file that may not be written, or a
-  // folder where no temporary file can be made.
+  // every failed write below): a folder, a file that may not be written, a
+  // loop of links, or a folder where no temporary file can be made.
   explicit OutputFile(std::string name);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
