@@ -5,6 +5,7 @@
 #   bash bench/run.sh                   builds kuv (default build type) into build/bench, runs
 #   KUV=/path/to/kuv bash bench/run.sh  times that binary instead
 #   RUNS=20 WORK=/dev/shm/x bash bench/run.sh
+#   KEEP=1 bash bench/run.sh            keeps the images (about 600 MB) in WORK for the next run
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-10}
@@ -28,7 +29,25 @@ cmake --build build/bench --target make_image >/dev/null
 kuv=$(realpath "${KUV:-build/bench/kuv}")
 make_image=$(realpath build/bench/make_image)
 
+# What the script writes into WORK, removed at the end unless KEEP=1 (and WORK too when
+# the script made it); anything else in WORK is never touched.
+made_work=no
+[ -d "$work" ] || made_work=yes
 mkdir -p "$work"
+work=$(realpath "$work")
+written=(laplace.opr luma.mtx in.q0 in.ipr short.q0 short.ipr tall.q0 tall.ipr out.q0 out.ipr
+  times.csv hyperfine.log out-im.rgb in.v out-vips.v)
+clean_up() {
+  if [ "${KEEP:-}" = 1 ]; then
+    echo "images and hyperfine's figures kept in $work"
+    return
+  fi
+  (cd "$work" && rm -f "${written[@]}")
+  if [ "$made_work" = yes ]; then
+    rmdir "$work" 2>/dev/null || true
+  fi
+}
+trap clean_up EXIT
 cp samples/laplace.opr samples/luma.mtx "$work"/
 cd "$work"
 make_picture() {  # make_picture NAME WIDTH HEIGHT: pseudo-random pixels and their header
@@ -58,8 +77,11 @@ for operation in "${operations[@]}"; do
   IFS='|' read -r _ options _ <<<"$operation"
   commands+=("$kuv $options in out")
 done
-hyperfine --style basic --warmup 3 --runs "$runs" --export-csv times.csv "${commands[@]}" \
-  >hyperfine.log 2>&1
+if ! hyperfine --style basic --warmup 3 --runs "$runs" --export-csv times.csv "${commands[@]}" \
+  >hyperfine.log 2>&1; then
+  cat hyperfine.log  # the log goes with WORK at the end
+  exit 1
+fi
 
 # Median seconds of command N (0 is cat), from hyperfine's CSV in command order.
 median() { awk -F, -v row=$(($1 + 2)) 'NR == row { print $4 }' times.csv; }
@@ -95,20 +117,33 @@ for operation in "${operations[@]}"; do
   index=$((index + 1))
 done
 echo "median wall time of $runs runs each ($(hyperfine --version)); RSS: peak resident set of"
-echo "one run on 4096 x 64 and 4096 x 16384; images and hyperfine's figures in $work"
+echo "one run on 4096 x 64 and 4096 x 16384"
 
-# The same operations in other tools, only where they happen to be installed (approximate
-# equivalents: their arithmetic differs from kuv's).
+# The same operations in other tools, only where they are installed and have the operation
+# (approximate equivalents: their arithmetic differs from kuv's). These runs are optional: a
+# peer that fails is skipped with a note, and only kuv's runs above decide the exit status.
 others=()
+peer() {  # peer COMMAND: timed below when one run of it succeeds
+  if sh -c "$1" >/dev/null 2>&1; then
+    others+=("$1")
+  else
+    echo "skipped (fails with this version): $1"
+  fi
+}
 if command -v magick >/dev/null || convert -version 2>/dev/null | grep -q ImageMagick; then
   im=$(command -v magick || command -v convert)
-  others+=("$im -size 4096x4096 -depth 8 rgb:in.q0 -gamma 0.4545 rgb:out-im.rgb"
-    "$im -size 4096x4096 -depth 8 rgb:in.q0 -statistic Median 3x3 rgb:out-im.rgb")
+  peer "$im -size 4096x4096 -depth 8 rgb:in.q0 -gamma 0.4545 rgb:out-im.rgb"
+  peer "$im -size 4096x4096 -depth 8 rgb:in.q0 -statistic Median 3x3 rgb:out-im.rgb"
 fi
 if command -v vips >/dev/null; then
-  vips rawload in.q0 in.v 4096 4096 3 >/dev/null
-  others+=("vips gamma in.v out-vips.v" "vips median in.v out-vips.v 3")
+  if vips rawload in.q0 in.v 4096 4096 3 >/dev/null 2>&1; then
+    peer "vips gamma in.v out-vips.v"
+    peer "vips median in.v out-vips.v 3"
+  else
+    echo "skipped: vips (rawload fails with this version)"
+  fi
 fi
 if [ ${#others[@]} -gt 0 ]; then
-  hyperfine --style basic --warmup 1 --runs "$runs" "${others[@]}"
+  hyperfine --style basic --warmup 1 --runs "$runs" "${others[@]}" ||
+    echo "note: the timing of the other tools failed; kuv's figures above stand"
 fi

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,31 @@ std::string readFile(const std::string& path) {
 bool fileExists(const std::string& path) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0;
+}
+
+std::set<std::string> folderEntries() {
+  std::set<std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
+    entries.insert(entry.path().lexically_relative(".").string());
+  }
+  return entries;
+}
+
+TerminalAndPipe::TerminalAndPipe() {
+  if (openpty(&terminal_, &terminalSide_, nullptr, nullptr, nullptr) != 0) {
+    terminal_ = terminalSide_ = -1;
+  }
+  if (::pipe(pipe_) != 0) {
+    pipe_[0] = pipe_[1] = -1;
+  }
+}
+
+TerminalAndPipe::~TerminalAndPipe() {
+  for (int fd : {terminal_, terminalSide_, pipe_[0], pipe_[1]}) {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
 }
 
 CapturedConsole::CapturedConsole() : file_(open_memstream(&buffer_, &size_)) {}

@@ -1,13 +1,11 @@
 // The two help screens; the Japanese one is written as Shift-JIS unless a person reads it.
 #include "driver/help_screens.h"
 
-#include <langinfo.h>
-#include <unistd.h>
-
 #include <array>
-#include <clocale>
 #include <cstddef>
 #include <cstdint>
+
+#include "driver/terminal.h"
 
 namespace kuv {
 namespace {
@@ -159,16 +157,6 @@ std::string joinLines(const Screen& screen) {
   return text;
 }
 
-bool namesUtf8(std::string_view codeset) {
-  std::string plain;
-  for (char c : codeset) {
-    if (c != '-') {
-      plain += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-  }
-  return plain == "UTF8";
-}
-
 }  // namespace
 
 std::optional<std::string> shiftJisOf(std::string_view utf8) {
@@ -198,15 +186,7 @@ std::string englishHelpText() {
 }
 
 HelpEncoding helpEncodingFor(int fd) {
-  if (isatty(fd) == 0) {
-    return HelpEncoding::kShiftJis;
-  }
-  // Only a look at the user's locale: numbers and the rest stay in "C".
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  const std::string previous = current != nullptr ? current : "C";
-  bool utf8 = std::setlocale(LC_CTYPE, "") != nullptr && namesUtf8(nl_langinfo(CODESET));
-  std::setlocale(LC_CTYPE, previous.c_str());
-  return utf8 ? HelpEncoding::kUtf8 : HelpEncoding::kShiftJis;
+  return isTerminal(fd) && localeIsUtf8() ? HelpEncoding::kUtf8 : HelpEncoding::kShiftJis;
 }
 
 }  // namespace kuv

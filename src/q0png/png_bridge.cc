@@ -84,12 +84,10 @@ void collectRows(const PngHandle& png, const std::string& pngName, const PngLayo
   }
 }
 
-void writeIprHeader(const std::string& iprName, PngSize size) {
-  OutputFile ipr(iprName);
+void writeIprHeader(OutputFile& ipr, PngSize size) {
   const std::string text = std::to_string(size.width) + " " + std::to_string(size.height) + "\r\n";
   ipr.write(text.data(), text.size());
   ipr.close();
-  ipr.keep();
 }
 
 }  // namespace
@@ -123,7 +121,7 @@ void convertQ0ToPng(const std::string& completedName, const std::string& pngName
     writeRgbRows(q0.get(), q0Name, geometry, png, output);
   }
   output.close();
-  output.keep();
+  output.commit();
 }
 
 void convertPngToQ0(const std::string& completedName, const std::string& q0Name,
@@ -157,8 +155,9 @@ void convertPngToQ0(const std::string& completedName, const std::string& q0Name,
     refusePng(pngName);
   }
   q0.close();
-  writeIprHeader(iprName, size);
-  q0.keep();
+  OutputFile ipr(iprName);
+  writeIprHeader(ipr, size);
+  commitPair(q0, ipr);
 }
 
 }  // namespace kuv

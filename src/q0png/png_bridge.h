@@ -13,10 +13,12 @@ namespace kuv {
 // then the ".ipr" header found beside the image (findImageHeaders); with neither
 // the line "assume Q0 size: 640 X 400" goes to `console` and that size is
 // used. Then `console` gets q0Name + " => " + pngName. Bytes past the size are
-// ignored. Ends the run (exit 2, no PNG left behind) with " error: Can't open ",
-// " error: Invalid " + a bad header's name, " error: Can't overwrite " (the
-// PNG would be the image or one of its headers, as clashingHeader says), " error: Abnormal end of "
-// + q0Name (shorter than its size) or " error: Can't write " + pngName.
+// ignored. The PNG takes its name only when complete. Ends the run (exit 2,
+// an old PNG of that name left as it was, nothing new left behind) with
+// " error: Can't open ", " error: Invalid " + a bad header's name,
+// " error: Can't overwrite " (the PNG would be the image or one of its
+// headers, as clashingHeader says), " error: Abnormal end of " + q0Name
+// (shorter than its size) or " error: Can't write " + pngName.
 void convertQ0ToPng(const std::string& completedName, const std::string& pngName,
                     std::FILE* console);
 
@@ -26,10 +28,12 @@ void convertQ0ToPng(const std::string& completedName, const std::string& pngName
 // Every kind of PNG becomes 8-bit RGB: palette and greyscale are expanded to
 // RGB, 1, 2 and 4 bits to 8, 16 bits are scaled to 8 with rounding, and alpha
 // (or a transparent colour) is laid over white; colour-space chunks are not
-// applied. Ends the run (exit 2, neither file left behind) with " error: Can't
-// open ", " error: Invalid " + pngName (not a PNG, damaged or truncated),
-// " error: Larger than 32767 X 32767: " + pngName, " error: Can't overwrite "
-// (the Q0 or its header would be the PNG) or " error: Can't write ".
+// applied. Both files take their names only when both are complete. Ends the
+// run (exit 2, an old pair left as it was, nothing new left behind) with
+// " error: Can't open ", " error: Invalid " + pngName (not a PNG, damaged or
+// truncated), " error: Larger than 32767 X 32767: " + pngName,
+// " error: Can't overwrite " (the Q0 or its header would be the PNG) or
+// " error: Can't write ".
 void convertPngToQ0(const std::string& completedName, const std::string& q0Name,
                     std::FILE* console);
 

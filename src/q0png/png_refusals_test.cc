@@ -1,8 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +38,8 @@ std::vector<RefusalCase> refusalCases() {
   const std::string tall =
       encodeTestPng(pngOf(1, 32768, PNG_COLOR_TYPE_GRAY, 1, std::vector<std::uint8_t>(32768)));
   const std::string larger = errorLine("Larger than 32767 X 32767: a.png");
+  Files shortQ0AndOldPng = shortQ0;
+  shortQ0AndOldPng.emplace_back("o.png", "old");
   return {
       {.what = "missing q0",
        .toQ0 = false,
@@ -69,6 +74,12 @@ std::vector<RefusalCase> refusalCases() {
        .output = "o.q0",
        .console = "a.png => o.q0\r\n" + errorLine("Invalid a.png"),
        .absent = {"o.q0", "o.ipr"}},
+      {.what = "truncated png over an old pair",
+       .files = {{"a.png", truncatedPng()}, {"o.q0", "old"}, {"o.ipr", "9 9\r\n"}},
+       .toQ0 = true,
+       .input = "a.png",
+       .output = "o.q0",
+       .console = "a.png => o.q0\r\n" + errorLine("Invalid a.png")},
       {.what = "wide png",
        .files = {{"a.png", wide}},
        .toQ0 = true,
@@ -90,6 +101,12 @@ std::vector<RefusalCase> refusalCases() {
        .output = "o.png",
        .console = "pic.q0 => o.png\r\n" + errorLine("Abnormal end of pic.q0"),
        .absent = {"o.png"}},
+      {.what = "short q0 over an old png",
+       .files = shortQ0AndOldPng,
+       .toQ0 = false,
+       .input = "pic.q0",
+       .output = "o.png",
+       .console = "pic.q0 => o.png\r\n" + errorLine("Abnormal end of pic.q0")},
       {.what = "bad header",
        .files = {{"pic.q0", "x"}, {"pic.ipr", "4 x\r\n"}},
        .toQ0 = false,
@@ -161,12 +178,62 @@ TEST(PngRefusalTest, BadFilesEndTheRunAndLeaveNothing) {
     for (const std::string& name : c.absent) {
       EXPECT_FALSE(fileExists(name)) << c.what << ": " << name << " left behind";
     }
+    std::set<std::string> before = {"full.png"};
     for (const auto& [name, bytes] : c.files) {
       EXPECT_EQ(readFile(name), bytes) << c.what << ": " << name << " changed";
+      before.insert(name);
     }
+    EXPECT_EQ(folderEntries(), before) << c.what << ": something left behind";
   }
   struct stat info {};
   EXPECT_TRUE(stat("/dev/full", &info) == 0 && S_ISCHR(info.st_mode));
+}
+
+// A full disk, for files: writes past the process's file-size limit fail.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, saved_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+TEST(PngRefusalTest, AFullDiskLeavesTheOldFiles) {
+  for (const bool toQ0 : {false, true}) {
+    ScratchFolder folder;
+    CapturedConsole console;
+    const std::vector<std::uint8_t> pixels = patternPixels(64, 64);
+    writeFile("pic.q0", bytesOf(pixels));
+    writeFile("pic.ipr", "64 64\r\n");
+    writeFile("pic.png", encodeTestPng(pngOf(64, 64, PNG_COLOR_TYPE_RGB, 8, pixels)));
+    writeFile("o.png", "old");
+    writeFile("o.q0", "old");
+    writeFile("o.ipr", "1 1\r\n");
+    const std::set<std::string> before = folderEntries();
+    RunEnd end{ExitCode::kSuccess, ""};
+    {
+      const FileSizeLimit limit(1000);
+      end = runEndOf([&] {
+        toQ0 ? convertPngToQ0("pic.png", "o.q0", console.file())
+             : convertQ0ToPng("pic.q0", "o.png", console.file());
+      });
+    }
+    EXPECT_EQ(end.message, errorLine(toQ0 ? "Can't write o.q0" : "Can't write o.png"));
+    EXPECT_EQ(readFile("o.png") + readFile("o.q0") + readFile("o.ipr"), "oldold1 1\r\n");
+    EXPECT_EQ(folderEntries(), before) << (toQ0 ? "-r" : "") << ": something left behind";
+  }
 }
 
 TEST(PngRefusalTest, FoldersAndLinksAreNoShortcut) {

@@ -8,6 +8,7 @@
 #include "files/file_names.h"
 #include "q0png/png_bridge.h"
 #include "run_end.h"
+#include "version.h"
 
 namespace kuv {
 namespace {
@@ -21,6 +22,8 @@ constexpr std::string_view kUsage =
     "options:\r\n"
     " -r                          PNG to Q0 (without it: Q0 to PNG)\r\n"
     " -h                          this help\r\n"
+    " --help                      this help, ending with exit code 0\r\n"
+    " --version                   the name and version of q0png\r\n"
     "Names without an extension get .q0 (the Q0 image) or .png (the PNG).\r\n"
     "PNG to Q0: palette and grey become RGB, 1..4 bits and 16 bits become 8\r\n"
     "(16 bits rounded), alpha is laid over white.\r\n";
@@ -42,6 +45,10 @@ Q0pngCommand parseQ0pngWords(const std::vector<std::string>& words) {
       command.toQ0 = true;
     } else if (word == "-h") {
       endWithUsage("");
+    } else if (word == "--help") {
+      endRun(ExitCode::kSuccess, "", HelpScreen::kEnglish);
+    } else if (word == "--version") {
+      endRun(ExitCode::kSuccess, "q0png " + std::string(kVersion) + "\r\n");
     } else if (word.starts_with("-")) {
       endWithUsage(errorLine("Unknown option " + word));
     } else if (names.size() == 2) {

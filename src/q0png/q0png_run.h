@@ -15,10 +15,11 @@ struct Q0pngCommand {
   std::string outputName;
 };
 
-// Options ("-r", "-h") and two names in any order. No words, "-h", an unknown
-// option, or other than two names end the run with exit 1 and the usage (after
-// " error: Unknown option " + the word, " error: No filename(s)" or
-// " error: Too many filenames").
+// Options ("-r", "-h", "--help", "--version") and two names in any order. No
+// words, "-h", an unknown option, or other than two names end the run with
+// exit 1 and the usage (after " error: Unknown option " + the word,
+// " error: No filename(s)" or " error: Too many filenames"). "--help" ends it
+// with the usage and "--version" with "q0png " + the version, both exit 0.
 Q0pngCommand parseQ0pngWords(const std::vector<std::string>& words);
 
 // The usage screen, lines ending CR LF.

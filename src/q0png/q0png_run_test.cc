@@ -7,6 +7,7 @@
 
 #include "run_end.h"
 #include "test_support.h"
+#include "version.h"
 
 namespace kuv {
 namespace {
@@ -21,6 +22,7 @@ TEST(Q0pngRunTest, BadCommandLinesShowTheUsage) {
       {{"-h", "a", "b"}, ""},
       {{"a", "-x", "b"}, errorLine("Unknown option -x")},
       {{"-rr", "a", "b"}, errorLine("Unknown option -rr")},
+      {{"--helpx", "a", "b"}, errorLine("Unknown option --helpx")},
       {{"a"}, errorLine("No filename(s)")},
       {{"-r"}, errorLine("No filename(s)")},
       {{"a", "b", "c"}, errorLine("Too many filenames")},
@@ -30,6 +32,25 @@ TEST(Q0pngRunTest, BadCommandLinesShowTheUsage) {
     CapturedConsole console;
     EXPECT_EQ(runQ0png(c.words, console.file()), 1) << c.message;
     EXPECT_EQ(console.text(), c.message + q0pngUsageText()) << c.message;
+  }
+}
+
+TEST(Q0pngRunTest, HelpAndVersionAnswerAtOnceWithExitZero) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string console;
+  };
+  const Case cases[] = {
+      {{"--help"}, q0pngUsageText()},
+      {{"none", "--help", "-x"}, q0pngUsageText()},
+      {{"--version"}, "q0png " + std::string(kVersion) + "\r\n"},
+      {{"-r", "--version", "a", "b", "c"}, "q0png " + std::string(kVersion) + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    CapturedConsole console;
+    EXPECT_EQ(runQ0png(c.words, console.file()), 0) << c.words[0];
+    EXPECT_EQ(console.text(), c.console) << c.words[0];
   }
 }
 

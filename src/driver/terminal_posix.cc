@@ -1,0 +1,60 @@
+// The terminal test and the locale's character set on POSIX hosts.
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "driver/terminal.h"
+
+namespace kuv {
+namespace {
+
+bool namesUtf8(std::string_view codeset) {
+  std::string lower;
+  for (const char c : codeset) {
+    lower += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return lower == "utf-8" || lower == "utf8";
+}
+
+// A locale name is language[_territory][.codeset][@modifier].
+bool localeNameSaysUtf8(std::string_view name) {
+  const std::size_t point = name.find('.');
+  if (point == std::string_view::npos) {
+    return false;
+  }
+  const std::string_view codeset = name.substr(point + 1);
+  return namesUtf8(codeset.substr(0, codeset.find('@')));
+}
+
+// The variable that decides the character set, as setlocale reads them.
+std::string_view localeName() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      return value;
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+bool isTerminal(int fd) {
+  return isatty(fd) != 0;
+}
+
+bool localeIsUtf8() {
+  // Only a look at the user's locale: numbers and the rest stay in "C".
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string previous = current != nullptr ? current : "C";
+  const bool installed = std::setlocale(LC_CTYPE, "") != nullptr;
+  const bool utf8 = installed ? namesUtf8(nl_langinfo(CODESET)) : localeNameSaysUtf8(localeName());
+  std::setlocale(LC_CTYPE, previous.c_str());
+  return utf8;
+}
+
+}  // namespace kuv
