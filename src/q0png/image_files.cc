@@ -29,7 +29,11 @@ void endCantOverwrite(const std::string& name) {
 }
 
 void refuseOverwrite(const std::string& output, const std::string& kept) {
-  if (isSameFile(output, kept)) {
+  // Also when links make both names write one new file: "o.ipr" -> "o.q0" would put the
+  // header over the image just made.
+  const std::string outputTarget = writtenFile(output);
+  if (isSameFile(output, kept) ||
+      (!outputTarget.empty() && isSameFolderEntry(outputTarget, writtenFile(kept)))) {
     endCantOverwrite(kept);
   }
 }

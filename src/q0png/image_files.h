@@ -25,7 +25,8 @@ FileHandle openInputFile(const std::string& name);
 
 // Ends the run with " error: Can't overwrite " + kept, exit 2, when writing
 // `output` would destroy `kept`: the same name, or the same existing file
-// (symlinks, hard links, "./a" and "a").
+// (symlinks, hard links, "./a" and "a"), or names that links lead to one
+// file not yet made.
 void refuseOverwrite(const std::string& output, const std::string& kept);
 
 // The same for an input given as `completed` and found as `kept`: also when

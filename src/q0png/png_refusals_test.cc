@@ -247,6 +247,12 @@ TEST(PngRefusalTest, FoldersAndLinksAreNoShortcut) {
   end = runEndOf([&] { convertQ0ToPng("pic.q0", "link.png", console.file()); });
   EXPECT_EQ(end.message, errorLine("Can't overwrite pic.q0"));
   EXPECT_EQ(readFile("pic.q0"), "abc");
+  // A header linked to the image not yet made would be written over it.
+  writeFile("pic.png", encodeTestPng(pngOf(1, 1, PNG_COLOR_TYPE_RGB, 8, bytesFrom({1, 2, 3}))));
+  symlink("o.q0", "o.ipr");
+  end = runEndOf([&] { convertPngToQ0("pic.png", "o.q0", console.file()); });
+  EXPECT_EQ(end.message, errorLine("Can't overwrite o.q0"));
+  EXPECT_FALSE(fileExists("o.q0"));
 }
 
 // libpng's own handlers print warnings and errors to stderr.
