@@ -82,7 +82,7 @@ std::vector<std::string> wordsOf(std::string_view text) {
 std::string withinFolder(std::string_view text) {
   std::string safe(text);
   for (char& c : safe) {
-    if (c == '/') {
+    if (c == '/' || c == '\\') {
       c = '_';
     }
   }

@@ -29,7 +29,8 @@ std::vector<std::string_view> splitParts(std::string_view bytes, std::size_t cou
 // Words as a command line gives them: the runs of bytes above 32.
 std::vector<std::string> wordsOf(std::string_view text);
 
-// Every "/" made "_", so that nothing a fuzzed name says leaves the scratch folder.
+// Every "/" and "\" made "_", so that nothing a fuzzed name says leaves the scratch folder
+// (the DOS name of a file reads "\" as "/").
 std::string withinFolder(std::string_view text);
 
 // A stream reading a copy of `bytes` (fmemopen; /dev/null when empty). Owned by the caller.

@@ -35,12 +35,13 @@ bool sameOutcome(const std::optional<ImageGeometry>& a, const std::optional<Imag
 
 void checkCopy(std::string_view text, const std::string& extension, Dialect dialect) {
   const std::string header = "in" + extension;
-  copyHeaderFile("in.q0", "out.q0", extension, dialect);
+  const ImageHeaders headers = findImageHeaders("in.q0", dialect);
+  copyHeaderFile("in.q0", headers, "out.q0", extension, dialect);
   if (readFile("out" + extension) != std::string(textOf(text))) {
     finding("the copy of " + header + " is not its text up to Ctrl-Z");
   }
   // "in.raw" has the same header: it must be left alone.
-  copyHeaderFile("in.q0", "in.raw", extension, dialect);
+  copyHeaderFile("in.q0", headers, "in.raw", extension, dialect);
   if (readFile(header) != std::string(text)) {
     finding("copying changed " + header);
   }
@@ -69,10 +70,12 @@ void fuzzOneInput(std::string_view bytes) {
   ScratchFolder folder;
   writeFile("in" + extension, text);
   const std::optional<ImageGeometry> fromFile = outcomeOf(
-      [&](ImageGeometry& geometry) { readImageGeometry("in.q0", extension, geometry, dialect); },
+      [&](ImageGeometry& geometry) {
+        readHeaderGeometry(headerNameOf("in.q0", extension, dialect), extension, geometry, dialect);
+      },
       "in" + extension);
   if (!sameOutcome(fromFile, expected)) {
-    finding("readImageGeometry disagrees with the reference");
+    finding("readHeaderGeometry disagrees with the reference");
   }
   checkCopy(text, extension, dialect);
 }

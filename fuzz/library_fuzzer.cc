@@ -114,6 +114,7 @@ void checkOpening(std::string_view sectionName, std::string_view library, Dialec
   ScratchFolder folder;
   writeFile("KUV.GTH", library);
   const std::string given = withinFolder(sectionName);
+  const std::string libraryPath = expectedLibraryPath(given, dialect);
   std::string name;
   std::optional<std::string> first;
   bool opened = true;

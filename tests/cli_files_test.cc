@@ -45,6 +45,7 @@ TEST(CliHelpTest, MisuseAndUnknownOptions) {
       {"-q65538", "Misuse of option -q"}, {"-gh2", "Misuse of option -g"},
       {"-w1", "Misuse of option -w"},     {"-x", "Unknown option -x"},
       {"--", "Unknown option --"},        {"-", "Unknown option -"},
+      {"--help", "Unknown option --"},  // kuv(1) promises this: no --help of its own
   };
   for (const Case& c : cases) {
     CliResult result = runKuvCommand({"in", c.word, "out"});

@@ -45,6 +45,27 @@ TEST(CliTest, CommandLineErrorsWithoutHelp) {
   EXPECT_EQ(conflict.output, kBanner + "\a error: Can't use -o and -z at once\r\n");
 }
 
+// A slope whose last byte spoils it: that byte counts up to the 4095th and is cut off after.
+TEST(CliTest, WordsAreCutToTheirFirst4095Bytes) {
+  ScratchFolder folder;
+  const std::string misuse =
+      "\a error: Misuse of option -a\r\n" + usageText(HelpEncoding::kShiftJis);
+#ifdef _WIN32
+  const std::size_t longest = 32000;  // a Windows command line holds 32767 characters
+#else
+  const std::size_t longest = 100000;
+#endif
+  for (std::size_t length :
+       {std::size_t{4094}, std::size_t{4095}, std::size_t{4096}, std::size_t{4097}, longest}) {
+    const std::string word = "-a1." + std::string(length - 5, '0') + "x";
+    CliResult result = runKuvCommand({word, "none", "other"});
+    const bool kept = length <= 4095;
+    EXPECT_EQ(result.exitCode, kept ? 1 : 2) << length;
+    EXPECT_EQ(result.output, kBanner + (kept ? misuse : "\a error: Can't open none.q0\r\n"))
+        << length;
+  }
+}
+
 TEST(CliTest, FileChecksInOrder) {
   ScratchFolder folder;
   makeFolder("folder.q0");

@@ -5,6 +5,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <pty.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -148,6 +149,36 @@ bool fileExists(const std::string& path) {
 #else
   std::error_code error;
   return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+#endif
+}
+
+std::set<std::string> folderEntries() {
+  std::set<std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
+    entries.insert(entry.path().lexically_relative(".").string());
+  }
+  return entries;
+}
+
+// Windows has no pseudo-terminals: the pair is never opened there.
+TerminalAndPipe::TerminalAndPipe() {
+#ifndef _WIN32
+  if (openpty(&terminal_, &terminalSide_, nullptr, nullptr, nullptr) != 0) {
+    terminal_ = terminalSide_ = -1;
+  }
+  if (::pipe(pipe_) != 0) {
+    pipe_[0] = pipe_[1] = -1;
+  }
+#endif
+}
+
+TerminalAndPipe::~TerminalAndPipe() {
+#ifndef _WIN32
+  for (int fd : {terminal_, terminalSide_, pipe_[0], pipe_[1]}) {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
 #endif
 }
 

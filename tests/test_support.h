@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "run_end.h"
@@ -54,6 +55,28 @@ bool makeSocketFile(const std::string& path);
 bool removePermissions(const std::string& path);
 std::string readFile(const std::string& path);  // empty when missing
 bool fileExists(const std::string& path);
+// Every entry below the current folder ("sub/a.q0"), symlinks not followed,
+// so that a stray file shows.
+std::set<std::string> folderEntries();
+
+// A pseudo-terminal and a pipe, for what a program does on a terminal and
+// off one; both closed when it goes. `opened()` is false where the host has no
+// pseudo-terminals.
+class TerminalAndPipe {
+ public:
+  TerminalAndPipe();
+  ~TerminalAndPipe();
+  TerminalAndPipe(const TerminalAndPipe&) = delete;
+  TerminalAndPipe& operator=(const TerminalAndPipe&) = delete;
+  bool opened() const { return terminal_ >= 0 && pipe_[1] >= 0; }
+  int terminal() const { return terminalSide_; }  // the side a program writes to
+  int pipe() const { return pipe_[1]; }           // the writing end
+
+ private:
+  int terminal_ = -1;
+  int terminalSide_ = -1;
+  int pipe_[2] = {-1, -1};
+};
 
 // A console whose bytes can be read back.
 class CapturedConsole {

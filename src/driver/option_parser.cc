@@ -9,6 +9,8 @@
 
 #include "driver/procedure_file.h"
 #include "files/file_names.h"
+#include "files/matrix_files.h"
+#include "files/table_files.h"
 #include "files/text_reader.h"
 #include "run_end.h"
 
@@ -28,8 +30,8 @@ char lowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// What follows -a, -b, -g or -q: the channel it names (0 for R, G and B at
-// once), the value text, and the misuse text with the selector as typed.
+// What follows -a, -b, -g or -q: the channel it names (or kRgbAtOnce), the
+// value text, and the misuse text with the selector as typed.
 struct Selected {
   int channel;
   std::string_view value;
@@ -37,22 +39,25 @@ struct Selected {
 };
 
 Selected selectChannel(char letter, std::string_view rest) {
-  int channel = rest.empty() ? 0 : channelOf(rest[0]);
-  if (channel == 0) {
-    return {0, rest, std::string(1, letter)};
+  int channel = rest.empty() ? kRgbAtOnce : channelOf(rest[0]);
+  if (channel == kRgbAtOnce) {
+    return {kRgbAtOnce, rest, std::string(1, letter)};
   }
   return {channel, rest.substr(1), std::string{letter, rest[0]}};
 }
 
 template <typename T>
-void store(std::array<T, 7>& field, int channel, T value) {
-  if (channel != 0) {
-    field[static_cast<std::size_t>(channel)] = value;
+void store(RunSettings& settings, std::array<T, 7> ChannelCorrections::*field, int channel,
+           T value) {
+  std::array<T, 7>& values = settings.corrections.*field;
+  if (channel != kRgbAtOnce) {
+    values[static_cast<std::size_t>(channel)] = value;
+    settings.hsvChannelGiven = settings.hsvChannelGiven || channel >= kHue;
     return;
   }
-  field[kRed] = value;
-  field[kGreen] = value;
-  field[kBlue] = value;
+  values[kRed] = value;
+  values[kGreen] = value;
+  values[kBlue] = value;
 }
 
 double realValue(std::string_view text, std::string_view misuseText) {
@@ -75,9 +80,8 @@ std::int16_t integerValue(std::string_view text, std::int64_t low, std::int64_t 
 
 void setSlope(std::string_view rest, RunSettings& settings) {
   Selected selected = selectChannel('a', rest);
-  store(settings.corrections.slope, selected.channel,
+  store(settings, &ChannelCorrections::slope, selected.channel,
         realValue(selected.value, selected.misuseText));
-  settings.needHsv = settings.needHsv || selected.channel >= kHue;
 }
 
 void setBias(std::string_view rest, RunSettings& settings) {
@@ -86,8 +90,7 @@ void setBias(std::string_view rest, RunSettings& settings) {
   if (selected.channel == kHue) {
     value *= kHueUnitsPerDegree;
   }
-  store(settings.corrections.bias, selected.channel, value);
-  settings.needHsv = settings.needHsv || selected.channel >= kHue;
+  store(settings, &ChannelCorrections::bias, selected.channel, value);
 }
 
 void setGamma(std::string_view rest, RunSettings& settings) {
@@ -99,15 +102,13 @@ void setGamma(std::string_view rest, RunSettings& settings) {
   if (selected.channel == kHue) {
     misuse("g");  // the value was good; the hue has no gamma
   }
-  store(settings.corrections.gamma, selected.channel, value);
-  settings.needHsv = settings.needHsv || selected.channel >= kSaturation;
+  store(settings, &ChannelCorrections::gamma, selected.channel, value);
 }
 
 void setLevels(std::string_view rest, RunSettings& settings) {
   Selected selected = selectChannel('q', rest);
-  store(settings.corrections.levels, selected.channel,
+  store(settings, &ChannelCorrections::levels, selected.channel,
         integerValue(selected.value, 2, 256, selected.misuseText));
-  settings.needHsv = settings.needHsv || selected.channel >= kHue;
 }
 
 void setHueOrigin(std::string_view rest, RunSettings& settings) {
@@ -143,24 +144,22 @@ std::string fileNameValue(std::string_view rest, std::string_view extension,
 bool parseFileOption(char letter, std::string_view rest, RunSettings& settings, Dialect dialect) {
   switch (letter) {
     case 'm':
-      settings.rgbMatrixFile = fileNameValue(rest, ".mtx", "m", dialect);
+      settings.rgbMatrixFile = fileNameValue(rest, kMatrixExtension, "m", dialect);
       settings.useRgbMatrix = true;
       return true;
     case 'n':
-      settings.hsvMatrixFile = fileNameValue(rest, ".mtx", "n", dialect);
+      settings.hsvMatrixFile = fileNameValue(rest, kMatrixExtension, "n", dialect);
       settings.useHsvMatrix = true;
-      settings.needHsv = true;
       return true;
     case 'o':
-      settings.operatorFile = fileNameValue(rest, ".opr", "o", dialect);
+      settings.operatorFile = fileNameValue(rest, kOperatorExtension, "o", dialect);
       settings.useOperator = true;
-      settings.needHsv = true;
       return true;
     case 't':
-      settings.rgbTableFile = fileNameValue(rest, ".tbl", "t", dialect);
+      settings.rgbTableFile = fileNameValue(rest, kTableExtension, "t", dialect);
       return true;
     case 'u':
-      settings.hsvTableFile = fileNameValue(rest, ".tbl", "u", dialect);
+      settings.hsvTableFile = fileNameValue(rest, kTableExtension, "u", dialect);
       return true;
     default:
       return false;
@@ -188,7 +187,6 @@ bool parseValueOption(char letter, std::string_view rest, RunSettings& settings)
     case 'z':
       settings.rank = integerValue(rest, 1, 9, "z");
       settings.rankSelect = true;
-      settings.needHsv = true;
       return true;
     case 'w':
       requireNothing(rest, "w");
@@ -197,7 +195,6 @@ bool parseValueOption(char letter, std::string_view rest, RunSettings& settings)
     case 'f':
       requireNothing(rest, "f");
       settings.preSmooth = true;
-      settings.needHsv = true;
       return true;
     default:
       return false;
@@ -209,7 +206,7 @@ bool parseValueOption(char letter, std::string_view rest, RunSettings& settings)
 int channelOf(char selector) {
   constexpr std::string_view kSelectors = "rRgGbBhHsSvV";
   std::size_t place = kSelectors.find(selector);
-  return place == std::string_view::npos ? 0 : static_cast<int>(place / 2 + 1);
+  return place == std::string_view::npos ? kRgbAtOnce : static_cast<int>(place / 2 + 1);
 }
 
 std::optional<std::int16_t> hueOriginOf(double hueUnits) {

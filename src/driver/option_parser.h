@@ -11,7 +11,11 @@
 
 namespace kuv {
 
-// 1..6 for r/R, g/G, b/B, h/H, s/S, v/V; 0 for anything else.
+// What channelOf gives for a character that names no channel: the option then
+// acts on R, G and B at once. Not a ChannelId (there slot 0 is unused).
+constexpr int kRgbAtOnce = 0;
+
+// 1..6 for r/R, g/G, b/B, h/H, s/S, v/V; kRgbAtOnce for anything else.
 int channelOf(char selector);
 
 // `hueUnits` rounded half away from zero, keeping the low 16 bits (so 32768

@@ -38,7 +38,7 @@ TEST(OptionParserTest, ChannelSelectors) {
     EXPECT_EQ(channelOf(selectors[i]), static_cast<int>(i / 2 + 1)) << selectors[i];
   }
   for (char other : {'0', '9', '-', '+', '.', '$', 'a', 'e', 'x', 'Z', '\0', '\xF2'}) {
-    EXPECT_EQ(channelOf(other), 0) << int{other};
+    EXPECT_EQ(channelOf(other), kRgbAtOnce) << int{other};
   }
 }
 
@@ -47,29 +47,29 @@ TEST(OptionParserTest, RealValuesPerChannel) {
   struct Case {
     const char* word;
     Field field;
-    bool needHsv;
+    bool needHsv = false;
     Channels expected;
   };
   const Case cases[] = {
-      {"-a1.5", kSlope, false, {1.5, 1.5, 1.5, 1, 1, 1}},
-      {"-A1.5", kSlope, false, {1.5, 1.5, 1.5, 1, 1, 1}},
-      {"-a.5", kSlope, false, {.5, .5, .5, 1, 1, 1}},
-      {"-ar.5", kSlope, false, {.5, 1, 1, 1, 1, 1}},
-      {"-aB2", kSlope, false, {1, 1, 2, 1, 1, 1}},
-      {"-a-1", kSlope, false, {-1, -1, -1, 1, 1, 1}},
-      {"-a+2e1", kSlope, false, {20, 20, 20, 1, 1, 1}},
-      {"-a.", kSlope, false, {0, 0, 0, 1, 1, 1}},
-      {"-ah2", kSlope, true, {1, 1, 1, 2, 1, 1}},
-      {"-aV0.8", kSlope, true, {1, 1, 1, 1, 1, 0.8}},
-      {"-b10", kBias, false, {10, 10, 10, 0, 0, 0}},
-      {"-bg-3", kBias, false, {0, -3, 0, 0, 0, 0}},
-      {"-bh90", kBias, true, {0, 0, 0, 64, 0, 0}},
-      {"-bH1", kBias, true, {0, 0, 0, 256.0 / 360.0, 0, 0}},
-      {"-bs10", kBias, true, {0, 0, 0, 0, 10, 0}},
-      {"-g2.2", kGamma, false, {2.2, 2.2, 2.2, 1, 1, 1}},
-      {"-gr.5", kGamma, false, {.5, 1, 1, 1, 1, 1}},
-      {"-gs0.5", kGamma, true, {1, 1, 1, 1, 0.5, 1}},
-      {"-gv3", kGamma, true, {1, 1, 1, 1, 1, 3}},
+      {.word = "-a1.5", .field = kSlope, .expected = {1.5, 1.5, 1.5, 1, 1, 1}},
+      {.word = "-A1.5", .field = kSlope, .expected = {1.5, 1.5, 1.5, 1, 1, 1}},
+      {.word = "-a.5", .field = kSlope, .expected = {.5, .5, .5, 1, 1, 1}},
+      {.word = "-ar.5", .field = kSlope, .expected = {.5, 1, 1, 1, 1, 1}},
+      {.word = "-aB2", .field = kSlope, .expected = {1, 1, 2, 1, 1, 1}},
+      {.word = "-a-1", .field = kSlope, .expected = {-1, -1, -1, 1, 1, 1}},
+      {.word = "-a+2e1", .field = kSlope, .expected = {20, 20, 20, 1, 1, 1}},
+      {.word = "-a.", .field = kSlope, .expected = {0, 0, 0, 1, 1, 1}},
+      {.word = "-ah2", .field = kSlope, .needHsv = true, .expected = {1, 1, 1, 2, 1, 1}},
+      {.word = "-aV0.8", .field = kSlope, .needHsv = true, .expected = {1, 1, 1, 1, 1, 0.8}},
+      {.word = "-b10", .field = kBias, .expected = {10, 10, 10, 0, 0, 0}},
+      {.word = "-bg-3", .field = kBias, .expected = {0, -3, 0, 0, 0, 0}},
+      {.word = "-bh90", .field = kBias, .needHsv = true, .expected = {0, 0, 0, 64, 0, 0}},
+      {.word = "-bH1", .field = kBias, .needHsv = true, .expected = {0, 0, 0, 256.0 / 360.0, 0, 0}},
+      {.word = "-bs10", .field = kBias, .needHsv = true, .expected = {0, 0, 0, 0, 10, 0}},
+      {.word = "-g2.2", .field = kGamma, .expected = {2.2, 2.2, 2.2, 1, 1, 1}},
+      {.word = "-gr.5", .field = kGamma, .expected = {.5, 1, 1, 1, 1, 1}},
+      {.word = "-gs0.5", .field = kGamma, .needHsv = true, .expected = {1, 1, 1, 1, 0.5, 1}},
+      {.word = "-gv3", .field = kGamma, .needHsv = true, .expected = {1, 1, 1, 1, 1, 3}},
   };
   for (const Case& c : cases) {
     RunSettings settings = settingsAfter({c.word});
@@ -81,7 +81,7 @@ TEST(OptionParserTest, RealValuesPerChannel) {
     for (std::size_t i = 0; i < actual.size(); ++i) {
       EXPECT_DOUBLE_EQ(actual[i], c.expected[i]) << c.word << " channel " << i + 1;
     }
-    EXPECT_EQ(settings.needHsv, c.needHsv) << c.word;
+    EXPECT_EQ(needsHsv(settings), c.needHsv) << c.word;
   }
 }
 
@@ -89,29 +89,29 @@ TEST(OptionParserTest, LevelsAndRank) {
   struct Case {
     const char* word;
     std::array<std::int16_t, 6> levels;
-    bool needHsv;
+    bool needHsv = false;
   };
   const Case cases[] = {
-      {"-q2", {2, 2, 2, 256, 256, 256}, false},
-      {"-q256", {256, 256, 256, 256, 256, 256}, false},
-      {"-q$80", {128, 128, 128, 256, 256, 256}, false},
-      {"-q+16", {16, 16, 16, 256, 256, 256}, false},
-      {"-Qg4", {256, 4, 256, 256, 256, 256}, false},
-      {"-qh$10", {256, 256, 256, 16, 256, 256}, true},
-      {"-qS8", {256, 256, 256, 256, 8, 256}, true},
+      {.word = "-q2", .levels = {2, 2, 2, 256, 256, 256}},
+      {.word = "-q256", .levels = {256, 256, 256, 256, 256, 256}},
+      {.word = "-q$80", .levels = {128, 128, 128, 256, 256, 256}},
+      {.word = "-q+16", .levels = {16, 16, 16, 256, 256, 256}},
+      {.word = "-Qg4", .levels = {256, 4, 256, 256, 256, 256}},
+      {.word = "-qh$10", .levels = {256, 256, 256, 16, 256, 256}, .needHsv = true},
+      {.word = "-qS8", .levels = {256, 256, 256, 256, 8, 256}, .needHsv = true},
   };
   for (const Case& c : cases) {
     RunSettings settings = settingsAfter({c.word});
     for (std::size_t i = 0; i < c.levels.size(); ++i) {
       EXPECT_EQ(settings.corrections.levels[i + 1], c.levels[i]) << c.word << " channel " << i + 1;
     }
-    EXPECT_EQ(settings.needHsv, c.needHsv) << c.word;
+    EXPECT_EQ(needsHsv(settings), c.needHsv) << c.word;
   }
   for (std::int16_t rank = 1; rank <= 9; ++rank) {
     RunSettings settings = settingsAfter({"-z" + std::to_string(rank)});
     EXPECT_EQ(settings.rank, rank);
     EXPECT_TRUE(settings.rankSelect);
-    EXPECT_TRUE(settings.needHsv);
+    EXPECT_TRUE(needsHsv(settings));
   }
 }
 
@@ -139,7 +139,7 @@ TEST(OptionParserTest, HueOrigin) {
     RunSettings settings = settingsAfter({c.word});
     EXPECT_DOUBLE_EQ(settings.corrections.hueOriginReal, c.hueOriginReal) << c.word;
     EXPECT_EQ(settings.hueOrigin, c.hueOrigin) << c.word;
-    EXPECT_FALSE(settings.needHsv) << c.word;
+    EXPECT_FALSE(needsHsv(settings)) << c.word;
   }
 }
 
@@ -159,11 +159,12 @@ TEST(OptionParserTest, FileNamesAndFlags) {
     const char* word;
     bool needHsv;
   };
-  // Each alone: which of them means the pixels go through H, S and V.
-  const Case cases[] = {{"-mA", false}, {"-tA", false}, {"-uA", false}, {"-w", false},
-                        {"-nA", true},  {"-oA", true},  {"-z1", true},  {"-f", true}};
+  // Each alone: which of them means the pixels go through H, S and V (-u: its
+  // table is read into the H, S and V tables).
+  const Case cases[] = {{"-mA", false}, {"-tA", false}, {"-w", false}, {"-nA", true},
+                        {"-oA", true},  {"-uA", true},  {"-z1", true}, {"-f", true}};
   for (const Case& c : cases) {
-    EXPECT_EQ(settingsAfter({c.word}).needHsv, c.needHsv) << c.word;
+    EXPECT_EQ(needsHsv(settingsAfter({c.word})), c.needHsv) << c.word;
   }
   RunSettings flags = settingsAfter({"-W", "-F"});
   EXPECT_TRUE(flags.absoluteOperator);
@@ -189,7 +190,7 @@ TEST(OptionParserTest, LastWordWinsAndFlagsStayOn) {
   EXPECT_EQ(channelsOf(all.corrections.slope), (Channels{1.2, 1.2, 1.2, 1, 1, 1}));
   RunSettings hue = settingsAfter({"-ah2", "-ah1", "-z3", "-z7", "-mA", "-mB"});
   EXPECT_EQ(hue.corrections.slope[kHue], 1);
-  EXPECT_TRUE(hue.needHsv);
+  EXPECT_TRUE(needsHsv(hue));
   EXPECT_EQ(hue.rank, 7);
   EXPECT_EQ(hue.rgbMatrixFile, "B.mtx");
   // Under DOS "/" introduces an option just like "-".

@@ -8,6 +8,7 @@
 #include "driver/run_settings.h"
 #include "driver/terminal.h"
 #include "files/dialect.h"
+#include "files/dos_lookup.h"
 #include "files/file_identity.h"
 #include "files/file_names.h"
 #include "files/header_files.h"
@@ -29,7 +30,7 @@ ArgumentList argumentsOf(const std::vector<std::string>& words) {
   ArgumentList arguments;
   arguments.wordCount = words.size();
   for (std::size_t slot = 0; slot < kArgumentSlots && slot < words.size(); ++slot) {
-    arguments.words[slot] = words[slot];
+    arguments.words[slot] = cut(words[slot], limitsOf(kHostDialect).commandWord);
   }
   return arguments;
 }
@@ -65,23 +66,32 @@ RunSettings readWords(ArgumentList& arguments, std::FILE* console) {
   return settings;
 }
 
-FileHandle openInput(const RunSettings& settings) {
-  FileHandle input = openForReading(settings.inputName);
-  if (!input) {
-    endRun(ExitCode::kFile, errorLine("Can't open " + settings.inputName));
+// The input image as found, open, with the headers found beside it.
+struct InputImage {
+  FileHandle file;
+  std::string name;  // as found: what messages show
+  ImageHeaders headers;
+};
+
+InputImage openInput(const RunSettings& settings) {
+  const std::string& completed = settings.inputName;
+  InputImage input;
+  input.name = findFileInFolder("", completed, ".q0", false, kHostDialect);
+  input.file = input.name.empty() ? nullptr : openForReading(input.name);
+  if (!input.file) {
+    endRun(ExitCode::kFile,
+           errorLine("Can't open " + (input.name.empty() ? completed : input.name)));
   }
-  if (isSameFile(settings.outputName, settings.inputName)) {
-    endRun(ExitCode::kFile, errorLine("Can't overwrite " + settings.inputName));
+  if (settings.outputName == completed || isSameFile(settings.outputName, input.name)) {
+    endRun(ExitCode::kFile, errorLine("Can't overwrite " + input.name));
   }
+  input.headers = findImageHeaders(input.name, kHostDialect);
   // Writing over the input's own header would lose its description, and creating it
-  // through a symlink that leads nowhere would give the input a false one.
-  const std::string target = danglingLinkTarget(settings.outputName);
-  for (const char* extension : {".fal", ".ipr"}) {
-    std::string header = headerNameOf(settings.inputName, extension, kHostDialect);
-    if (isSameFile(settings.outputName, header) ||
-        (!target.empty() && isSameFolderEntry(target, header))) {
-      endRun(ExitCode::kFile, errorLine("Can't overwrite " + header));
-    }
+  // (in any letter case, or through a symlink that leads nowhere) would give it a false one.
+  std::string header =
+      clashingHeader(settings.outputName, completed, input.name, input.headers, kHostDialect);
+  if (!header.empty()) {
+    endRun(ExitCode::kFile, errorLine("Can't overwrite " + header));
   }
   return input;
 }
@@ -108,33 +118,36 @@ LinePlan loadSupportFiles(const RunSettings& settings, std::FILE* console) {
                      tables[kValue], console, kHostDialect);
   buildChannelTables(tables, settings.corrections);
   plan.useRgbMatrix = settings.useRgbMatrix;
-  plan.needHsv = settings.needHsv || !settings.hsvTableFile.empty();
+  plan.needHsv = needsHsv(settings);
   plan.useHsvMatrix = settings.useHsvMatrix;
   plan.hueOrigin = settings.hueOrigin;
-  plan.mask = MaskSettings{settings.preSmooth, settings.rankSelect, settings.rank,
-                           settings.useOperator, settings.absoluteOperator};
+  plan.mask = MaskSettings{.preSmooth = settings.preSmooth,
+                           .rankSelect = settings.rankSelect,
+                           .rank = settings.rank,
+                           .useOperator = settings.useOperator,
+                           .absoluteOperator = settings.absoluteOperator};
   return plan;
 }
 
 void processImage(const RunSettings& settings, std::FILE* console) {
-  FileHandle input = openInput(settings);
-  ImageGeometry geometry = resolveImageGeometry(settings.inputName, console, kHostDialect);
+  InputImage input = openInput(settings);
+  ImageGeometry geometry = resolveImageGeometry(input.headers, console, kHostDialect);
   LineBuffers buffers = allocateLineBuffers(geometry);
   LinePlan plan = loadSupportFiles(settings, console);
-  print(console, settings.inputName + " => " + settings.outputName + "\r\n");
+  print(console, input.name + " => " + settings.outputName + "\r\n");
   FileHandle output = openForWriting(settings.outputName);
   if (!output) {
     endRun(ExitCode::kFile, errorLine("Can't write " + settings.outputName));
   }
-  runLinePipeline({input.get(), output.get(), console, settings.inputName, settings.outputName},
+  runLinePipeline({input.file.get(), output.get(), console, input.name, settings.outputName},
                   geometry, plan, buffers);
-  input.reset();
+  input.file.reset();
   // A failed final flush loses image data: that is a write error, not success.
   if (std::fclose(output.release()) != 0) {
     endRun(ExitCode::kFile, "\r\n" + errorLine("Can't write " + settings.outputName));
   }
-  copyHeaderFile(settings.inputName, settings.outputName, ".fal", kHostDialect);
-  copyHeaderFile(settings.inputName, settings.outputName, ".ipr", kHostDialect);
+  copyHeaderFile(input.name, input.headers, settings.outputName, ".fal", kHostDialect);
+  copyHeaderFile(input.name, input.headers, settings.outputName, ".ipr", kHostDialect);
   print(console, "\r\ndone ...\r\n");
 }
 

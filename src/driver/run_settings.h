@@ -23,17 +23,25 @@ struct RunSettings {
   std::string operatorFile;
   bool useRgbMatrix = false;
   bool useHsvMatrix = false;
-  bool needHsv = false;  // never cleared once set
+  bool hsvChannelGiven = false;  // -a, -b, -g or -q named H, S or V
   bool useOperator = false;
   bool absoluteOperator = false;
   bool preSmooth = false;
   bool rankSelect = false;
 };
 
+// Whether the pixels go through H, S and V and back. Nothing that sets one of
+// these is ever undone, so an -ah1 after -ah2 still goes through them.
+inline bool needsHsv(const RunSettings& settings) {
+  return settings.hsvChannelGiven || settings.useHsvMatrix || settings.useOperator ||
+         settings.rankSelect || settings.preSmooth || !settings.hsvTableFile.empty();
+}
+
 constexpr std::size_t kArgumentSlots = 40;
 
 // Slot k (1..40) is words[k - 1]. wordCount may exceed 40: words past the
 // 40th are counted but not stored, and the word loop then stops the run.
+// Command-line words are stored cut to the host's commandWord (files/dialect.h).
 struct ArgumentList {
   std::array<std::string, kArgumentSlots> words;
   std::size_t wordCount = 0;

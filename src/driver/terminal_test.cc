@@ -1,10 +1,6 @@
 #include "driver/terminal.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <pty.h>
-#include <unistd.h>
-#endif
 
 #include <clocale>
 #include <optional>
@@ -18,16 +14,11 @@ namespace {
 
 // Names no host installs, so setlocale fails on each and the name alone decides.
 TEST(TerminalTest, ALocaleNotInstalledIsJudgedByItsName) {
-#ifdef _WIN32
-  GTEST_SKIP() << "not on Windows: no pseudo-terminals, and no locale decides there";
-#else
-  int terminal = -1;
-  int terminalSide = -1;
-  if (openpty(&terminal, &terminalSide, nullptr, nullptr, nullptr) != 0) {
+  KUV_SKIP_ON_WINDOWS("no pseudo-terminals, and no locale decides there");
+  const TerminalAndPipe ends;
+  if (!ends.opened()) {
     GTEST_SKIP() << "no pseudo-terminal here";
   }
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
   using Value = std::optional<std::string>;
   struct Case {
     Value lcAll, lcCtype, lang;
@@ -52,16 +43,12 @@ TEST(TerminalTest, ALocaleNotInstalledIsJudgedByItsName) {
     const EnvironmentOverride lang("LANG", c.lang);
     const std::string what =
         c.lcAll.value_or("-") + " / " + c.lcCtype.value_or("-") + " / " + c.lang.value_or("-");
-    EXPECT_EQ(helpEncodingFor(terminalSide), c.expected) << what;
-    EXPECT_EQ(helpEncodingFor(pipeEnds[1]), HelpEncoding::kShiftJis) << what << ", a pipe";
+    EXPECT_EQ(helpEncodingFor(ends.terminal()), c.expected) << what;
+    EXPECT_EQ(helpEncodingFor(ends.pipe()), HelpEncoding::kShiftJis) << what << ", a pipe";
     EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C") << "the program's locale changed";
   }
-  EXPECT_TRUE(isTerminal(terminalSide));
-  EXPECT_FALSE(isTerminal(pipeEnds[1]));
-  for (int fd : {terminal, terminalSide, pipeEnds[0], pipeEnds[1]}) {
-    close(fd);
-  }
-#endif
+  EXPECT_TRUE(isTerminal(ends.terminal()));
+  EXPECT_FALSE(isTerminal(ends.pipe()));
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ constexpr bool hasDosPaths(Dialect dialect) {
   return dialect != Dialect::kPosix;
 }
 
-// Length limits that the DOS rules cut at and a POSIX or Windows host does not.
+// Length limits: the DOS rules' own, and under POSIX and Windows 4095 bytes (the host's)
+// for each.
 struct NameLimits {
   std::size_t directory;    // 67 / 4095
   std::size_t baseName;     // 8 / 4095
@@ -33,13 +34,14 @@ struct NameLimits {
   std::size_t heldName;     // 80 / 4095 (paths found, library header lines)
   std::size_t optionValue;  // 38 / 4095
   std::size_t environment;  // 255 / 4095
+  std::size_t commandWord;  // 40 / 4095 (command-line words)
 };
 
 constexpr NameLimits limitsOf(Dialect dialect) {
   if (dialect == Dialect::kDos) {
-    return {67, 8, 4, 79, 80, 38, 255};
+    return {67, 8, 4, 79, 80, 38, 255, 40};
   }
-  return {4095, 4095, 4095, 4095, 4095, 4095, 4095};
+  return {4095, 4095, 4095, 4095, 4095, 4095, 4095, 4095};
 }
 
 }  // namespace kuv

@@ -2,6 +2,7 @@
 #include "files/dos_lookup.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "files/file_identity.h"
@@ -67,7 +68,8 @@ std::string matchComponents(const std::string& folder, std::string_view name,
 std::string findFileInFolder(std::string_view folder, std::string_view word,
                              std::string_view extension, bool replace, Dialect dialect,
                              const FolderLister& listFolder) {
-  const std::string name = buildFileName(word, extension, replace, dialect);
+  const std::string name =
+      replace ? buildFileName(word, extension, true, dialect) : std::string(word);
   const std::string exact = std::string(folder) + name;
   if (isFoundFile(exact)) {
     return exact;
@@ -75,10 +77,19 @@ std::string findFileInFolder(std::string_view folder, std::string_view word,
   if (dialect == Dialect::kDos || !canNameFile(exact)) {
     return {};
   }
-  std::string found = matchComponents(std::string(folder), name, listFolder);
+  // Both tries often match in the same folders: each is read once.
+  std::map<std::string, std::vector<std::string>> read;
+  const FolderLister readOnce = [&](const std::string& path) {
+    auto [entry, isNew] = read.try_emplace(path);
+    if (isNew) {
+      entry->second = listFolder(path);
+    }
+    return entry->second;
+  };
+  std::string found = matchComponents(std::string(folder), name, readOnce);
   std::optional<std::string> dosName = buildDosFileName(word, extension, replace);
   if (found.empty() && dosName && withSlashes(*dosName) != name) {
-    found = matchComponents(std::string(folder), withSlashes(*dosName), listFolder);
+    found = matchComponents(std::string(folder), withSlashes(*dosName), readOnce);
   }
   return found;
 }

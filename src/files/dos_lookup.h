@@ -15,8 +15,10 @@ namespace kuv {
 // The names in a folder; tests give their own to count the folders read.
 using FolderLister = std::function<std::vector<std::string>(const std::string& folder)>;
 
-// Where `word`, completed with `extension` as buildFileName does, is found in
-// `folder` ("" for the current one, otherwise ending in "/"); empty when not.
+// Where `word` is found in `folder` ("" for the current one, otherwise ending
+// in "/"); empty when not. `word` is the name as the caller completed it with
+// the default `extension`, or, with `replace`, the name whose extension
+// `extension` replaces (a header beside an image).
 // `folder` is taken as it is. A file under the exact name is taken without
 // reading any folder. Otherwise (POSIX only) each component of the name that
 // does not exist as written is matched among its folder's entries without

@@ -20,12 +20,12 @@ void makeFolder(const std::string& path) {
 
 // A collection copied from DOS, with a few names that only this host allows beside it.
 void writeCollection() {
-  for (const char* folder : {"LOOKS", "looks", "AA.TBL", "SUB", "SUB/DEEP"}) {
+  for (const char* folder : {"LOOKS", "looks", "LOOKS.D", "AA.TBL", "SUB", "SUB/DEEP"}) {
     makeFolder(folder);
   }
-  for (const char* file :
-       {"PHOTO.Q0", "PHOTO.IPR", "WARM.TBL", "warm.tbl", "PASTEL_S.TBL", "LOOKS/WARM.TBL",
-        "looks/ONLY.TBL", "aa.TBL", "Dup.tbl", "DUP.TBL", "dup.TBL", "SUB/DEEP/GREY.MTX"}) {
+  for (const char* file : {"PHOTO.Q0", "PHOTO.IPR", "WARM.TBL", "warm.tbl", "PASTEL_S.TBL",
+                           "LOOKS/WARM.TBL", "looks/ONLY.TBL", "aa.TBL", "Dup.tbl", "DUP.TBL",
+                           "dup.TBL", "SUB/DEEP/GREY.MTX", "LOOKS.D/GREY.MTX"}) {
     writeFile(file, "x");
   }
 }
@@ -43,31 +43,34 @@ TEST(DosLookupTest, FindsWhatDosWouldHaveFound) {
   writeCollection();
   const LookupCase cases[] = {
       {"PHOTO.Q0", ".q0", false, "PHOTO.Q0"},
-      {"photo", ".q0", false, "PHOTO.Q0"},
+      {"photo.q0", ".q0", false, "PHOTO.Q0"},
       {"photo.q0", ".ipr", true, "PHOTO.IPR"},
       {"photo.q0", ".fal", true, ""},
       // In one folder the exact name wins; else the first match in byte order.
-      {"warm", ".tbl", false, "warm.tbl"},
-      {"Warm", ".tbl", false, "WARM.TBL"},
-      {"dUp", ".tbl", false, "DUP.TBL"},
+      {"warm.tbl", ".tbl", false, "warm.tbl"},
+      {"Warm.tbl", ".tbl", false, "WARM.TBL"},
+      {"dUp.tbl", ".tbl", false, "DUP.TBL"},
       // The DOS name: base cut to 8, extension to 4, "\" a separator, "/" too.
-      {"pastel_soft", ".tbl", false, "PASTEL_S.TBL"},
-      {"LOOKS\\warm", ".tbl", false, "LOOKS/WARM.TBL"},
-      {"sub\\deep\\grey", ".mtx", false, "SUB/DEEP/GREY.MTX"},
-      {"sub/deep/grey", ".mtx", false, "SUB/DEEP/GREY.MTX"},
-      {"./sub//deep/grey", ".mtx", false, "./SUB//DEEP/GREY.MTX"},
+      {"pastel_soft.tbl", ".tbl", false, "PASTEL_S.TBL"},
+      {"pastel_soft.tables", ".tbl", false, ""},
+      {"LOOKS\\warm.tbl", ".tbl", false, "LOOKS/WARM.TBL"},
+      {"sub\\deep\\grey.mtx", ".mtx", false, "SUB/DEEP/GREY.MTX"},
+      {"sub/deep/grey.mtx", ".mtx", false, "SUB/DEEP/GREY.MTX"},
+      {"./sub//deep/grey.mtx", ".mtx", false, "./SUB//DEEP/GREY.MTX"},
+      // This host kept "looks.d\grey" whole; DOS gave it the default extension.
+      {"looks.d\\grey", ".mtx", false, "LOOKS.D/GREY.MTX"},
       // A component that exists as written is kept; the first match is final.
-      {"looks/only", ".tbl", false, "looks/ONLY.TBL"},
-      {"Looks/only", ".tbl", false, ""},
+      {"looks/only.tbl", ".tbl", false, "looks/ONLY.TBL"},
+      {"Looks/only.tbl", ".tbl", false, ""},
       // Folders are passed over for the file, files for a folder.
-      {"aa", ".tbl", false, "aa.TBL"},
-      {"photo.q0/x", ".q0", false, ""},
+      {"aa.tbl", ".tbl", false, "aa.TBL"},
+      {"photo.q0/x.q0", ".q0", false, ""},
       {"sub", ".q0", false, ""},
       // Missing folders in the middle, a drive, a NUL byte, a trailing "/".
-      {"nowhere/warm", ".tbl", false, ""},
-      {"sub/nowhere/grey", ".mtx", false, ""},
-      {"c:warm", ".tbl", false, ""},
-      {std::string("warm\0", 5), ".tbl", false, ""},
+      {"nowhere/warm.tbl", ".tbl", false, ""},
+      {"sub/nowhere/grey.mtx", ".mtx", false, ""},
+      {"c:warm.tbl", ".tbl", false, ""},
+      {std::string("warm.tbl\0", 9), ".tbl", false, ""},
       {"sub/", ".q0", false, ""},
   };
   for (const LookupCase& c : cases) {
@@ -80,13 +83,15 @@ TEST(DosLookupTest, FolderIsTakenAsGivenAndOnlyTheNameMatched) {
   KUV_SKIP_ON_WINDOWS("names that differ only in case cannot stand side by side");
   ScratchFolder folder;
   writeCollection();
-  EXPECT_EQ(findFileInFolder(folder.path() + "/LOOKS/", "warm", ".tbl", false, Dialect::kPosix),
+  EXPECT_EQ(findFileInFolder(folder.path() + "/LOOKS/", "warm.tbl", ".tbl", false, Dialect::kPosix),
             folder.path() + "/LOOKS/WARM.TBL");
-  EXPECT_EQ(findFileInFolder(folder.path() + "/Looks/", "warm", ".tbl", false, Dialect::kPosix),
+  EXPECT_EQ(findFileInFolder(folder.path() + "/Looks/", "warm.tbl", ".tbl", false, Dialect::kPosix),
             "");
   // The DOS rules as written match nothing: that host ignores case itself.
-  EXPECT_EQ(findFileInFolder("", "warm", ".tbl", false, Dialect::kDos), "warm.tbl");
-  EXPECT_EQ(findFileInFolder("", "photo", ".q0", false, Dialect::kDos), "");
+  EXPECT_EQ(findFileInFolder("", "warm.tbl", ".tbl", false, Dialect::kDos), "warm.tbl");
+  EXPECT_EQ(findFileInFolder("", "photo.q0", ".q0", false, Dialect::kDos), "");
+  // The name is the caller's: it is not completed or cut again.
+  EXPECT_EQ(findFileInFolder("", "WARM.TBLX", ".tbl", false, Dialect::kDos), "");
 }
 
 TEST(DosLookupTest, ReadsFoldersOnlyWhereANameIsMissing) {
@@ -99,12 +104,17 @@ TEST(DosLookupTest, ReadsFoldersOnlyWhereANameIsMissing) {
     return folderEntries(path);
   };
   for (const char* exact : {"PHOTO.Q0", "SUB/DEEP/GREY.MTX", "warm.tbl"}) {
-    EXPECT_EQ(findFileInFolder("", exact, ".q0", false, Dialect::kPosix, counting), exact);
+    EXPECT_EQ(findFileInFolder("", exact, ".tbl", false, Dialect::kPosix, counting), exact);
     EXPECT_TRUE(read.empty()) << exact;
   }
-  EXPECT_EQ(findFileInFolder("", "SUB/DEEP/grey", ".mtx", false, Dialect::kPosix, counting),
+  EXPECT_EQ(findFileInFolder("", "SUB/DEEP/grey.mtx", ".mtx", false, Dialect::kPosix, counting),
             "SUB/DEEP/GREY.MTX");
   EXPECT_EQ(read, std::vector<std::string>{"SUB/DEEP/"});
+  // Not found in any way: each folder is read once for both tries.
+  read.clear();
+  EXPECT_EQ(
+      findFileInFolder("", "sub/deep/greyscale.mtx", ".mtx", false, Dialect::kPosix, counting), "");
+  EXPECT_EQ(read, (std::vector<std::string>{".", "SUB/", "SUB/DEEP/"}));
 }
 
 TEST(DosLookupTest, FolderThatCannotBeReadMatchesNothing) {
@@ -112,7 +122,7 @@ TEST(DosLookupTest, FolderThatCannotBeReadMatchesNothing) {
   ScratchFolder folder;
   writeCollection();
   const FolderLister unreadable = [](const std::string&) { return std::vector<std::string>{}; };
-  EXPECT_EQ(findFileInFolder("", "photo", ".q0", false, Dialect::kPosix, unreadable), "");
+  EXPECT_EQ(findFileInFolder("", "photo.q0", ".q0", false, Dialect::kPosix, unreadable), "");
   EXPECT_EQ(findFileInFolder("", "PHOTO.Q0", ".q0", false, Dialect::kPosix, unreadable),
             "PHOTO.Q0");
 }

@@ -40,6 +40,11 @@ bool isSameFile(const std::string& left, const std::string& right);
 // of them, that leads to nothing yet; empty for every other name.
 std::string danglingLinkTarget(const std::string& path);
 
+// The file that writing `path` writes: `path` itself when it is no link, else
+// the file its links lead to, which need not exist yet; empty when writing can
+// reach no file (a loop of links, a name of no file).
+std::string writtenFile(const std::string& path);
+
 // True when the two names, which need not exist, are one entry of one existing
 // folder.
 bool isSameFolderEntry(const std::string& left, const std::string& right);

@@ -1,8 +1,10 @@
-// File identity on a POSIX host: stat, lstat, fstat and readlink, device and inode.
+// File identity on a POSIX host: stat, lstat, fstat, readlink and realpath, device and inode.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "files/file_identity.h"
@@ -107,6 +109,19 @@ std::string danglingLinkTarget(const std::string& path) {
     followed = true;
   }
   return followed ? end : std::string{};
+}
+
+std::string writtenFile(const std::string& path) {
+  if (!canNameFile(path) || !isLink(path)) {
+    return canNameFile(path) ? path : std::string{};
+  }
+  if (statusOf(path)) {
+    const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr),
+                                                           &std::free);
+    return real != nullptr ? std::string(real.get()) : std::string{};
+  }
+  std::string end = danglingLinkTarget(path);
+  return isLink(end) ? std::string{} : end;  // a loop ends on a link
 }
 
 bool isSameFolderEntry(const std::string& left, const std::string& right) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "test_support.h"
 
 namespace kuv {
@@ -94,6 +96,26 @@ TEST_F(FileIdentityTest, DanglingLinksLeadWhereAFileWouldBeMade) {
   }
   // A loop leads nowhere either; it ends where the host stops following.
   EXPECT_NE(danglingLinkTarget("loop"), "");
+}
+
+TEST_F(FileIdentityTest, WritingANameWritesWhereItsLinksLead) {
+  struct Case {
+    std::string name, written;
+  };
+  const std::string here = std::filesystem::current_path().string() + "/";
+  const Case cases[] = {
+      {"file", "file"},
+      {"missing", "missing"},
+      {"soft", here + "file"},
+      {"chain", here + "file"},
+      {"dangling", "./missing"},
+      {"danglingChain", "./missing"},
+      {"loop", ""},
+      {kWithNul, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(writtenFile(c.name), c.written) << c.name;
+  }
 }
 
 TEST_F(FileIdentityTest, EntriesOfOneFolder) {

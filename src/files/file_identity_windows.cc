@@ -127,6 +127,31 @@ std::string danglingLinkTarget(const std::string& path) {
   return {};
 }
 
+std::string writtenFile(const std::string& path) {
+  if (!canNameFile(path)) {
+    return {};
+  }
+  std::optional<Status> self = statusOf(path, false);
+  if (!self || (self->attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return path;
+  }
+  // A link that leads to a file: that file's own name, without the "\\?\" mark.
+  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return {};
+  }
+  std::string name(MAX_PATH * 4, '\0');
+  const DWORD length =
+      GetFinalPathNameByHandleA(file, name.data(), static_cast<DWORD>(name.size()), 0);
+  CloseHandle(file);
+  if (length == 0 || length >= name.size()) {
+    return {};
+  }
+  name.resize(length);
+  return name.starts_with("\\\\?\\") ? name.substr(4) : name;
+}
+
 bool isSameFolderEntry(const std::string& left, const std::string& right) {
   if (!canNameFile(left) || !canNameFile(right)) {
     return false;

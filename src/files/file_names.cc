@@ -8,10 +8,6 @@
 namespace kuv {
 namespace {
 
-std::string cut(std::string_view text, std::size_t limit) {
-  return std::string(text.substr(0, std::min(text.size(), limit)));
-}
-
 // Where the character at `i` ends: a lead byte takes the byte after it along.
 std::size_t dosCharacterEnd(std::string_view path, std::size_t i, Dialect dialect = Dialect::kDos) {
   const bool lead = isLeadByte(static_cast<std::uint8_t>(path[i]), dialect);
@@ -54,8 +50,7 @@ FileNameParts split(std::string_view path, Dialect dialect, bool slashToo,
 
 std::string build(std::string_view path, std::string_view extension, bool replace, Dialect dialect,
                   bool slashToo, const NameLimits& limits) {
-  FileNameParts parts =
-      split(path.substr(0, std::min(path.size(), limits.builtName)), dialect, slashToo, limits);
+  FileNameParts parts = split(cut(path, limits.builtName), dialect, slashToo, limits);
   if (replace || parts.extension.empty() || parts.extension == ".") {
     parts.extension = cut(extension, limits.extension);
   }
@@ -86,6 +81,10 @@ bool isLeadByte(std::uint8_t byte, Dialect dialect) {
       break;
   }
   return false;
+}
+
+std::string cut(std::string_view text, std::size_t limit) {
+  return std::string(text.substr(0, limit));  // substr takes no more than there is
 }
 
 bool canNameFile(std::string_view path) {

@@ -1,6 +1,7 @@
 // Splitting paths into directory, base name and extension, and default extensions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ bool isLeadByte(std::uint8_t byte);
 // A lead byte under `dialect`: the Shift-JIS ones under DOS, those of the host's
 // code page under Windows (files/code_page.h), none under POSIX.
 bool isLeadByte(std::uint8_t byte, Dialect dialect);
+
+// The first `limit` bytes of `text`, or all of it when it is shorter.
+std::string cut(std::string_view text, std::size_t limit);
 
 struct FileNameParts {
   std::string directory;  // up to and including the last separator

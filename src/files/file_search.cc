@@ -26,10 +26,6 @@ bool isLead(char c, Dialect dialect = Dialect::kDos) {
   return isLeadByte(static_cast<std::uint8_t>(c), dialect);
 }
 
-std::string cut(std::string_view text, std::size_t limit) {
-  return std::string(text.substr(0, std::min(text.size(), limit)));
-}
-
 // Upper-cases a..z and keeps each lead byte with its partner, within 31 bytes.
 std::string dosVariableName(std::string_view name) {
   std::string key;

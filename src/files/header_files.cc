@@ -3,16 +3,18 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "console_text.h"
+#include "files/dos_lookup.h"
 #include "files/file_identity.h"
 #include "files/file_names.h"
+#include "files/file_search.h"
+#include "files/text_reader.h"
 #include "run_end.h"
 
 namespace kuv {
 namespace {
-
-constexpr int kEndOfFileMark = 26;  // Ctrl-Z: the text, and the copy, stop here
 
 void copyUpToEndMark(std::FILE* from, std::FILE* to) {
   for (int c = std::getc(from); c != EOF && c != kEndOfFileMark; c = std::getc(from)) {
@@ -42,10 +44,14 @@ void parseImageGeometry(TextReader& reader, bool skipFirstLine, const std::strin
   }
 }
 
-void readImageGeometry(const std::string& imageName, std::string_view extension,
-                       ImageGeometry& geometry, Dialect dialect) {
-  const std::string headerName = headerNameOf(imageName, extension, dialect);
-  FileHandle file = openForReading(headerName);
+ImageHeaders findImageHeaders(const std::string& imageName, Dialect dialect) {
+  return {findFileInFolder("", imageName, ".fal", true, dialect),
+          findFileInFolder("", imageName, ".ipr", true, dialect)};
+}
+
+void readHeaderGeometry(const std::string& headerName, std::string_view extension,
+                        ImageGeometry& geometry, Dialect dialect) {
+  FileHandle file = headerName.empty() ? nullptr : openForReading(headerName);
   if (!file) {
     return;
   }
@@ -53,11 +59,11 @@ void readImageGeometry(const std::string& imageName, std::string_view extension,
   parseImageGeometry(reader, extension == ".fal", headerName, geometry);
 }
 
-ImageGeometry resolveImageGeometry(const std::string& imageName, std::FILE* console,
+ImageGeometry resolveImageGeometry(const ImageHeaders& headers, std::FILE* console,
                                    Dialect dialect) {
   ImageGeometry geometry;
-  readImageGeometry(imageName, ".fal", geometry, dialect);
-  readImageGeometry(imageName, ".ipr", geometry, dialect);
+  readHeaderGeometry(headers.fal, ".fal", geometry, dialect);
+  readHeaderGeometry(headers.ipr, ".ipr", geometry, dialect);
   if (geometry.width < 0) {
     print(console, "assume Q0 size: 640 X 400\r\n");
     geometry.width = 640;
@@ -66,22 +72,39 @@ ImageGeometry resolveImageGeometry(const std::string& imageName, std::FILE* cons
   return geometry;
 }
 
-void copyHeaderFile(const std::string& inputImage, const std::string& outputImage,
-                    std::string_view extension, Dialect dialect) {
-  const std::string inputHeader = headerNameOf(inputImage, extension, dialect);
+std::string clashingHeader(const std::string& output, const std::string& completedImage,
+                           const std::string& foundImage, const ImageHeaders& headers,
+                           Dialect dialect) {
+  const std::string target = danglingLinkTarget(output);
+  for (const auto& [extension, found] :
+       {std::pair{".fal", &headers.fal}, std::pair{".ipr", &headers.ipr}}) {
+    const std::string built = headerNameOf(foundImage, extension, dialect);
+    const std::string shown = found->empty() ? built : *found;
+    if (equalIgnoringCase(output, headerNameOf(completedImage, extension, dialect)) ||
+        equalIgnoringCase(output, built) || (!found->empty() && isSameFile(output, *found)) ||
+        (!target.empty() &&
+         (isSameFolderEntry(target, shown) || isSameFolderEntry(target, built)))) {
+      return shown;
+    }
+  }
+  return {};
+}
+
+void copyHeaderFile(const std::string& inputImage, const ImageHeaders& headers,
+                    const std::string& outputImage, std::string_view extension, Dialect dialect) {
+  const std::string& inputHeader = extension == ".fal" ? headers.fal : headers.ipr;
   const std::string outputHeader = headerNameOf(outputImage, extension, dialect);
-  FileHandle from = openForReading(inputHeader);
+  FileHandle from = inputHeader.empty() ? nullptr : openForReading(inputHeader);
   if (!from) {
     return;
   }
   // Writing over any of these would destroy the input or the image just made.
-  const std::array<std::string, 5> keptFiles = {
-      inputHeader, inputImage, headerNameOf(inputImage, ".fal", dialect),
-      headerNameOf(inputImage, ".ipr", dialect), outputImage};
+  const std::array<const std::string*, 4> keptFiles = {&inputImage, &headers.fal, &headers.ipr,
+                                                       &outputImage};
   // A link to nothing would create a file elsewhere, perhaps a header the input lacks yet.
   bool mayWrite = danglingLinkTarget(outputHeader).empty();
-  for (const std::string& kept : keptFiles) {
-    mayWrite = mayWrite && !isSameFile(outputHeader, kept);
+  for (const std::string* kept : keptFiles) {
+    mayWrite = mayWrite && (kept->empty() || !isSameFile(outputHeader, *kept));
   }
   FileHandle to = mayWrite ? openForWriting(outputHeader) : nullptr;
   if (to) {

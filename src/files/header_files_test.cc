@@ -19,8 +19,9 @@ TEST(HeaderNameTest, ReplacesTheImageExtension) {
 // Reads both headers of pic.q0 in the driver's order; the error text if the run ended.
 std::optional<std::string> readBoth(ImageGeometry& geometry, Dialect dialect = Dialect::kPosix) {
   try {
-    readImageGeometry("pic.q0", ".fal", geometry, dialect);
-    readImageGeometry("pic.q0", ".ipr", geometry, dialect);
+    const ImageHeaders headers = findImageHeaders("pic.q0", dialect);
+    readHeaderGeometry(headers.fal, ".fal", geometry, dialect);
+    readHeaderGeometry(headers.ipr, ".ipr", geometry, dialect);
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.code, ExitCode::kFile);
     return end.message;
@@ -133,7 +134,8 @@ TEST(ImageGeometryTest, ResolvesToTheAssumedSizeOnlyWithoutAHeader) {
       writeFile("pic.ipr", c.ipr);
     }
     CapturedConsole console;
-    ImageGeometry geometry = resolveImageGeometry("pic.q0", console.file(), Dialect::kPosix);
+    ImageGeometry geometry = resolveImageGeometry(findImageHeaders("pic.q0", Dialect::kPosix),
+                                                  console.file(), Dialect::kPosix);
     EXPECT_EQ(geometry.width, c.width) << (c.ipr ? c.ipr : "none");
     EXPECT_EQ(geometry.height, c.height) << (c.ipr ? c.ipr : "none");
     EXPECT_EQ(console.text(), c.console) << (c.ipr ? c.ipr : "none");
@@ -141,9 +143,18 @@ TEST(ImageGeometryTest, ResolvesToTheAssumedSizeOnlyWithoutAHeader) {
   ScratchFolder folder;
   writeFile("pic.ipr", "0 0");
   CapturedConsole console;
-  RunEnd end = runEndOf([&] { resolveImageGeometry("pic.q0", console.file(), Dialect::kPosix); });
+  RunEnd end = runEndOf([&] {
+    resolveImageGeometry(findImageHeaders("pic.q0", Dialect::kPosix), console.file(),
+                         Dialect::kPosix);
+  });
   EXPECT_EQ(end.message, "\a error: Invalid pic.ipr\r\n");
   EXPECT_EQ(console.text(), "");
+}
+
+// The header copy after the geometry step found the input's headers.
+void copyBeside(const std::string& input, const std::string& output, std::string_view extension) {
+  copyHeaderFile(input, findImageHeaders(input, Dialect::kPosix), output, extension,
+                 Dialect::kPosix);
 }
 
 TEST(CopyHeaderTest, CopiesBytesUpToTheEndMark) {
@@ -155,7 +166,7 @@ TEST(CopyHeaderTest, CopiesBytesUpToTheEndMark) {
   writeFile("out.ipr", "an old header, longer than the new one");
   writeFile("in.ipr", "32 20\r\n\x1a");
   for (const char* extension : {".fal", ".ipr"}) {
-    copyHeaderFile("in.q0", "out.q0", extension, Dialect::kPosix);
+    copyBeside("in.q0", "out.q0", extension);
   }
   EXPECT_EQ(readFile("out.fal"), "title\r\n320 200\nnote\0x"s);
   EXPECT_EQ(readFile("out.ipr"), "32 20\r\n");
@@ -166,9 +177,9 @@ TEST(CopyHeaderTest, MissingOrUnwritableHeadersAreSkipped) {
   writeFile("in.q0", "image");
   writeFile("in.fal", "1 1");
   ASSERT_TRUE(makeFolder("in.ipr"));
-  copyHeaderFile("in.q0", "out.q0", ".ipr", Dialect::kPosix);
-  copyHeaderFile("in.q0", "nowhere/out.q0", ".fal", Dialect::kPosix);
-  copyHeaderFile("gone.q0", "out.q0", ".fal", Dialect::kPosix);
+  copyBeside("in.q0", "out.q0", ".ipr");
+  copyBeside("in.q0", "nowhere/out.q0", ".fal");
+  copyBeside("gone.q0", "out.q0", ".fal");
   EXPECT_FALSE(fileExists("out.ipr"));
   EXPECT_FALSE(fileExists("out.fal"));
   EXPECT_FALSE(fileExists("nowhere"));
@@ -178,20 +189,28 @@ TEST(CopyHeaderTest, MissingOrUnwritableHeadersAreSkipped) {
 TEST(CopyHeaderTest, NeverWritesOverTheRunsOwnFiles) {
   KUV_SKIP_ON_WINDOWS("symlinks need a privilege");
   struct Case {
-    const char* output;     // the output image
-    const char* extension;  // the header copied
-    const char* link;       // a name made a symlink before the copy, or nullptr
-    const char* target;
-    bool hardLink;
+    const char* output;          // the output image
+    const char* extension;       // the header copied
+    const char* link = nullptr;  // a name made a link before the copy
+    const char* target = nullptr;
+    bool hardLink = false;  // else a symlink
   };
   const Case cases[] = {
-      {"in.raw", ".fal", nullptr, nullptr, false},     // the output header is the input's
-      {"out.q0", ".fal", "out.fal", "in.q0", false},   // the input image
-      {"out.q0", ".fal", "out.fal", "in.fal", false},  // the header being read
-      {"out.q0", ".fal", "out.fal", "in.ipr", false},  // the other input header
-      {"out.q0", ".ipr", "out.ipr", "in.ipr", true},
-      {"out.q0", ".fal", "out.fal", "out.q0", false},  // the output image
-      {"out.fal", ".fal", nullptr, nullptr, false},    // an output image named like a header
+      // The output header is the input's.
+      {.output = "in.raw", .extension = ".fal"},
+      // Links to the input image, the header being read, the other input header (a hard link
+      // too) and the output image.
+      {.output = "out.q0", .extension = ".fal", .link = "out.fal", .target = "in.q0"},
+      {.output = "out.q0", .extension = ".fal", .link = "out.fal", .target = "in.fal"},
+      {.output = "out.q0", .extension = ".fal", .link = "out.fal", .target = "in.ipr"},
+      {.output = "out.q0",
+       .extension = ".ipr",
+       .link = "out.ipr",
+       .target = "in.ipr",
+       .hardLink = true},
+      {.output = "out.q0", .extension = ".fal", .link = "out.fal", .target = "out.q0"},
+      // An output image named like a header.
+      {.output = "out.fal", .extension = ".fal"},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
@@ -203,7 +222,7 @@ TEST(CopyHeaderTest, NeverWritesOverTheRunsOwnFiles) {
       bool made = c.hardLink ? makeHardLink(c.target, c.link) : makeSymlink(c.target, c.link);
       ASSERT_TRUE(made) << c.link;
     }
-    copyHeaderFile("in.q0", c.output, c.extension, Dialect::kPosix);
+    copyBeside("in.q0", c.output, c.extension);
     EXPECT_EQ(readFile("in.q0"), "input image") << c.output << " " << (c.link ? c.link : "");
     EXPECT_EQ(readFile("in.fal"), "fal header") << c.output << " " << (c.link ? c.link : "");
     EXPECT_EQ(readFile("in.ipr"), "ipr header") << c.output << " " << (c.link ? c.link : "");
@@ -218,7 +237,7 @@ TEST(CopyHeaderTest, DoesNotWriteThroughADanglingLink) {
   writeFile("in.fal", "fal header");
   writeFile("out.q0", "output image");
   ASSERT_TRUE(makeSymlink("in.ipr", "out.fal"));
-  copyHeaderFile("in.q0", "out.q0", ".fal", Dialect::kPosix);
+  copyBeside("in.q0", "out.q0", ".fal");
   EXPECT_FALSE(fileExists("in.ipr"));
 }
 

@@ -16,22 +16,11 @@ namespace {
 
 constexpr std::string_view kMatrixKeyword = "KUV_MATRIX";
 constexpr std::string_view kOperatorKeyword = "KUV_OPERATOR";
-// The names' defaults, for their DOS names.
-constexpr std::string_view kMatrixExtension = ".mtx";
-constexpr std::string_view kOperatorExtension = ".opr";
 constexpr double kOverflowMagnitude = 128;
 constexpr double kLargestBias = 32767;
 
 [[noreturn]] void refuse(const std::string& name) {
   endRun(ExitCode::kFile, errorLine("Invalid " + name));
-}
-
-void expectKeywordLine(TextReader& reader, std::string_view keyword, const std::string& name) {
-  // One byte more than the keyword, so that anything after it shows.
-  std::optional<std::string> line = reader.readLine(keyword.size() + 1);
-  if (!line || *line != keyword) {
-    refuse(name);
-  }
 }
 
 CoefficientSet madeSet(const std::array<double, 9>& coefficients, double largestMagnitude,
@@ -67,7 +56,9 @@ double readCoefficient(TextReader& reader, double& positiveSum, double& negative
 }
 
 LoadedCoefficients parseMatrixFile(TextReader& reader, const std::string& name) {
-  expectKeywordLine(reader, kMatrixKeyword, name);
+  if (!readKeywordLine(reader, kMatrixKeyword)) {
+    refuse(name);
+  }
   reader.startGroup();
   std::array<double, 9> c{};
   double largestMagnitude = 0;
@@ -86,7 +77,9 @@ LoadedCoefficients parseMatrixFile(TextReader& reader, const std::string& name) 
 }
 
 LoadedCoefficients parseOperatorFile(TextReader& reader, const std::string& name) {
-  expectKeywordLine(reader, kOperatorKeyword, name);
+  if (!readKeywordLine(reader, kOperatorKeyword)) {
+    refuse(name);
+  }
   reader.startGroup();
   std::array<double, 9> c{};
   double positiveSum = 0;

@@ -3,12 +3,17 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "colour/coefficient_sets.h"
 #include "files/dialect.h"
 #include "files/text_reader.h"
 
 namespace kuv {
+
+// The extensions matrix and operator file names get when they have none.
+inline constexpr std::string_view kMatrixExtension = ".mtx";
+inline constexpr std::string_view kOperatorExtension = ".opr";
 
 enum class MatrixKind { kRgb, kHsv };
 

@@ -14,7 +14,6 @@ namespace kuv {
 namespace {
 
 constexpr std::string_view kKeyword = "KUV_TABLE";
-constexpr std::string_view kExtension = ".tbl";  // the name's default, for its DOS name
 
 [[noreturn]] void refuse(const std::string& name) {
   endRun(ExitCode::kFile, errorLine("Invalid " + name));
@@ -24,9 +23,7 @@ constexpr std::string_view kExtension = ".tbl";  // the name's default, for its 
 
 void parseTransformTable(TextReader& reader, const std::string& name, ChannelTable& first,
                          ChannelTable& second, ChannelTable& third) {
-  // One byte more than the keyword, so that anything after it shows.
-  std::optional<std::string> keyword = reader.readLine(kKeyword.size() + 1);
-  if (!keyword || *keyword != kKeyword) {
+  if (!readKeywordLine(reader, kKeyword)) {
     refuse(name);
   }
   reader.startGroup();
@@ -48,7 +45,7 @@ void loadTransformTable(const std::string& name, std::string_view kind, ChannelT
   }
   std::string shown;
   {
-    SupportFile file = openSupportFile(name, kExtension, dialect);
+    SupportFile file = openSupportFile(name, kTableExtension, dialect);
     parseTransformTable(file.reader, file.name, first, second, third);
     shown = std::move(file.name);
   }  // closed before the report

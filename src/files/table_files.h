@@ -11,6 +11,9 @@
 
 namespace kuv {
 
+// The extension a table file's name gets when it has none.
+inline constexpr std::string_view kTableExtension = ".tbl";
+
 // Fills three tables (first, second, third) from the file `name` opened by
 // openSupportFile, storing each number's low 8 bits, then writes
 // "using " + kind + " transform table : " + the name it shows to `console`.

@@ -10,7 +10,6 @@
 namespace kuv {
 namespace {
 
-constexpr int kEndOfFileMark = 26;  // Ctrl-Z
 // The largest and smallest magnitudes of a real with a 40-bit significand,
 // which stored files and scripts were written against.
 const double kLargestReal = std::ldexp(1.0, 127) - std::ldexp(1.0, 87);
@@ -253,6 +252,12 @@ double TextReader::readReal() {
     return 0;
   }
   return *value;
+}
+
+bool readKeywordLine(TextReader& reader, std::string_view keyword) {
+  // One byte more than the keyword, so that anything after it shows.
+  std::optional<std::string> line = reader.readLine(keyword.size() + 1);
+  return line && *line == keyword;
 }
 
 }  // namespace kuv

@@ -12,6 +12,9 @@
 
 namespace kuv {
 
+// Ctrl-Z: the text of every file the system reads ends at the first one.
+constexpr char kEndOfFileMark = '\x1A';
+
 // The number syntax shared by option values and file tokens; the whole text
 // must be the number. Integers: optional sign, decimal (magnitude below 2^31)
 // or "$" hex (fits 32 bits).
@@ -66,5 +69,9 @@ class TextReader {
   bool ended_ = false;
   bool failed_ = false;
 };
+
+// Reads the first line of a table, matrix or operator file: true when it is
+// exactly `keyword` (case and all, nothing after it).
+bool readKeywordLine(TextReader& reader, std::string_view keyword);
 
 }  // namespace kuv

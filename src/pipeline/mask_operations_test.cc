@@ -75,34 +75,56 @@ TEST(MaskOperationsTest, OperatorIsExactThenClamped) {
     const char* name;
     Neighbourhood values;
     CoefficientSet set;
-    bool absolute;
+    bool absolute = false;  // -w
     int expected;
   };
   const Case cases[] = {
-      {"average of 255", all255, average, false, 251},  // 32130 / 128
-      {"edge, negative", aboveLit, edges, false, 0},    // -8160 / 32 = -255
-      {"edge, -w", aboveLit, edges, true, 255},
-      {"truncates toward zero", firstOne, {{-100}, 32, 10}, false, 7},  // -3 + 10
-      {"truncates toward zero, -w", firstOne, {{-100}, 32, 0}, true, 3},
-      {"40000 saturates", centre200, large, false, 255},  // wrapped to black in 16 bits
-      {"40000 saturates, -w", centre200, large, true, 255},
-      {"bias before absolute", centre100, unit, false, 0},  // 100 - 150
-      {"bias before absolute, -w", centre100, unit, true, 50},
-      {"largest weights",
-       all255,
-       {{kMax, kMax, kMax, kMax, kMax, kMax, kMax, kMax, kMax}, 1, 0},
-       false,
-       255},
-      {"smallest weights",
-       all255,
-       {{kMin, kMin, kMin, kMin, kMin, kMin, kMin, kMin, kMin}, 1, 32767},
-       false,
-       0},
-      {"smallest weights, -w",
-       all255,
-       {{kMin, kMin, kMin, kMin, kMin, kMin, kMin, kMin, kMin}, 1, 0},
-       true,
-       255},
+      {.name = "average of 255", .values = all255, .set = average, .expected = 251},  // 32130 / 128
+      {.name = "edge, negative",
+       .values = aboveLit,
+       .set = edges,
+       .expected = 0},  // -8160 / 32 = -255
+      {.name = "edge, -w", .values = aboveLit, .set = edges, .absolute = true, .expected = 255},
+      {.name = "truncates toward zero",
+       .values = firstOne,
+       .set = {{-100}, 32, 10},
+       .expected = 7},  // -3 + 10
+      {.name = "truncates toward zero, -w",
+       .values = firstOne,
+       .set = {{-100}, 32, 0},
+       .absolute = true,
+       .expected = 3},
+      {.name = "40000 saturates",
+       .values = centre200,
+       .set = large,
+       .expected = 255},  // wrapped to black in 16 bits
+      {.name = "40000 saturates, -w",
+       .values = centre200,
+       .set = large,
+       .absolute = true,
+       .expected = 255},
+      {.name = "bias before absolute",
+       .values = centre100,
+       .set = unit,
+       .expected = 0},  // 100 - 150
+      {.name = "bias before absolute, -w",
+       .values = centre100,
+       .set = unit,
+       .absolute = true,
+       .expected = 50},
+      {.name = "largest weights",
+       .values = all255,
+       .set = {{kMax, kMax, kMax, kMax, kMax, kMax, kMax, kMax, kMax}, 1, 0},
+       .expected = 255},
+      {.name = "smallest weights",
+       .values = all255,
+       .set = {{kMin, kMin, kMin, kMin, kMin, kMin, kMin, kMin, kMin}, 1, 32767},
+       .expected = 0},
+      {.name = "smallest weights, -w",
+       .values = all255,
+       .set = {{kMin, kMin, kMin, kMin, kMin, kMin, kMin, kMin, kMin}, 1, 0},
+       .absolute = true,
+       .expected = 255},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(int{applyOperator(c.values, c.set, c.absolute)}, c.expected) << c.name;
@@ -191,7 +213,7 @@ TEST(MaskOperationsTest, SmoothingSpreadsTowardsTheLowerRight) {
                       {0, 15, 23, 10, 3, 0},
                       {0, 3, 10, 10, 5, 2},
                       {0, 0, 3, 5, 5, 3}};
-  EXPECT_EQ(filterGrey(kDot, maskPlan({true, false, 5, false, false})), expected);
+  EXPECT_EQ(filterGrey(kDot, maskPlan({.preSmooth = true})), expected);
 }
 
 TEST(MaskOperationsTest, RanksOfADot) {
@@ -202,38 +224,42 @@ TEST(MaskOperationsTest, RanksOfADot) {
       spread[r][c] = 255;
     }
   }
-  EXPECT_EQ(filterGrey(kDot, maskPlan({false, true, 1, false, false})), spread);
-  EXPECT_EQ(filterGrey(kDot, maskPlan({false, true, 5, false, false})), black);
-  EXPECT_EQ(filterGrey(kDot, maskPlan({false, true, 9, false, false})), black);
+  EXPECT_EQ(filterGrey(kDot, maskPlan({.rankSelect = true, .rank = 1})), spread);
+  EXPECT_EQ(filterGrey(kDot, maskPlan({.rankSelect = true, .rank = 5})), black);
+  EXPECT_EQ(filterGrey(kDot, maskPlan({.rankSelect = true, .rank = 9})), black);
   // The corner sees only itself, its right, lower and lower-right neighbours.
   const Grid corner{{0, 0, 0}, {0, 90, 0}, {0, 0, 0}};
-  EXPECT_EQ(filterGrey(corner, maskPlan({false, true, 1, false, false}))[0][0], 90);
+  EXPECT_EQ(filterGrey(corner, maskPlan({.rankSelect = true, .rank = 1}))[0][0], 90);
 }
 
 TEST(MaskOperationsTest, UniformImagesStayUniform) {
   const Grid uniform(4, std::vector<int>(5, 137));
-  EXPECT_EQ(filterGrey(uniform, maskPlan({true, false, 5, false, false})), uniform);
+  EXPECT_EQ(filterGrey(uniform, maskPlan({.preSmooth = true})), uniform);
   for (int rank = 1; rank <= 9; ++rank) {
-    EXPECT_EQ(filterGrey(uniform, maskPlan({true, true, rank, false, false})), uniform) << rank;
+    EXPECT_EQ(filterGrey(uniform, maskPlan({.preSmooth = true, .rankSelect = true, .rank = rank})),
+              uniform)
+        << rank;
   }
 }
 
 TEST(MaskOperationsTest, OperatorOnGreyImages) {
   const CoefficientSet average{{14, 14, 14, 14, 14, 14, 14, 14, 14}, 128, 0};
-  EXPECT_EQ(filterGrey(Grid(3, std::vector<int>(4, 255)),
-                       maskPlan({false, false, 5, true, false}, average)),
+  EXPECT_EQ(filterGrey(Grid(3, std::vector<int>(4, 255)), maskPlan({.useOperator = true}, average)),
             Grid(3, std::vector<int>(4, 251)));
   const CoefficientSet edges{{0, -32, 0, -32, 128, -32, 0, -32, 0}, 32, 0};
   const Grid aboveLit{{0, 255, 0}, {0, 0, 0}, {0, 0, 0}};
-  EXPECT_EQ(filterGrey(aboveLit, maskPlan({false, false, 5, true, false}, edges))[1][1], 0);
-  EXPECT_EQ(filterGrey(aboveLit, maskPlan({false, false, 5, true, true}, edges))[1][1], 255);
+  EXPECT_EQ(filterGrey(aboveLit, maskPlan({.useOperator = true}, edges))[1][1], 0);
+  EXPECT_EQ(
+      filterGrey(aboveLit, maskPlan({.useOperator = true, .absoluteOperator = true}, edges))[1][1],
+      255);
   const CoefficientSet large{{0, 0, 0, 0, 200, 0, 0, 0, 0}, 1, 0};
   const Grid grey200(2, std::vector<int>(2, 200));
   const Grid white(2, std::vector<int>(2, 255));
-  EXPECT_EQ(filterGrey(grey200, maskPlan({false, false, 5, true, false}, large)), white);
-  EXPECT_EQ(filterGrey(grey200, maskPlan({false, false, 5, true, true}, large)), white);
+  EXPECT_EQ(filterGrey(grey200, maskPlan({.useOperator = true}, large)), white);
+  EXPECT_EQ(filterGrey(grey200, maskPlan({.useOperator = true, .absoluteOperator = true}, large)),
+            white);
   // -w without the operator leaves the image as it is.
-  EXPECT_EQ(filterGrey(kDot, maskPlan({false, false, 5, false, true})), kDot);
+  EXPECT_EQ(filterGrey(kDot, maskPlan({.absoluteOperator = true})), kDot);
 }
 
 }  // namespace

@@ -5,36 +5,51 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "files/file_identity.h"
 
 namespace kuv {
 
+// The input `completedName` (completed with its default `extension`) as found:
+// exactly, else in any letter case or by its DOS name; the completed name when
+// there is none, so that opening it fails under that name.
+std::string findInputFile(const std::string& completedName, std::string_view extension);
+
 // Opens `name` for reading. A file that can't be opened, or a directory, ends
 // the run with " error: Can't open " + name, exit 2.
 FileHandle openInputFile(const std::string& name);
 
+// Ends the run with " error: Can't overwrite " + name, exit 2.
+[[noreturn]] void endCantOverwrite(const std::string& name);
+
 // Ends the run with " error: Can't overwrite " + kept, exit 2, when writing
 // `output` would destroy `kept`: the same name, or the same existing file
-// (symlinks, hard links, "./a" and "a").
+// (symlinks, hard links, "./a" and "a"), or names that links lead to one
+// file not yet made.
 void refuseOverwrite(const std::string& output, const std::string& kept);
+
+// The same for an input given as `completed` and found as `kept`: also when
+// `output` is the completed name.
+void refuseOverwrite(const std::string& output, const std::string& completed,
+                     const std::string& kept);
 
 // A file being written. It is written under a temporary name in the folder of
 // the file it replaces, and put in place by commit() only, so a failed
 // conversion leaves the old file untouched and nothing new behind. A symlink
-// stays a symlink: the file it points to is the one replaced. A device (or a
+// stays a symlink: the file it leads to is the one replaced (or made). A device (or a
 // link to one) is written directly, as there is no file to keep.
 class OutputFile {
  public:
   // Failure here ends the run with " error: Can't write " + name, exit 2 (as
-  // every failed write below): a folder, a file that may not be written, or a
-  // folder where no temporary file can be made.
+  // every failed write below): a folder, a file that may not be written, a
+  // loop of links, or a folder where no temporary file can be made.
   explicit OutputFile(std::string name);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  std::FILE* file() const { return file_; }
+  std::FILE* file() const { return file_.get(); }
   const std::string& name() const { return name_; }
   void write(const void* bytes, std::size_t count);
   [[noreturn]] void failWrite() const;
@@ -43,20 +58,14 @@ class OutputFile {
 
  private:
   friend void commitPair(OutputFile& image, OutputFile& header);
-  // How the file reaches its name.
-  enum class Placing {
-    kRename,       // a temporary file, renamed over `target_` (maybe absent)
-    kInPlace,      // a device, a pipe: written directly, never removed
-    kThroughLink,  // a link to nothing: the file it names is made, removed on failure
-  };
-  std::string name_;
-  std::string target_;     // the file the name stands for (a link's target)
-  std::string temporary_;  // while it exists
-  std::FILE* file_ = nullptr;
-  Placing placing_ = Placing::kRename;
-  bool replacesFile_ = false;  // kRename over a file that exists
-  bool committed_ = false;
   bool putInPlace();
+
+  std::string name_;
+  std::string target_;     // the file the name stands for (where its links lead)
+  std::string temporary_;  // while it exists
+  FileHandle file_;
+  bool inPlace_ = false;       // a device or a pipe, written directly
+  bool replacesFile_ = false;  // a file of that name exists
 };
 
 // Commits both files, so that a failure leaves the old pair or nothing new: an

@@ -14,16 +14,6 @@
 namespace kuv {
 namespace {
 
-// Every entry under the current folder, links not followed: a stray temporary
-// file shows here.
-std::set<std::string> entriesHere() {
-  std::set<std::string> entries;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
-    entries.insert(entry.path().string());
-  }
-  return entries;
-}
-
 bool isLink(const std::string& name) {
   struct stat info {};
   return lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
@@ -63,14 +53,13 @@ TEST(OutputFileTest, TheNameChangesOnlyOnCommit) {
       if (c.link != nullptr) {
         ASSERT_EQ(symlink(c.link, "out.png"), 0);
       }
-      const std::set<std::string> before = entriesHere();
+      const std::set<std::string> before = folderEntries();
       {
         OutputFile output("out.png");
         output.write("new", 3);
         output.close();
-        if (c.oldTarget != nullptr) {
-          EXPECT_EQ(readFile(c.target), c.oldTarget) << c.what << ": changed while written";
-        }
+        EXPECT_EQ(fileExists(c.target), c.oldTarget != nullptr) << c.what << " while written";
+        EXPECT_EQ(readFile(c.target), c.oldTarget ? c.oldTarget : "") << c.what << " while written";
         if (commit) {
           output.commit();
         }
@@ -78,10 +67,10 @@ TEST(OutputFileTest, TheNameChangesOnlyOnCommit) {
       EXPECT_EQ(c.link != nullptr, isLink("out.png")) << c.what;
       if (commit) {
         EXPECT_EQ(readFile(c.target), "new") << c.what;
-        EXPECT_EQ(entriesHere().size(), before.size() + (c.oldTarget ? 0 : 1)) << c.what;
+        EXPECT_EQ(folderEntries().size(), before.size() + (c.oldTarget ? 0 : 1)) << c.what;
       } else {
         EXPECT_EQ(readFile(c.target), c.oldTarget ? c.oldTarget : "") << c.what;
-        EXPECT_EQ(entriesHere(), before) << c.what << ": something left behind";
+        EXPECT_EQ(folderEntries(), before) << c.what << ": something left behind";
       }
     }
   }
@@ -98,7 +87,7 @@ TEST(OutputFileTest, ADeviceIsWrittenWhereItIs) {
   }
   EXPECT_TRUE(isLink("null.png"));
   EXPECT_TRUE(isCharacterDevice("/dev/null"));
-  EXPECT_EQ(entriesHere(), std::set<std::string>{"./null.png"});
+  EXPECT_EQ(folderEntries(), std::set<std::string>{"null.png"});
 }
 
 TEST(OutputFileTest, WhatCantBeWrittenIsRefusedAtOnce) {
@@ -113,7 +102,7 @@ TEST(OutputFileTest, WhatCantBeWrittenIsRefusedAtOnce) {
     EXPECT_EQ(end.code, ExitCode::kFile) << name;
     EXPECT_EQ(end.message, errorLine(std::string("Can't write ") + name));
   }
-  EXPECT_EQ(entriesHere(), (std::set<std::string>{"./dir.png", "./link.png", "./loop.png"}));
+  EXPECT_EQ(folderEntries(), (std::set<std::string>{"dir.png", "link.png", "loop.png"}));
 }
 
 TEST(OutputFileTest, AReplacedFileKeepsItsPermissions) {
@@ -141,7 +130,7 @@ TEST(OutputFileTest, APairIsReplacedWholeOrNotAtAll) {
         writeFile("o.q0", "old image");
         writeFile("o.ipr", "old header");
       }
-      const std::set<std::string> before = entriesHere();
+      const std::set<std::string> before = folderEntries();
       RunEnd end{ExitCode::kSuccess, ""};
       {
         OutputFile image("o.q0");
@@ -164,15 +153,15 @@ TEST(OutputFileTest, APairIsReplacedWholeOrNotAtAll) {
         EXPECT_EQ(end.message, errorLine("Can't write o.ipr")) << what;
         EXPECT_EQ(readFile("o.q0"), oldPair ? "old image" : "") << what;
         EXPECT_EQ(fileExists("o.q0"), oldPair) << what;
-        std::set<std::string> expected = {"./o.ipr"};
+        std::set<std::string> expected = {"o.ipr"};
         if (oldPair) {
-          expected.insert("./o.q0");
+          expected.insert("o.q0");
         }
-        EXPECT_EQ(entriesHere(), expected) << what;
+        EXPECT_EQ(folderEntries(), expected) << what;
       } else {
         EXPECT_EQ(readFile("o.q0"), "image") << what;
         EXPECT_EQ(readFile("o.ipr"), "header") << what;
-        EXPECT_EQ(entriesHere(), (std::set<std::string>{"./o.ipr", "./o.q0"})) << what;
+        EXPECT_EQ(folderEntries(), (std::set<std::string>{"o.ipr", "o.q0"})) << what;
       }
     }
   }

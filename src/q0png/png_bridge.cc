@@ -103,13 +103,17 @@ void layOverWhite(std::span<std::uint8_t> pixels) {
   }
 }
 
-void convertQ0ToPng(const std::string& q0Name, const std::string& pngName, std::FILE* console) {
+void convertQ0ToPng(const std::string& completedName, const std::string& pngName,
+                    std::FILE* console) {
+  const std::string q0Name = findInputFile(completedName, ".q0");
   FileHandle q0 = openInputFile(q0Name);
-  refuseOverwrite(pngName, q0Name);
-  for (const char* extension : {".fal", ".ipr"}) {
-    refuseOverwrite(pngName, headerNameOf(q0Name, extension, kHostDialect));
+  refuseOverwrite(pngName, completedName, q0Name);
+  const ImageHeaders headers = findImageHeaders(q0Name, kHostDialect);
+  const std::string header = clashingHeader(pngName, completedName, q0Name, headers, kHostDialect);
+  if (!header.empty()) {
+    endCantOverwrite(header);
   }
-  const ImageGeometry geometry = resolveImageGeometry(q0Name, console, kHostDialect);
+  const ImageGeometry geometry = resolveImageGeometry(headers, console, kHostDialect);
   print(console, q0Name + " => " + pngName + "\r\n");
   OutputFile output(pngName);
   {
@@ -120,11 +124,13 @@ void convertQ0ToPng(const std::string& q0Name, const std::string& pngName, std::
   output.commit();
 }
 
-void convertPngToQ0(const std::string& pngName, const std::string& q0Name, std::FILE* console) {
+void convertPngToQ0(const std::string& completedName, const std::string& q0Name,
+                    std::FILE* console) {
+  const std::string pngName = findInputFile(completedName, ".png");
   FileHandle input = openInputFile(pngName);
   const std::string iprName = headerNameOf(q0Name, ".ipr", kHostDialect);
-  refuseOverwrite(q0Name, pngName);
-  refuseOverwrite(iprName, pngName);
+  refuseOverwrite(q0Name, completedName, pngName);
+  refuseOverwrite(iprName, completedName, pngName);
   refuseOverwrite(iprName, q0Name);  // "out.ipr" as the image would be its own header
   PngHandle png(PngHandle::Mode::kRead, input.get());
   PngSize size;

@@ -8,19 +8,22 @@
 
 namespace kuv {
 
-// Writes the Q0 image `q0Name` as the 8-bit RGB PNG `pngName`. The size is
-// read from the ".fal", then the ".ipr" header beside the image; with neither
+// Writes the Q0 image `completedName`, found as findInputFile says (q0Name
+// below: the name found), as the 8-bit RGB PNG `pngName`. The size is read from the ".fal",
+// then the ".ipr" header found beside the image (findImageHeaders); with neither
 // the line "assume Q0 size: 640 X 400" goes to `console` and that size is
 // used. Then `console` gets q0Name + " => " + pngName. Bytes past the size are
 // ignored. The PNG takes its name only when complete. Ends the run (exit 2,
 // an old PNG of that name left as it was, nothing new left behind) with
 // " error: Can't open ", " error: Invalid " + a bad header's name,
 // " error: Can't overwrite " (the PNG would be the image or one of its
-// headers), " error: Abnormal end of " + q0Name (shorter than its size) or
-// " error: Can't write " + pngName.
-void convertQ0ToPng(const std::string& q0Name, const std::string& pngName, std::FILE* console);
+// headers, as clashingHeader says), " error: Abnormal end of " + q0Name
+// (shorter than its size) or " error: Can't write " + pngName.
+void convertQ0ToPng(const std::string& completedName, const std::string& pngName,
+                    std::FILE* console);
 
-// Writes the PNG `pngName` as the Q0 image `q0Name`, and its size beside it
+// Writes the PNG `completedName`, found as findInputFile says (pngName below:
+// the name found), as the Q0 image `q0Name`, and its size beside it
 // as the ".ipr" header "W H" CR LF; `console` gets pngName + " => " + q0Name.
 // Every kind of PNG becomes 8-bit RGB: palette and greyscale are expanded to
 // RGB, 1, 2 and 4 bits to 8, 16 bits are scaled to 8 with rounding, and alpha
@@ -31,7 +34,8 @@ void convertQ0ToPng(const std::string& q0Name, const std::string& pngName, std::
 // truncated), " error: Larger than 32767 X 32767: " + pngName,
 // " error: Can't overwrite " (the Q0 or its header would be the PNG) or
 // " error: Can't write ".
-void convertPngToQ0(const std::string& pngName, const std::string& q0Name, std::FILE* console);
+void convertPngToQ0(const std::string& completedName, const std::string& q0Name,
+                    std::FILE* console);
 
 // RGBA pixels laid over white in place, leaving `pixels.size() / 4` RGB
 // pixels at the front: each channel becomes c x a / 255 + (255 - a), rounded.

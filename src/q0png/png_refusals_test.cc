@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -22,12 +21,12 @@ using Files = std::vector<std::pair<std::string, std::string>>;  // name, bytes
 
 struct RefusalCase {
   const char* what;
-  Files files;
+  Files files = {};
   bool toQ0;  // the direction: PNG to Q0, or Q0 to PNG
   const char* input;
   const char* output;
   std::string console;
-  std::vector<std::string> absent;  // files that must not be left behind
+  std::vector<std::string> absent = {};  // files that must not be left behind
 };
 
 std::vector<RefusalCase> refusalCases() {
@@ -42,106 +41,124 @@ std::vector<RefusalCase> refusalCases() {
   Files shortQ0AndOldPng = shortQ0;
   shortQ0AndOldPng.emplace_back("o.png", "old");
   return {
-      {"missing q0", {}, false, "none.q0", "o.png", errorLine("Can't open none.q0"), {"o.png"}},
-      {"missing png", {}, true, "none.png", "o.q0", errorLine("Can't open none.png"), {"o.q0"}},
-      {"no png",
-       {{"a.png", "KUV_TABLE\r\n"}},
-       true,
-       "a.png",
-       "o.q0",
-       errorLine("Invalid a.png"),
-       {"o.q0", "o.ipr"}},
-      {"empty png", {{"a.png", ""}}, true, "a.png", "o.q0", errorLine("Invalid a.png"), {"o.q0"}},
-      {"truncated png",
-       {{"a.png", truncatedPng()}},
-       true,
-       "a.png",
-       "o.q0",
-       "a.png => o.q0\r\n" + errorLine("Invalid a.png"),
-       {"o.q0", "o.ipr"}},
-      {"truncated png over an old pair",
-       {{"a.png", truncatedPng()}, {"o.q0", "old"}, {"o.ipr", "9 9\r\n"}},
-       true,
-       "a.png",
-       "o.q0",
-       "a.png => o.q0\r\n" + errorLine("Invalid a.png"),
-       {}},
-      {"wide png", {{"a.png", wide}}, true, "a.png", "o.q0", larger, {"o.q0"}},
-      {"tall png", {{"a.png", tall}}, true, "a.png", "o.q0", larger, {"o.q0"}},
-      {"short q0",
-       shortQ0,
-       false,
-       "pic.q0",
-       "o.png",
-       "pic.q0 => o.png\r\n" + errorLine("Abnormal end of pic.q0"),
-       {"o.png"}},
-      {"short q0 over an old png",
-       shortQ0AndOldPng,
-       false,
-       "pic.q0",
-       "o.png",
-       "pic.q0 => o.png\r\n" + errorLine("Abnormal end of pic.q0"),
-       {}},
-      {"bad header",
-       {{"pic.q0", "x"}, {"pic.ipr", "4 x\r\n"}},
-       false,
-       "pic.q0",
-       "o.png",
-       errorLine("Invalid pic.ipr"),
-       {"o.png"}},
-      {"no folder",
-       q0,
-       false,
-       "pic.q0",
-       "none/o.png",
-       "pic.q0 => none/o.png\r\n" + errorLine("Can't write none/o.png"),
-       {}},
-      {"full device",
-       q0,
-       false,
-       "pic.q0",
-       "full.png",  // a link to /dev/full, so a faulty clean-up can't reach the device
-       "pic.q0 => full.png\r\n" + errorLine("Can't write full.png"),
-       {}},
-      {"q0 over itself", q0, false, "pic.q0", "pic.q0", errorLine("Can't overwrite pic.q0"), {}},
-      {"q0 over its header",
-       q0,
-       false,
-       "pic.q0",
-       "pic.ipr",
-       errorLine("Can't overwrite pic.ipr"),
-       {}},
-      {"png over itself",
-       {{"a.png", png}},
-       true,
-       "a.png",
-       "./a.png",
-       errorLine("Can't overwrite a.png"),
-       {}},
-      {"png over the header",
-       {{"a.ipr", png}},
-       true,
-       "a.ipr",
-       "a.q0",
-       errorLine("Can't overwrite a.ipr"),
-       {"a.q0"}},
-      {"image named as its header",
-       {{"a.png", png}},
-       true,
-       "a.png",
-       "o.ipr",
-       errorLine("Can't overwrite o.ipr"),
-       {"o.ipr"}},
+      {.what = "missing q0",
+       .toQ0 = false,
+       .input = "none.q0",
+       .output = "o.png",
+       .console = errorLine("Can't open none.q0"),
+       .absent = {"o.png"}},
+      {.what = "missing png",
+       .toQ0 = true,
+       .input = "none.png",
+       .output = "o.q0",
+       .console = errorLine("Can't open none.png"),
+       .absent = {"o.q0"}},
+      {.what = "no png",
+       .files = {{"a.png", "KUV_TABLE\r\n"}},
+       .toQ0 = true,
+       .input = "a.png",
+       .output = "o.q0",
+       .console = errorLine("Invalid a.png"),
+       .absent = {"o.q0", "o.ipr"}},
+      {.what = "empty png",
+       .files = {{"a.png", ""}},
+       .toQ0 = true,
+       .input = "a.png",
+       .output = "o.q0",
+       .console = errorLine("Invalid a.png"),
+       .absent = {"o.q0"}},
+      {.what = "truncated png",
+       .files = {{"a.png", truncatedPng()}},
+       .toQ0 = true,
+       .input = "a.png",
+       .output = "o.q0",
+       .console = "a.png => o.q0\r\n" + errorLine("Invalid a.png"),
+       .absent = {"o.q0", "o.ipr"}},
+      {.what = "truncated png over an old pair",
+       .files = {{"a.png", truncatedPng()}, {"o.q0", "old"}, {"o.ipr", "9 9\r\n"}},
+       .toQ0 = true,
+       .input = "a.png",
+       .output = "o.q0",
+       .console = "a.png => o.q0\r\n" + errorLine("Invalid a.png")},
+      {.what = "wide png",
+       .files = {{"a.png", wide}},
+       .toQ0 = true,
+       .input = "a.png",
+       .output = "o.q0",
+       .console = larger,
+       .absent = {"o.q0"}},
+      {.what = "tall png",
+       .files = {{"a.png", tall}},
+       .toQ0 = true,
+       .input = "a.png",
+       .output = "o.q0",
+       .console = larger,
+       .absent = {"o.q0"}},
+      {.what = "short q0",
+       .files = shortQ0,
+       .toQ0 = false,
+       .input = "pic.q0",
+       .output = "o.png",
+       .console = "pic.q0 => o.png\r\n" + errorLine("Abnormal end of pic.q0"),
+       .absent = {"o.png"}},
+      {.what = "short q0 over an old png",
+       .files = shortQ0AndOldPng,
+       .toQ0 = false,
+       .input = "pic.q0",
+       .output = "o.png",
+       .console = "pic.q0 => o.png\r\n" + errorLine("Abnormal end of pic.q0")},
+      {.what = "bad header",
+       .files = {{"pic.q0", "x"}, {"pic.ipr", "4 x\r\n"}},
+       .toQ0 = false,
+       .input = "pic.q0",
+       .output = "o.png",
+       .console = errorLine("Invalid pic.ipr"),
+       .absent = {"o.png"}},
+      {.what = "no folder",
+       .files = q0,
+       .toQ0 = false,
+       .input = "pic.q0",
+       .output = "none/o.png",
+       .console = "pic.q0 => none/o.png\r\n" + errorLine("Can't write none/o.png")},
+      {.what = "full device",
+       .files = q0,
+       .toQ0 = false,
+       .input = "pic.q0",
+       .output = "full.png",  // a link to /dev/full, so a faulty clean-up can't reach the device
+       .console = "pic.q0 => full.png\r\n" + errorLine("Can't write full.png")},
+      {.what = "q0 over itself",
+       .files = q0,
+       .toQ0 = false,
+       .input = "pic.q0",
+       .output = "pic.q0",
+       .console = errorLine("Can't overwrite pic.q0")},
+      {.what = "q0 over its header",
+       .files = q0,
+       .toQ0 = false,
+       .input = "pic.q0",
+       .output = "pic.ipr",
+       .console = errorLine("Can't overwrite pic.ipr")},
+      {.what = "png over itself",
+       .files = {{"a.png", png}},
+       .toQ0 = true,
+       .input = "a.png",
+       .output = "./a.png",
+       .console = errorLine("Can't overwrite a.png")},
+      {.what = "png over the header",
+       .files = {{"a.ipr", png}},
+       .toQ0 = true,
+       .input = "a.ipr",
+       .output = "a.q0",
+       .console = errorLine("Can't overwrite a.ipr"),
+       .absent = {"a.q0"}},
+      {.what = "image named as its header",
+       .files = {{"a.png", png}},
+       .toQ0 = true,
+       .input = "a.png",
+       .output = "o.ipr",
+       .console = errorLine("Can't overwrite o.ipr"),
+       .absent = {"o.ipr"}},
   };
-}
-
-// Every entry of the current folder, links not followed.
-std::set<std::string> entriesHere() {
-  std::set<std::string> entries;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    entries.insert(entry.path().filename().string());
-  }
-  return entries;
 }
 
 TEST(PngRefusalTest, BadFilesEndTheRunAndLeaveNothing) {
@@ -166,7 +183,7 @@ TEST(PngRefusalTest, BadFilesEndTheRunAndLeaveNothing) {
       EXPECT_EQ(readFile(name), bytes) << c.what << ": " << name << " changed";
       before.insert(name);
     }
-    EXPECT_EQ(entriesHere(), before) << c.what << ": something left behind";
+    EXPECT_EQ(folderEntries(), before) << c.what << ": something left behind";
   }
   struct stat info {};
   EXPECT_TRUE(stat("/dev/full", &info) == 0 && S_ISCHR(info.st_mode));
@@ -204,7 +221,7 @@ TEST(PngRefusalTest, AFullDiskLeavesTheOldFiles) {
     writeFile("o.png", "old");
     writeFile("o.q0", "old");
     writeFile("o.ipr", "1 1\r\n");
-    const std::set<std::string> before = entriesHere();
+    const std::set<std::string> before = folderEntries();
     RunEnd end{ExitCode::kSuccess, ""};
     {
       const FileSizeLimit limit(1000);
@@ -215,7 +232,7 @@ TEST(PngRefusalTest, AFullDiskLeavesTheOldFiles) {
     }
     EXPECT_EQ(end.message, errorLine(toQ0 ? "Can't write o.q0" : "Can't write o.png"));
     EXPECT_EQ(readFile("o.png") + readFile("o.q0") + readFile("o.ipr"), "oldold1 1\r\n");
-    EXPECT_EQ(entriesHere(), before) << (toQ0 ? "-r" : "") << ": something left behind";
+    EXPECT_EQ(folderEntries(), before) << (toQ0 ? "-r" : "") << ": something left behind";
   }
 }
 
@@ -230,6 +247,12 @@ TEST(PngRefusalTest, FoldersAndLinksAreNoShortcut) {
   end = runEndOf([&] { convertQ0ToPng("pic.q0", "link.png", console.file()); });
   EXPECT_EQ(end.message, errorLine("Can't overwrite pic.q0"));
   EXPECT_EQ(readFile("pic.q0"), "abc");
+  // A header linked to the image not yet made would be written over it.
+  writeFile("pic.png", encodeTestPng(pngOf(1, 1, PNG_COLOR_TYPE_RGB, 8, bytesFrom({1, 2, 3}))));
+  symlink("o.q0", "o.ipr");
+  end = runEndOf([&] { convertPngToQ0("pic.png", "o.q0", console.file()); });
+  EXPECT_EQ(end.message, errorLine("Can't overwrite o.q0"));
+  EXPECT_FALSE(fileExists("o.q0"));
 }
 
 // libpng's own handlers print warnings and errors to stderr.

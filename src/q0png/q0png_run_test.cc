@@ -78,5 +78,18 @@ TEST(Q0pngRunTest, RunsEndWithTheirExitCodes) {
   EXPECT_EQ(readFile("back.ipr"), "2 1\r\n");
 }
 
+TEST(Q0pngRunTest, ImagesAndHeadersFromDosAreFoundInAnyCase) {
+  ScratchFolder folder;
+  writeFile("PICTURES.Q0", "abcdef");
+  writeFile("PICTURES.IPR", "2 1\r\n\x1A");
+  CapturedConsole console;
+  EXPECT_EQ(runQ0png({"pictures_of_cats", "out"}, console.file()), 0);
+  EXPECT_EQ(runQ0png({"-r", "OUT", "back"}, console.file()), 0);
+  EXPECT_EQ(runQ0png({"pictures", "pictures.ipr"}, console.file()), 2);
+  EXPECT_EQ(console.text(), "PICTURES.Q0 => out.png\r\nout.png => back.q0\r\n" +
+                                errorLine("Can't overwrite PICTURES.IPR"));
+  EXPECT_EQ(readFile("back.q0"), "abcdef");
+}
+
 }  // namespace
 }  // namespace kuv

@@ -1,0 +1,32 @@
+// Putting a finished file in the place of an old one in one step, so that the
+// name holds the old file or the new one, whole. file_replacement_posix.cc
+// answers these on POSIX hosts.
+#pragma once
+
+#include <string>
+
+#include "files/file_identity.h"
+
+namespace kuv {
+
+// A new, empty file in the folder of `target`, named "." + its entry + a
+// unique suffix (so that a glob for the results never takes it), with the
+// permissions of `target`, or of a new file when there is none.
+struct ReplacementFile {
+  FileHandle file;  // null when none could be made
+  std::string name;
+};
+ReplacementFile createReplacementFor(const std::string& target);
+
+// Renames `replacement` over `target`, which need not exist, in one step;
+// false when that fails.
+bool putInPlaceOf(const std::string& replacement, const std::string& target);
+
+// Gives the existing file `path` the second name `name` (a hard link); false
+// where that fails or the file system has no such names.
+bool addSecondName(const std::string& path, const std::string& name);
+
+// True when this process may write the existing file `path`.
+bool mayWrite(const std::string& path);
+
+}  // namespace kuv

@@ -1,0 +1,72 @@
+// Replacement files on Windows: a new file beside the target, moved over it in one step.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <string>
+#include <utility>
+
+#include "files/code_page.h"
+#include "files/file_replacement.h"
+
+namespace kuv {
+namespace {
+
+// The position just after the last "\", "/" or ":" that is not a second byte.
+std::size_t entryStart(const std::string& path) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (isHostLeadByte(static_cast<std::uint8_t>(path[i])) && i + 1 < path.size()) {
+      ++i;
+    } else if (path[i] == '\\' || path[i] == '/' || path[i] == ':') {
+      start = i + 1;
+    }
+  }
+  return start;
+}
+
+}  // namespace
+
+// Windows files have no permission bits to carry over; a read-only target stays refused by
+// mayWrite.
+ReplacementFile createReplacementFor(const std::string& target) {
+  const std::size_t start = entryStart(target);
+  const std::string stem = target.substr(0, start) + "." + target.substr(start, 200) + ".";
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string name =
+        stem + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
+    // CREATE_NEW: never a file that is there already.
+    HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) {
+        continue;
+      }
+      return {};
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_WRONLY);
+    FileHandle file(fd >= 0 ? _fdopen(fd, "wb") : nullptr);
+    if (!file) {
+      fd >= 0 ? _close(fd) : CloseHandle(handle);
+      DeleteFileA(name.c_str());
+      return {};
+    }
+    return {std::move(file), name};
+  }
+  return {};
+}
+
+bool putInPlaceOf(const std::string& replacement, const std::string& target) {
+  return MoveFileExA(replacement.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool addSecondName(const std::string& path, const std::string& name) {
+  return CreateHardLinkA(name.c_str(), path.c_str(), nullptr) != 0;
+}
+
+bool mayWrite(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+}  // namespace kuv

@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# Tests tools/kuv-many for real: two ssh servers on 127.0.0.1, each on its own port with a
+# throw-away host key and a home folder of its own (two machines, as far as the runs can tell),
+# a throw-away client key, a dozen images of which one is broken. Every returned file must equal
+# a local run's byte for byte, and the exit status must be the count of images not written; then
+# the same with ":" (this machine) alone. Everything lives in one temporary folder, removed at
+# the end with both servers stopped. Takes well under a minute; not part of tools/run-tests.sh.
+# Needs parallel, openssh-server, openssh-client and rsync (installed with apt-get when run as
+# root and missing). Usage: bash tools/test-many-machines.sh   (KUV=path tests another kuv)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tree=$PWD
+
+missing=()
+for need in parallel:parallel sshd:openssh-server ssh:openssh-client ssh-keygen:openssh-client \
+  rsync:rsync; do
+  command -v "${need%%:*}" >/dev/null || [[ -x /usr/sbin/${need%%:*} ]] || missing+=("${need#*:}")
+done
+if [[ ${#missing[@]} -gt 0 ]]; then
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "install these Debian packages first: ${missing[*]}" >&2
+    exit 1
+  fi
+  DEBIAN_FRONTEND=noninteractive timeout 600 apt-get install -y -q --no-install-recommends \
+    "${missing[@]}"
+fi
+if [[ -z ${KUV:-} ]]; then
+  cmake -S . -B build/release -G Ninja >/dev/null
+  timeout 1200 cmake --build build/release --target kuv >/dev/null
+  KUV=$tree/build/release/kuv
+fi
+export KUV
+
+scratch=$(mktemp -d /tmp/kuv-many.XXXXXX)
+server_pids=()
+made_privsep=0
+cleanup() {
+  set +e
+  for host in a b; do
+    [[ -S $scratch/control-machine-$host ]] && ssh -F "$scratch/ssh_config" -O exit "machine-$host" 2>/dev/null
+  done
+  for pid in "${server_pids[@]}"; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  [[ $made_privsep -eq 1 ]] && rmdir /run/sshd
+  rm -rf -- "$scratch"
+}
+trap cleanup EXIT
+
+# sshd run by root insists on its privilege separation folder (empty; Debian's service makes it).
+if [[ $(id -u) -eq 0 && ! -d /run/sshd ]]; then
+  mkdir -m 0755 /run/sshd
+  made_privsep=1
+fi
+
+ssh-keygen -q -t ed25519 -N '' -C kuv-many-test -f "$scratch/client"
+cat >"$scratch/ssh_config" <<EOF
+Host *
+  HostName 127.0.0.1
+  User $(id -un)
+  IdentityFile $scratch/client
+  IdentitiesOnly yes
+  UserKnownHostsFile $scratch/known_hosts
+  GlobalKnownHostsFile /dev/null
+  StrictHostKeyChecking yes
+  BatchMode yes
+  ConnectTimeout 5
+  ServerAliveInterval 5
+  ServerAliveCountMax 2
+  ControlMaster auto
+  ControlPath $scratch/control-%n
+  ControlPersist 30
+  LogLevel ERROR
+EOF
+
+# Starts the server of machine $1 on a free port; its sessions start in, and take as their home,
+# a folder of their own, and each command they run is noted in commands-$1.
+start_server() {
+  local host=$1 home=$scratch/home-$1 port pid
+  mkdir "$home"
+  ssh-keygen -q -t ed25519 -N '' -C "machine-$host" -f "$scratch/host-$host"
+  for _ in 1 2 3 4 5; do
+    port=$((20000 + RANDOM % 40000))
+    cat >"$scratch/sshd-$host.conf" <<EOF
+ListenAddress 127.0.0.1:$port
+HostKey $scratch/host-$host
+PidFile $scratch/sshd-$host.pid
+AuthorizedKeysFile $scratch/client.pub
+AllowUsers $(id -un)
+PermitRootLogin prohibit-password
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+StrictModes no
+X11Forwarding no
+AllowTcpForwarding no
+SetEnv HOME=$home
+ForceCommand cd "\$HOME" && printf '%s\\n' "\$SSH_ORIGINAL_COMMAND" >>$scratch/commands-$host && exec "\$SHELL" -c "\$SSH_ORIGINAL_COMMAND"
+EOF
+    : >"$scratch/sshd-$host.log"
+    /usr/sbin/sshd -D -f "$scratch/sshd-$host.conf" -E "$scratch/sshd-$host.log" &
+    pid=$!
+    for _ in $(seq 50); do
+      grep -q 'Server listening' "$scratch/sshd-$host.log" && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if grep -q 'Server listening' "$scratch/sshd-$host.log"; then
+      server_pids+=("$pid")
+      printf 'Host machine-%s\n  Port %s\n  HostKeyAlias machine-%s\n' "$host" "$port" "$host" \
+        >>"$scratch/ssh_config.hosts"
+      echo "machine-$host $(cat "$scratch/host-$host.pub")" >>"$scratch/known_hosts"
+      return
+    fi
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true
+  done
+  echo "sshd for machine $host did not start:" >&2
+  cat "$scratch/sshd-$host.log" >&2
+  exit 1
+}
+start_server a
+start_server b
+# ssh uses the first value it meets, so the per-host lines go before "Host *".
+cat "$scratch/ssh_config.hosts" "$scratch/ssh_config" >"$scratch/ssh_config.all"
+mv "$scratch/ssh_config.all" "$scratch/ssh_config"
+export PARALLEL_SSH="ssh -F $scratch/ssh_config"
+export HOME=$scratch/home-local  # parallel keeps its notes in ~/.parallel
+mkdir "$HOME"
+for host in a b; do
+  timeout 20 ssh -F "$scratch/ssh_config" "machine-$host" true
+done
+
+# A dozen images of different sizes, with .ipr, .fal, an upper-case header or none (640 x 400),
+# in two folders; one image is shorter than its header says.
+data=$scratch/data
+mkdir -p "$data/photos/more" "$data/support"
+cp samples/KUV.PRC samples/KUV.GTH samples/*.tbl samples/*.mtx samples/*.opr "$data/support/"
+images=()
+for number in $(seq 1 11); do
+  folder=photos
+  ((number > 6)) && folder=photos/more
+  name=$folder/image$number
+  ((number == 11)) && name="$folder/image 11 (last)"  # blanks and brackets survive every step
+  width=$((20 + number))
+  height=$((10 + 2 * number))
+  head -c $((width * height * 3)) /dev/urandom >"$data/$name.q0"
+  case $((number % 3)) in
+    0) printf '%s %s\r\n' "$width" "$height" >"$data/$name.ipr" ;;
+    1) printf 'image %s\r\n%s\r\n%s\r\n' "$number" "$width" "$height" >"$data/$name.fal" ;;
+    2) printf '%s %s\r\n' "$width" "$height" >"$data/$name.ipr"
+       printf 'both\r\n%s %s\r\n' "$width" "$height" >"$data/$name.fal" ;;
+  esac
+  images+=("$name.q0")
+done
+head -c $((640 * 400 * 3)) /dev/urandom >"$data/photos/WIDE.q0"
+printf '640 400\r\n' >"$data/photos/WIDE.IPR"
+images+=(photos/WIDE.q0)
+head -c 100 /dev/urandom >"$data/photos/broken.q0"
+printf '30 30\r\n' >"$data/photos/broken.ipr"
+images+=(photos/broken.q0)
+options=(-pWARM -gv1.2)
+
+# The reference: each image run here, one at a time; a failed run leaves no output.
+mkdir "$scratch/expected" "$scratch/local"
+expected_failures=0
+for image in "${images[@]}"; do
+  output=$scratch/expected/${image##*/}
+  if ! (cd "$scratch/local" && KUVPATH=$data/support "$KUV" "${options[@]}" "$data/$image" \
+    "$output" >/dev/null); then
+    expected_failures=$((expected_failures + 1))
+    rm -f "$output" "${output%.*}.fal" "${output%.*}.ipr"
+  fi
+done
+[[ $expected_failures -eq 1 ]] || { echo "the reference run failed $expected_failures images" >&2; exit 1; }
+
+failures=0
+# Runs kuv-many with hosts $1 into folder $2 and compares with the reference.
+check_run() {
+  local hosts=$1 output=$2 status=0
+  (cd "$data" && timeout 300 "$tree/tools/kuv-many" "$hosts" support "$output" "${options[@]}" \
+    "${images[@]}") >"$scratch/$output.log" 2>&1 || status=$?
+  if [[ $status -ne $expected_failures ]]; then
+    echo "FAIL ($hosts): exit status $status, expected $expected_failures" >&2
+    cat "$scratch/$output.log" >&2
+    failures=$((failures + 1))
+  fi
+  if ! diff -r "$scratch/expected" "$data/$output" >&2; then
+    echo "FAIL ($hosts): the outputs differ from the local run" >&2
+    failures=$((failures + 1))
+  fi
+  if compgen -G "$data/.kuv-many*" >/dev/null; then
+    echo "FAIL ($hosts): a work folder is left in the current folder" >&2
+    failures=$((failures + 1))
+  fi
+}
+check_run 2/machine-a,2/machine-b warm
+for host in a b; do
+  # Each machine logs the commands it ran; an image it sent back shows that it ran a job.
+  if ! grep -q -- '--sender .*\.q0$' "$scratch/commands-$host"; then
+    echo "FAIL: machine $host ran nothing" >&2
+    failures=$((failures + 1))
+  fi
+  # parallel may keep an empty ~/.parallel/tmp; nothing else may stay.
+  left=$(find "$scratch/home-$host" -mindepth 1 ! -type d; find "$scratch/home-$host" -mindepth 1 \
+    -type d ! -path '*/.parallel' ! -path '*/.parallel/tmp')
+  if [[ -n $left ]]; then
+    echo "FAIL: left on machine $host: $left" >&2
+    failures=$((failures + 1))
+  fi
+done
+check_run : here
+
+cleanup
+trap - EXIT
+if pgrep -f -- "$scratch" >&2; then
+  echo "FAIL: processes left running" >&2
+  failures=$((failures + 1))
+fi
+if [[ $failures -eq 0 ]]; then
+  echo "kuv-many: ${#images[@]} images over two ssh machines and over this one: all as expected"
+fi
+exit $((failures > 0))
