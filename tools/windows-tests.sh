@@ -54,6 +54,15 @@ echo "-- code page 1252"
 LANG=C.UTF-8 LC_ALL='' timeout 300 ctest --test-dir "$build" -j "$jobs" --output-on-failure \
   -R 'CodePage'
 
+echo "-- the Japanese help on a console"
+# script gives Wine a terminal, which it makes the program's console: the help must reach it
+# as characters (the terminal shows them in UTF-8), not as Shift-JIS bytes.
+help=$(cd "$build" && timeout 120 script -qc "$wine kuv.exe" /dev/null </dev/null || true)
+if ! LC_ALL=C grep -q '例:' <<<"$help" || LC_ALL=C grep -q $'\x97\xe1' <<<"$help"; then
+  echo "the Japanese help did not reach the console as text" >&2
+  exit 1
+fi
+
 echo "-- kuv.exe against the Linux kuv"
 timeout 1200 cmake --build build/release --target kuv cli_tests
 KUV_WINDOWS_COMMAND="$wine $PWD/$build/kuv.exe" timeout 900 \
