@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 jobs=$(nproc)
 
+echo "== layers"
+bash tools/check-layers.sh
+
 echo "== format"
 find src tests tools $(ls -d bench fuzz 2>/dev/null) -name '*.cc' -o -name '*.h' | xargs clang-format --dry-run --Werror
 
