@@ -107,7 +107,7 @@ std::string danglingTarget(std::string path) {
       return {};
     }
     target.resize(static_cast<std::size_t>(length));
-    path = target[0] == '/' ? target : folderOf(path) + target;
+    path = target[0] == '/' ? target : folderOf(path).append(target);
     followed = true;
   }
   return followed ? path : std::string{};
