@@ -96,7 +96,7 @@ TEST(CliProcedureTest, FoundAlongKuvpath) {
 
 TEST(CliHeaderTest, GeometryFromHeadersAndTheirCopies) {
   ScratchFolder folder;
-  std::string pixels = randomImage(3 * 2 * 3, 4);
+  std::string pixels = randomImage(3, 2, 4);
   writeFile("in.q0", pixels);
   writeFile("in.fal", "1024 768\r\n3 2\r\ncomment\x1Atrailing");
   CliResult fal = runKuvCommand({"in", "out"});
@@ -126,7 +126,7 @@ TEST(CliHeaderTest, InvalidHeadersStopBeforeTheOutput) {
 
 TEST(CliHeaderTest, OutputNamedLikeAHeaderKeepsItsImage) {
   ScratchFolder folder;
-  std::string pixels = randomImage(2 * 2 * 3, 8);
+  std::string pixels = randomImage(2, 2, 8);
   writeImage("in", 2, 2, pixels);
   CliResult result = runKuvCommand({"in", "out.ipr"});
   EXPECT_EQ(result.exitCode, 0);
@@ -139,7 +139,7 @@ TEST(CliSearchTest, TablesFoundAlongPathOrInTheLibrary) {
   mkdir("same.tbl", 0755);  // a folder is never the file
   writeFile("tables/same.tbl", kIdentityTable);
   writeFile("tables/KUV.GTH", "library\r\nSECTION.TBL\r\n" + kIdentityTable);
-  std::string pixels = randomImage(2 * 2 * 3, 2);
+  std::string pixels = randomImage(2, 2, 2);
   writeImage("in", 2, 2, pixels);
   const std::string path = "PATH=" + folder.path() + "/nowhere:" + folder.path() + "/tables";
   CliResult found = runKuvCommand({"-tsame", "in", "out"}, {path});

@@ -18,7 +18,7 @@
 namespace kuv {
 namespace {
 
-const std::string kPixels = randomImage(2 * 2 * 3, 21);
+const std::string kPixels = randomImage(2, 2, 21);
 const std::string kHeader = "2 2\r\n";
 
 struct File {
@@ -247,7 +247,7 @@ TEST(CliHardeningTest, TheWidestImage) {
   const int width = 32767;
   writeFile("o.opr", "KUV_OPERATOR\r\n0 0 0 0 1 0 0 0 0 0\r\n");
   for (int height : {1, 3}) {
-    std::string pixels = randomImage(std::size_t{3} * width * static_cast<std::size_t>(height), 31);
+    std::string pixels = randomImage(width, height, 31);
     writeImage("in", width, height, pixels);
     CliResult copy = runKuvCommand({"in", "out"});
     EXPECT_EQ(copy.exitCode, 0) << height;

@@ -34,8 +34,8 @@ std::string runConsole(const std::string& in, const std::string& out, int height
 // name.q0 with `pixels` and name.ipr with the size.
 void writeImage(const std::string& name, int width, int height, const std::string& pixels);
 
-// Reproducible noise.
-std::string randomImage(std::size_t bytes, unsigned seed);
+// Reproducible noise: the pixels of a width x height image.
+std::string randomImage(int width, int height, unsigned seed);
 
 // The path of the built kuv binary and of the source tree.
 std::string kuvBinary();
