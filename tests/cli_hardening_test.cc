@@ -1,11 +1,8 @@
 // The kuv binary on bad input: what it refuses, and that it never harms the input.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -188,14 +185,7 @@ void makeUnopenable(const std::string& name, Unopenable way) {
     ASSERT_EQ(chmod(name.c_str(), 0), 0);
     return;
   }
-  unlink(name.c_str());
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, name.c_str(), sizeof address.sun_path - 1);
-  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  close(fd);  // the socket file stays
+  ASSERT_TRUE(makeSocket(name));
 }
 
 void expectUnopenableRefused(Unopenable way) {

@@ -133,11 +133,6 @@ std::string runConsole(const std::string& in, const std::string& out, int height
   return text + "\r\ndone ...\r\n";
 }
 
-void writeImage(const std::string& name, int width, int height, const std::string& pixels) {
-  writeFile(name + ".q0", pixels);
-  writeFile(name + ".ipr", std::to_string(width) + " " + std::to_string(height) + "\r\n");
-}
-
 std::string randomImage(int width, int height, unsigned seed) {
   std::mt19937 random(seed);
   std::string image(
@@ -150,9 +145,6 @@ std::string randomImage(int width, int height, unsigned seed) {
 
 std::string kuvBinary() {
   return KUV_BINARY;
-}
-std::string sourceDir() {
-  return KUV_SOURCE_DIR;
 }
 
 }  // namespace kuv

@@ -53,12 +53,7 @@ TEST(ImageGeometryTest, ReadsWidthAndHeight) {
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
-    if (c.fal != nullptr) {
-      writeFile("pic.fal", c.fal);
-    }
-    if (c.ipr != nullptr) {
-      writeFile("pic.ipr", c.ipr);
-    }
+    writeHeaders("pic", c.fal, c.ipr);
     ImageGeometry geometry;
     const std::string label = describe(c.fal, c.ipr);
     EXPECT_EQ(readBoth(geometry), std::nullopt) << label;
@@ -88,12 +83,7 @@ TEST(ImageGeometryTest, RefusesInvalidHeaders) {
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
-    if (c.fal != nullptr) {
-      writeFile("pic.fal", c.fal);
-    }
-    if (c.ipr != nullptr) {
-      writeFile("pic.ipr", c.ipr);
-    }
+    writeHeaders("pic", c.fal, c.ipr);
     ImageGeometry geometry;
     EXPECT_EQ(readBoth(geometry), "\a error: Invalid " + std::string(c.refused) + "\r\n")
         << describe(c.fal, c.ipr);
