@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cli_support.h"
-#include "driver/help_screens.h"
 #include "test_support.h"
 
 namespace kuv {
@@ -29,13 +28,13 @@ TEST(CliHelpTest, EnglishHelpAnywhereEndsTheRun) {
        {std::vector<std::string>{"-e"}, {"none", "other", "-english"}}) {
     CliResult result = runKuvCommand(words);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.output, kBanner + englishHelpText());
+    EXPECT_EQ(result.output, kBanner + testData("help/english.txt"));
   }
 }
 
 TEST(CliHelpTest, MisuseAndUnknownOptions) {
   ScratchFolder folder;
-  const std::string help = usageText(HelpEncoding::kShiftJis);
+  const std::string help = testData("help/usage-shift-jis.txt");
   struct Case {
     const char* word;
     const char* error;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "cli_support.h"
-#include "driver/help_screens.h"
 #include "test_support.h"
 
 namespace kuv {
@@ -296,7 +295,7 @@ void expectHugeCase(const HugeCase& c) {
 }
 
 std::string misuse(const std::string& text) {
-  return "\a error: Misuse of option -" + text + "\r\n" + usageText(HelpEncoding::kShiftJis);
+  return "\a error: Misuse of option -" + text + "\r\n" + testData("help/usage-shift-jis.txt");
 }
 
 TEST(CliHardeningTest, HugeOptionValues) {

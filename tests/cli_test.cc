@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cli_support.h"
-#include "driver/help_screens.h"
 #include "test_support.h"
 
 namespace kuv {
@@ -16,7 +15,7 @@ namespace {
 
 TEST(CliTest, UsageErrorsShowTheJapaneseHelp) {
   ScratchFolder folder;
-  const std::string help = usageText(HelpEncoding::kShiftJis);
+  const std::string help = testData("help/usage-shift-jis.txt");
   struct Case {
     std::vector<std::string> words;
     std::string error;
