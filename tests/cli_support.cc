@@ -1,3 +1,4 @@
+// Spawning a built binary with a clean environment and capturing its console.
 #include "cli_support.h"
 
 #include <fcntl.h>

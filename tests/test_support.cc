@@ -1,3 +1,4 @@
+// Run ends caught, scratch folders, captured consoles and the fixture files of the tests.
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Header names, the geometry read from .fal and .ipr, and the guarded copy beside the output.
 #include "files/header_files.h"
 
 #include <gtest/gtest.h>

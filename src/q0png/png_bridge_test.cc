@@ -1,3 +1,4 @@
+// Q0 to PNG and back: round trips, the size from the headers, every kind of PNG made RGB.
 #include "q0png/png_bridge.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// What q0png refuses (bad PNGs, its own files as output, folders, links): it leaves nothing
+// behind, changes no input and lets libpng write nothing to standard error.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// The q0png command line: its words, its usage screen and the exit code of each ending.
 #include "q0png/q0png_run.h"
 
 #include <gtest/gtest.h>
