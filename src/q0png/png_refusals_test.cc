@@ -1,5 +1,4 @@
-// What q0png refuses (bad PNGs, its own files as output, folders, links): it leaves nothing
-// behind, changes no input and lets libpng write nothing to standard error.
+// What q0png refuses (bad PNGs, its own files, folders, links), with nothing left or changed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
