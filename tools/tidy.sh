@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs clang-tidy 14 (the checks in .clang-tidy) on every source file of the build, tests,
-# fuzzers and benchmarks included, in build/tidy. A file that passed is not checked again until
-# it, a header of ours or a .clang-tidy changes (build/tidy/passed/ holds the stamps).
+# fuzzers and benchmarks included, in build/tidy. The static analyzer (clang-analyzer-*) skips
+# the test files: on GoogleTest's macros it takes some 40 s a file, several times the rest.
+# A file that passed is not checked again until it, a header of ours or a .clang-tidy changes
+# (build/tidy/passed/ holds the stamps).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/tidy
@@ -26,7 +28,14 @@ check_one() {  # check_one FILE: clang-tidy's output only when it finds somethin
   local file=$1
   local log
   log="$build/logs/$(basename "$file").log"
-  if clang-tidy-14 -p "$build" --quiet "$file" >"$log" 2>&1; then
+  local skip=()
+  case $(basename "$file") in
+    *_test.cc | test_*) skip=(--checks=-clang-analyzer-*) ;;
+  esac
+  case $file in
+    */tests/*) skip=(--checks=-clang-analyzer-*) ;;
+  esac
+  if clang-tidy-14 -p "$build" --quiet "${skip[@]}" "$file" >"$log" 2>&1; then
     touch "$build/passed/$(sha256sum <"$file" | cut -c1-16)-$shared"
   else
     grep -v -E '^[0-9]+ warnings? generated|^Suppressed|^Use -header-filter' "$log"
