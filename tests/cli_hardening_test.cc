@@ -1,24 +1,20 @@
 // The kuv binary on bad input: what it refuses, and that it never harms the input.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli_support.h"
-#include "driver/help_screens.h"
 #include "test_support.h"
 
 namespace kuv {
 namespace {
 
-const std::string kPixels = randomImage(2 * 2 * 3, 21);
+const std::string kPixels = randomImage(2, 2, 21);
 const std::string kHeader = "2 2\r\n";
 
 struct File {
@@ -188,14 +184,7 @@ void makeUnopenable(const std::string& name, Unopenable way) {
     ASSERT_EQ(chmod(name.c_str(), 0), 0);
     return;
   }
-  unlink(name.c_str());
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, name.c_str(), sizeof address.sun_path - 1);
-  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  close(fd);  // the socket file stays
+  ASSERT_TRUE(makeSocket(name));
 }
 
 void expectUnopenableRefused(Unopenable way) {
@@ -247,7 +236,7 @@ TEST(CliHardeningTest, TheWidestImage) {
   const int width = 32767;
   writeFile("o.opr", "KUV_OPERATOR\r\n0 0 0 0 1 0 0 0 0 0\r\n");
   for (int height : {1, 3}) {
-    std::string pixels = randomImage(std::size_t{3} * width * static_cast<std::size_t>(height), 31);
+    std::string pixels = randomImage(width, height, 31);
     writeImage("in", width, height, pixels);
     CliResult copy = runKuvCommand({"in", "out"});
     EXPECT_EQ(copy.exitCode, 0) << height;
@@ -306,7 +295,7 @@ void expectHugeCase(const HugeCase& c) {
 }
 
 std::string misuse(const std::string& text) {
-  return "\a error: Misuse of option -" + text + "\r\n" + usageText(HelpEncoding::kShiftJis);
+  return "\a error: Misuse of option -" + text + "\r\n" + testData("help/usage-shift-jis.txt");
 }
 
 TEST(CliHardeningTest, HugeOptionValues) {

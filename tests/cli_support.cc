@@ -1,3 +1,4 @@
+// Spawning a built binary with a clean environment and capturing its console.
 #include "cli_support.h"
 
 #include <fcntl.h>
@@ -50,8 +51,9 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& chang
     }
   }
   std::vector<std::string> merged;
+  merged.reserve(values.size());
   for (const auto& [name, value] : values) {
-    merged.push_back(name + "=" + value);
+    merged.emplace_back(name).append("=").append(value);
   }
   return merged;
 }
@@ -76,11 +78,13 @@ CliResult runCommand(const std::vector<std::string>& command,
 
   std::vector<std::string> envText = mergedEnvironment(environment);
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (const std::string& word : command) {
     argv.push_back(const_cast<char*>(word.c_str()));
   }
   argv.push_back(nullptr);
   std::vector<char*> envp;
+  envp.reserve(envText.size() + 1);
   for (std::string& entry : envText) {
     envp.push_back(entry.data());
   }
@@ -130,14 +134,10 @@ std::string runConsole(const std::string& in, const std::string& out, int height
   return text + "\r\ndone ...\r\n";
 }
 
-void writeImage(const std::string& name, int width, int height, const std::string& pixels) {
-  writeFile(name + ".q0", pixels);
-  writeFile(name + ".ipr", std::to_string(width) + " " + std::to_string(height) + "\r\n");
-}
-
-std::string randomImage(std::size_t bytes, unsigned seed) {
+std::string randomImage(int width, int height, unsigned seed) {
   std::mt19937 random(seed);
-  std::string image(bytes, '\0');
+  std::string image(
+      std::size_t{3} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height), '\0');
   for (char& byte : image) {
     byte = static_cast<char>(random() & 0xFF);
   }
@@ -146,9 +146,6 @@ std::string randomImage(std::size_t bytes, unsigned seed) {
 
 std::string kuvBinary() {
   return KUV_BINARY;
-}
-std::string sourceDir() {
-  return KUV_SOURCE_DIR;
 }
 
 }  // namespace kuv

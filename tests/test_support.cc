@@ -1,11 +1,15 @@
+// Run ends caught, scratch folders, captured consoles and the fixture files of the tests.
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -101,6 +105,55 @@ TerminalAndPipe::~TerminalAndPipe() {
       close(fd);
     }
   }
+}
+
+std::string sizeLine(std::int64_t width, std::int64_t height) {
+  return std::to_string(width) + " " + std::to_string(height) + "\r\n";
+}
+
+void writeImage(const std::string& name, std::int64_t width, std::int64_t height,
+                const std::string& pixels) {
+  writeFile(name + ".q0", pixels);
+  writeFile(name + ".ipr", sizeLine(width, height));
+}
+
+void writeHeaders(const std::string& name, const char* fal, const char* ipr) {
+  if (fal != nullptr) {
+    writeFile(name + ".fal", fal);
+  }
+  if (ipr != nullptr) {
+    writeFile(name + ".ipr", ipr);
+  }
+}
+
+bool makeSocket(const std::string& path) {
+  sockaddr_un address{};
+  if (path.size() >= sizeof address.sun_path) {
+    ADD_FAILURE() << "socket path too long: " << path;
+    return false;
+  }
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  unlink(path.c_str());
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) {
+    ADD_FAILURE() << "no socket for " << path;
+    return false;
+  }
+  bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);  // the socket file stays
+  if (!bound) {
+    ADD_FAILURE() << "can't bind a socket to " << path;
+  }
+  return bound;
+}
+
+std::string testData(const std::string& name) {
+  const std::string path = std::string(KUV_SOURCE_DIR) + "/tests/data/" + name;
+  if (!fileExists(path)) {
+    ADD_FAILURE() << "missing test data " << path;
+  }
+  return readFile(path);
 }
 
 CapturedConsole::CapturedConsole() : file_(open_memstream(&buffer_, &size_)) {}

@@ -1,6 +1,7 @@
 // Helpers shared by the unit tests: caught run ends, scratch folders, captured consoles.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -68,6 +69,22 @@ class TerminalAndPipe {
   int terminalSide_ = -1;
   int pipe_[2] = {-1, -1};
 };
+
+// The text of an .ipr header: "width height" and CR LF. (64-bit sizes take both the
+// signed and the unsigned sizes of the tests.)
+std::string sizeLine(std::int64_t width, std::int64_t height);
+// name.q0 with `pixels` and name.ipr with the size.
+void writeImage(const std::string& name, std::int64_t width, std::int64_t height,
+                const std::string& pixels);
+// name.fal and name.ipr with these texts, each only when given.
+void writeHeaders(const std::string& name, const char* fal, const char* ipr);
+
+// A socket file at `path`: it exists and is no folder, yet no one can open it, not even
+// root. False (and a test failure) when it can't be made.
+bool makeSocket(const std::string& path);
+
+// The bytes of tests/data/`name` in the source tree; a test failure when missing.
+std::string testData(const std::string& name);
 
 // A console whose bytes can be read back.
 class CapturedConsole {

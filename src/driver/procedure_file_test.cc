@@ -2,13 +2,9 @@
 #include "driver/procedure_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -209,19 +205,12 @@ TEST(ProcedureFileTest, MissingProcedureFileEndsWithExitTwo) {
 
 TEST(ProcedureFileTest, UnopenableProcedureFileEndsWithExitTwo) {
   ProcedureFixture fixture(nullptr);
-  // A socket exists and is no folder, yet no one can open it, not even root.
-  int socketId = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(socketId, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strcpy(address.sun_path, "KUV.PRC");
-  ASSERT_EQ(bind(socketId, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_TRUE(makeSocket("KUV.PRC"));
   ArgumentList arguments = listOf({"-p"}, 2);
   RunEnd end = runEndOf(
       [&] { expandProcedure("PASTEL", arguments, fixture.console.file(), Dialect::kPosix); });
   EXPECT_EQ(end.code, ExitCode::kFile);
   EXPECT_EQ(end.message, "\a error: Can't open 'KUV.PRC'\r\n");
-  close(socketId);
 }
 
 TEST(ProcedureFileTest, ProcedureFileFoundAlongPathAndKuvPath) {

@@ -2,13 +2,9 @@
 #include "files/file_search.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -290,17 +286,10 @@ TEST(OpenSupportFileTest, MissingEverywhereEndsTheRun) {
 
 TEST(OpenSupportFileTest, FoundFileThatCannotBeOpenedFailsItsFirstRead) {
   SearchFixture fixture(std::nullopt, std::nullopt);
-  // A socket exists and is no folder, yet no one can open it, not even root.
-  int socketId = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(socketId, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strcpy(address.sun_path, "p.mtx");
-  ASSERT_EQ(bind(socketId, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_TRUE(makeSocket("p.mtx"));
   SupportFile file = openSupportFile("p.mtx", "", Dialect::kPosix);
   EXPECT_EQ(file.name, "p.mtx");
   EXPECT_FALSE(file.reader.readLine(80).has_value());
-  close(socketId);
 }
 
 }  // namespace
