@@ -2,7 +2,7 @@
 # Times the whole kuv process on a 4096 x 4096 image against `cat in > out`, and measures its
 # peak memory on a short and a tall image. A benchmark, not a test: it never fails on a figure.
 #
-#   bash bench/run.sh                   builds kuv (default build type) into build/bench, runs
+#   bash bench/run.sh                   builds kuv (g++, default build type) into build/bench, runs
 #   KUV=/path/to/kuv bash bench/run.sh  times that binary instead
 #   RUNS=20 WORK=/dev/shm/x bash bench/run.sh
 #   KEEP=1 bash bench/run.sh            keeps the images (about 600 MB) in WORK for the next run
@@ -11,17 +11,9 @@ cd "$(dirname "$0")/.."
 runs=${RUNS:-10}
 work=${WORK:-/dev/shm/kuv-bench}
 
-bash tools/install-deps.sh
-if ! command -v hyperfine >/dev/null || [ ! -x /usr/bin/time ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "install the Debian packages hyperfine and time (needs root)" >&2
-    exit 1
-  fi
-  DEBIAN_FRONTEND=noninteractive timeout 600 apt-get update -q >/dev/null
-  DEBIAN_FRONTEND=noninteractive timeout 600 apt-get install -y -q hyperfine time >/dev/null
-fi
+bash tools/install-deps.sh bench
 
-cmake -S . -B build/bench -G Ninja -DKUV_BENCH=ON -DKUV_TESTS=OFF >/dev/null
+cmake -S . -B build/bench -G Ninja -DCMAKE_CXX_COMPILER=g++ -DKUV_BENCH=ON -DKUV_TESTS=OFF >/dev/null
 if [ -z "${KUV:-}" ]; then
   cmake --build build/bench --target kuv >/dev/null
 fi

@@ -60,7 +60,7 @@ std::optional<std::string> readFile(const std::string& path);  // empty when it 
 std::string_view textOf(std::string_view bytes);
 
 // The reading rules once more, written plainly over a string: the reference the readers
-// must agree with. Lines and tokens as documented, reads in groups.
+// must agree with. Lines and tokens as files/text_reader.h states them, reads in groups.
 class ReferenceText {
  public:
   ReferenceText(std::string_view bytes, Dialect dialect);
@@ -85,7 +85,8 @@ class ReferenceText {
 std::optional<std::int64_t> referenceInteger(std::string_view text);
 std::optional<double> referenceReal(std::string_view text);
 
-// Width and height of a header's text as documented, or empty for an invalid header.
+// Width and height of a header's text by the rules of files/header_files.h, or empty for an
+// invalid header.
 std::optional<ImageGeometry> referenceGeometry(std::string_view bytes, bool skipFirstLine,
                                                Dialect dialect);
 

@@ -13,7 +13,7 @@
 namespace kuv::fuzz {
 namespace {
 
-// What the file holds as documented, or empty when it is invalid.
+// What the file holds by the rules of files/matrix_files.h, or empty when it is invalid.
 std::optional<LoadedCoefficients> expectedLoad(std::string_view text, bool isOperator,
                                                Dialect dialect) {
   ReferenceText reference(text, dialect);

@@ -1,5 +1,5 @@
 // Procedures: line matching, the listing, and the expansion into the argument list from a
-// fuzzed KUV.PRC in a scratch folder, all against the documented rules.
+// fuzzed KUV.PRC in a scratch folder, all against the rules driver/procedure_file.h states.
 //
 // Input: a set-up byte (bit 0 the dialect, bit 1 no KUV.PRC at all), a byte placing nextWord,
 // a byte giving the words already in the list, the procedure name, a NUL, then KUV.PRC.

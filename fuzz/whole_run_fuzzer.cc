@@ -30,7 +30,8 @@ struct Expected {
   std::size_t imageBytes = 0;  // height x width x 3
 };
 
-// The geometry the headers give, read the documented way: ".fal", then ".ipr", else 640 x 400.
+// The geometry the headers give, read as files/header_files.h says: ".fal", then ".ipr", else
+// 640 x 400.
 Expected expectedRun(std::string_view ipr, std::string_view fal) {
   ImageGeometry geometry;
   Expected expected;

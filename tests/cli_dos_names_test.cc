@@ -41,7 +41,7 @@ const std::string kLibraryBody =
 // Procedures name a table, an HSV table by a long name DOS cut to 8, a matrix in a
 // sub-folder written with "\", an operator, and an HSV matrix from a library section.
 const std::vector<StoredFile> kCollection = {
-    {"PHOTO.Q0", "photo.q0", randomImage(3 * kWidth * kHeight, 14)},
+    {"PHOTO.Q0", "photo.q0", randomImage(kWidth, kHeight, 14)},
     {"PHOTO.IPR", "photo.ipr", "6 4\r\n\x1A"},
     {"PHOTO.FAL", "photo.fal", "first line, skipped\r\n6 4\r\ncomment\r\n"},
     {"KUV.PRC", "KUV.PRC",

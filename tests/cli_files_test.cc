@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cli_support.h"
-#include "driver/help_screens.h"
 #include "test_support.h"
 
 namespace kuv {
@@ -29,13 +28,13 @@ TEST(CliHelpTest, EnglishHelpAnywhereEndsTheRun) {
        {std::vector<std::string>{"-e"}, {"none", "other", "-english"}}) {
     CliResult result = runKuvCommand(words);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.output, kBanner + englishHelpText());
+    EXPECT_EQ(result.output, kBanner + testData("help/english.txt"));
   }
 }
 
 TEST(CliHelpTest, MisuseAndUnknownOptions) {
   ScratchFolder folder;
-  const std::string help = usageText(HelpEncoding::kShiftJis);
+  const std::string help = testData("help/usage-shift-jis.txt");
   struct Case {
     const char* word;
     const char* error;
@@ -97,7 +96,7 @@ TEST(CliProcedureTest, FoundAlongKuvpath) {
 
 TEST(CliHeaderTest, GeometryFromHeadersAndTheirCopies) {
   ScratchFolder folder;
-  std::string pixels = randomImage(3 * 2 * 3, 4);
+  std::string pixels = randomImage(3, 2, 4);
   writeFile("in.q0", pixels);
   writeFile("in.fal", "1024 768\r\n3 2\r\ncomment\x1Atrailing");
   CliResult fal = runKuvCommand({"in", "out"});
@@ -127,7 +126,7 @@ TEST(CliHeaderTest, InvalidHeadersStopBeforeTheOutput) {
 
 TEST(CliHeaderTest, OutputNamedLikeAHeaderKeepsItsImage) {
   ScratchFolder folder;
-  std::string pixels = randomImage(2 * 2 * 3, 8);
+  std::string pixels = randomImage(2, 2, 8);
   writeImage("in", 2, 2, pixels);
   CliResult result = runKuvCommand({"in", "out.ipr"});
   EXPECT_EQ(result.exitCode, 0);
@@ -140,7 +139,7 @@ TEST(CliSearchTest, TablesFoundAlongPathOrInTheLibrary) {
   makeFolder("same.tbl");  // a folder is never the file
   writeFile("tables/same.tbl", kIdentityTable);
   writeFile("tables/KUV.GTH", "library\r\nSECTION.TBL\r\n" + kIdentityTable);
-  std::string pixels = randomImage(2 * 2 * 3, 2);
+  std::string pixels = randomImage(2, 2, 2);
   writeImage("in", 2, 2, pixels);
   const std::string path =
       "PATH=" + folder.path() + "/nowhere" + kListSeparator + folder.path() + "/tables";

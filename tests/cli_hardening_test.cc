@@ -4,20 +4,18 @@
 #include <unistd.h>
 #endif
 
-#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli_support.h"
-#include "driver/help_screens.h"
 #include "test_support.h"
 
 namespace kuv {
 namespace {
 
-const std::string kPixels = randomImage(2 * 2 * 3, 21);
+const std::string kPixels = randomImage(2, 2, 21);
 const std::string kHeader = "2 2\r\n";
 
 struct File {
@@ -189,8 +187,7 @@ void makeUnopenable(const std::string& name, Unopenable way) {
     ASSERT_TRUE(removePermissions(name));
     return;
   }
-  std::remove(name.c_str());
-  ASSERT_TRUE(makeSocketFile(name));
+  ASSERT_TRUE(makeSocket(name));
 }
 
 void expectUnopenableRefused(Unopenable way) {
@@ -246,7 +243,7 @@ TEST(CliHardeningTest, TheWidestImage) {
   const int width = 32767;
   writeFile("o.opr", "KUV_OPERATOR\r\n0 0 0 0 1 0 0 0 0 0\r\n");
   for (int height : {1, 3}) {
-    std::string pixels = randomImage(std::size_t{3} * width * static_cast<std::size_t>(height), 31);
+    std::string pixels = randomImage(width, height, 31);
     writeImage("in", width, height, pixels);
     CliResult copy = runKuvCommand({"in", "out"});
     EXPECT_EQ(copy.exitCode, 0) << height;
@@ -305,7 +302,7 @@ void expectHugeCase(const HugeCase& c) {
 }
 
 std::string misuse(const std::string& text) {
-  return "\a error: Misuse of option -" + text + "\r\n" + usageText(HelpEncoding::kShiftJis);
+  return "\a error: Misuse of option -" + text + "\r\n" + testData("help/usage-shift-jis.txt");
 }
 
 TEST(CliHardeningTest, HugeOptionValues) {

@@ -36,13 +36,13 @@ void writeFixture() {
   for (const char* name :
        {"KUV.PRC", "KUV.GTH", "warm.tbl", "pastel.tbl", "poster.tbl", "sepia.mtx", "luma.mtx",
         "swap.mtx", "vivid.mtx", "blur.opr", "sharpen.opr", "laplace.opr"}) {
-    writeFile(name, readFile(sourceDir() + "/samples/" + name));
+    writeFile(name, sampleData(name));
   }
-  writeImage("pic", 7, 5, randomImage(7 * 5 * 3, 11));
-  writeFile("wide.q0", randomImage(33 * 2 * 3, 12));
+  writeImage("pic", 7, 5, randomImage(7, 5, 11));
+  writeFile("wide.q0", randomImage(33, 2, 12));
   writeFile("wide.fal", "a comment line\r\n33 2\r\n");
-  writeImage("short", 4, 3, randomImage(20, 13));
-  writeFile("bare.q0", randomImage(640 * 3 * 2, 14));  // no header: 640 x 400 assumed
+  writeImage("short", 4, 3, randomImage(4, 3, 13).substr(0, 20));  // short of its size
+  writeFile("bare.q0", randomImage(640, 2, 14));                   // no header: 640 x 400 assumed
   writeImage("badhead", 2, 2, std::string(12, 'x'));
   writeFile("badhead.ipr", "2 x\r\n");
   std::string lineFeeds = "KUV_TABLE\n";  // lines ending in LF alone, as on both hosts

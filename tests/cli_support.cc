@@ -1,3 +1,4 @@
+// Spawning a built binary with a clean environment and capturing its console.
 #include "cli_support.h"
 
 #include <cstdio>
@@ -78,14 +79,10 @@ std::string runConsole(const std::string& in, const std::string& out, int height
   return text + "\r\ndone ...\r\n";
 }
 
-void writeImage(const std::string& name, int width, int height, const std::string& pixels) {
-  writeFile(name + ".q0", pixels);
-  writeFile(name + ".ipr", std::to_string(width) + " " + std::to_string(height) + "\r\n");
-}
-
-std::string randomImage(std::size_t bytes, unsigned seed) {
+std::string randomImage(int width, int height, unsigned seed) {
   std::mt19937 random(seed);
-  std::string image(bytes, '\0');
+  std::string image(
+      std::size_t{3} * static_cast<std::size_t>(width) * static_cast<std::size_t>(height), '\0');
   for (char& byte : image) {
     byte = static_cast<char>(random() & 0xFF);
   }
@@ -94,9 +91,6 @@ std::string randomImage(std::size_t bytes, unsigned seed) {
 
 std::string kuvBinary() {
   return KUV_BINARY;
-}
-std::string sourceDir() {
-  return KUV_SOURCE_DIR;
 }
 
 }  // namespace kuv

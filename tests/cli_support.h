@@ -36,14 +36,10 @@ extern const std::string kBanner;
 std::string runConsole(const std::string& in, const std::string& out, int height,
                        const std::string& before = "");
 
-// name.q0 with `pixels` and name.ipr with the size.
-void writeImage(const std::string& name, int width, int height, const std::string& pixels);
+// Reproducible noise: the pixels of a width x height image.
+std::string randomImage(int width, int height, unsigned seed);
 
-// Reproducible noise.
-std::string randomImage(std::size_t bytes, unsigned seed);
-
-// The path of the built kuv binary and of the source tree.
+// The path of the built kuv binary.
 std::string kuvBinary();
-std::string sourceDir();
 
 }  // namespace kuv

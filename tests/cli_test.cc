@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "cli_support.h"
-#include "driver/help_screens.h"
 #include "test_support.h"
 
 namespace kuv {
@@ -14,7 +13,7 @@ namespace {
 
 TEST(CliTest, UsageErrorsShowTheJapaneseHelp) {
   ScratchFolder folder;
-  const std::string help = usageText(HelpEncoding::kShiftJis);
+  const std::string help = testData("help/usage-shift-jis.txt");
   struct Case {
     std::vector<std::string> words;
     std::string error;
@@ -49,7 +48,7 @@ TEST(CliTest, CommandLineErrorsWithoutHelp) {
 TEST(CliTest, WordsAreCutToTheirFirst4095Bytes) {
   ScratchFolder folder;
   const std::string misuse =
-      "\a error: Misuse of option -a\r\n" + usageText(HelpEncoding::kShiftJis);
+      "\a error: Misuse of option -a\r\n" + testData("help/usage-shift-jis.txt");
 #ifdef _WIN32
   const std::size_t longest = 32000;  // a Windows command line holds 32767 characters
 #else
@@ -115,8 +114,7 @@ TEST(CliTest, DefaultRunCopiesEveryWidthExactly) {
   ScratchFolder folder;
   for (int width : {1, 2, 3, 5, 17, 641, 4096, 4097, 9001}) {
     const int height = 3;
-    std::string pixels =
-        randomImage(static_cast<std::size_t>(width) * height * 3, static_cast<unsigned>(width));
+    std::string pixels = randomImage(width, height, static_cast<unsigned>(width));
     writeImage("in", width, height, pixels);
     CliResult result = runKuvCommand({"in", "out"});
     EXPECT_EQ(result.exitCode, 0) << width;
@@ -128,7 +126,7 @@ TEST(CliTest, DefaultRunCopiesEveryWidthExactly) {
 TEST(CliTest, ProgressCountsForShortImages) {
   ScratchFolder folder;
   for (int height : {1, 2, 3, 7}) {
-    std::string pixels = randomImage(static_cast<std::size_t>(height) * 4 * 3, 7);
+    std::string pixels = randomImage(4, height, 7);
     writeImage("in", 4, height, pixels);
     CliResult result = runKuvCommand({"in", "out"});
     EXPECT_EQ(result.exitCode, 0);
@@ -139,7 +137,7 @@ TEST(CliTest, ProgressCountsForShortImages) {
 
 TEST(CliTest, NamesAreCompletedAndOptionsMayComeAnywhere) {
   ScratchFolder folder;
-  std::string pixels = randomImage(2 * 2 * 3, 3);
+  std::string pixels = randomImage(2, 2, 3);
   writeImage("pic", 2, 2, pixels);
   CliResult dotted = runKuvCommand({"pic.", "out.raw"});
   EXPECT_EQ(dotted.output, runConsole("pic.q0", "out.raw", 2));
@@ -154,7 +152,7 @@ TEST(CliTest, NamesAreCompletedAndOptionsMayComeAnywhere) {
 
 TEST(CliTest, WithoutAHeaderTheSizeIsAssumed) {
   ScratchFolder folder;
-  std::string pixels = randomImage(640 * 400 * 3, 11);
+  std::string pixels = randomImage(640, 400, 11);
   writeFile("big.q0", pixels);
   CliResult result = runKuvCommand({"big", "out"});
   EXPECT_EQ(result.exitCode, 0);
@@ -168,7 +166,7 @@ TEST(CliTest, ShortInputKeepsTheLinesComposedBeforeIt) {
   ScratchFolder folder;
   const int width = 3;
   const int height = 5;
-  std::string pixels = randomImage(width * height * 3, 5);
+  std::string pixels = randomImage(width, height, 5);
   writeImage("in", width, height, pixels.substr(0, pixels.size() - 1));
   CliResult result = runKuvCommand({"in", "out"});
   EXPECT_EQ(result.exitCode, 2);
@@ -176,13 +174,14 @@ TEST(CliTest, ShortInputKeepsTheLinesComposedBeforeIt) {
                                "in.q0 => out.q0\r\n   5 line(s) left\r   3 line(s) left\r"
                                "   2 line(s) left\r   1 line(s) left\r"
                                "\a error: Abnormal end of in.q0\r\n");
-  EXPECT_EQ(readFile("out.q0"), pixels.substr(0, (height - 2) * width * 3));
+  EXPECT_EQ(readFile("out.q0"),
+            pixels.substr(0, static_cast<std::size_t>((height - 2) * width * 3)));
   EXPECT_FALSE(fileExists("out.ipr"));
 }
 
 TEST(CliTest, ExtraInputIsIgnored) {
   ScratchFolder folder;
-  std::string pixels = randomImage(4 * 2 * 3, 9);
+  std::string pixels = randomImage(4, 2, 9);
   writeImage("in", 4, 2, pixels + "surplus");
   CliResult result = runKuvCommand({"in", "out"});
   EXPECT_EQ(result.exitCode, 0);
@@ -192,7 +191,7 @@ TEST(CliTest, ExtraInputIsIgnored) {
 TEST(CliTest, AFullDiskIsAWriteError) {
   KUV_SKIP_ON_WINDOWS("no /dev/full");
   ScratchFolder folder;
-  writeImage("in", 4, 2, randomImage(4 * 2 * 3, 1));
+  writeImage("in", 4, 2, randomImage(4, 2, 1));
   ASSERT_TRUE(makeSymlink("/dev/full", "full.q0"));
   CliResult result = runKuvCommand({"in", "full"});
   EXPECT_EQ(result.exitCode, 2);

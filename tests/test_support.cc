@@ -1,3 +1,4 @@
+// Run ends caught, scratch folders, captured consoles and the fixture files of the tests.
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #endif
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -109,27 +111,6 @@ bool makeHardLink(const std::string& target, const std::string& path) {
   return !error;
 }
 
-bool makeSocketFile(const std::string& path) {
-#ifdef _WIN32
-  static_cast<void>(path);
-  return false;
-#else
-  sockaddr_un address{};
-  if (path.size() >= sizeof address.sun_path) {
-    return false;
-  }
-  int socketId = socket(AF_UNIX, SOCK_STREAM, 0);
-  if (socketId < 0) {
-    return false;
-  }
-  address.sun_family = AF_UNIX;
-  path.copy(address.sun_path, path.size());
-  bool bound = bind(socketId, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  close(socketId);  // the socket file stays
-  return bound;
-#endif
-}
-
 bool removePermissions(const std::string& path) {
   std::error_code error;
   std::filesystem::permissions(path, std::filesystem::perms::none, error);
@@ -180,6 +161,72 @@ TerminalAndPipe::~TerminalAndPipe() {
     }
   }
 #endif
+}
+
+std::string sizeLine(std::int64_t width, std::int64_t height) {
+  return std::to_string(width) + " " + std::to_string(height) + "\r\n";
+}
+
+void writeImage(const std::string& name, std::int64_t width, std::int64_t height,
+                const std::string& pixels) {
+  writeFile(name + ".q0", pixels);
+  writeFile(name + ".ipr", sizeLine(width, height));
+}
+
+void writeHeaders(const std::string& name, const char* fal, const char* ipr) {
+  if (fal != nullptr) {
+    writeFile(name + ".fal", fal);
+  }
+  if (ipr != nullptr) {
+    writeFile(name + ".ipr", ipr);
+  }
+}
+
+bool makeSocket(const std::string& path) {
+#ifdef _WIN32
+  ADD_FAILURE() << "no sockets in the Windows file system: " << path;
+  return false;
+#else
+  sockaddr_un address{};
+  if (path.size() >= sizeof address.sun_path) {
+    ADD_FAILURE() << "socket path too long: " << path;
+    return false;
+  }
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  unlink(path.c_str());
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) {
+    ADD_FAILURE() << "no socket for " << path;
+    return false;
+  }
+  bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);  // the socket file stays
+  if (!bound) {
+    ADD_FAILURE() << "can't bind a socket to " << path;
+  }
+  return bound;
+#endif
+}
+
+namespace {
+
+std::string sourceData(const std::string& relative) {
+  const std::string path = std::string(KUV_SOURCE_DIR) + "/" + relative;
+  if (!fileExists(path)) {
+    ADD_FAILURE() << "missing test data " << path;
+  }
+  return readFile(path);
+}
+
+}  // namespace
+
+std::string testData(const std::string& name) {
+  return sourceData("tests/data/" + name);
+}
+
+std::string sampleData(const std::string& name) {
+  return sourceData("samples/" + name);
 }
 
 CapturedConsole::CapturedConsole() : file_(scratchStream()) {}

@@ -1,6 +1,7 @@
 // Helpers shared by the unit tests: caught run ends, scratch folders, captured consoles.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -48,9 +49,6 @@ void writeFile(const std::string& path, const std::string& bytes);
 bool makeFolder(const std::string& path);
 bool makeSymlink(const std::string& target, const std::string& path);
 bool makeHardLink(const std::string& target, const std::string& path);
-// A socket at `path`: it exists and is no folder, yet no one can open it, not even root.
-// Never made on Windows.
-bool makeSocketFile(const std::string& path);
 // Takes every permission from the file (Windows: only makes it read-only).
 bool removePermissions(const std::string& path);
 std::string readFile(const std::string& path);  // empty when missing
@@ -78,6 +76,24 @@ class TerminalAndPipe {
   int pipe_[2] = {-1, -1};
 };
 
+// The text of an .ipr header: "width height" and CR LF. (64-bit sizes take both the
+// signed and the unsigned sizes of the tests.)
+std::string sizeLine(std::int64_t width, std::int64_t height);
+// name.q0 with `pixels` and name.ipr with the size.
+void writeImage(const std::string& name, std::int64_t width, std::int64_t height,
+                const std::string& pixels);
+// name.fal and name.ipr with these texts, each only when given.
+void writeHeaders(const std::string& name, const char* fal, const char* ipr);
+
+// A socket file at `path`: it exists and is no folder, yet no one can open it, not even
+// root. False (and a test failure) when it can't be made, as always on Windows.
+bool makeSocket(const std::string& path);
+
+// The bytes of tests/data/`name` in the source tree; a test failure when missing.
+std::string testData(const std::string& name);
+// The same for samples/`name`.
+std::string sampleData(const std::string& name);
+
 // A console whose bytes can be read back.
 class CapturedConsole {
  public:
@@ -95,8 +111,8 @@ class CapturedConsole {
 // A stream that reads a copy of `bytes`; the caller closes it.
 std::FILE* memoryFile(const std::string& bytes);
 
-// A read-write stream that leaves nothing behind once closed: in memory where the host has
-// memory streams, else a temporary file.
+// A read-write stream that leaves nothing behind: a temporary file, deleted when closed
+// (portable, where memory streams are not).
 std::FILE* scratchStream();
 
 // Everything written to a scratch stream so far; its position is kept.

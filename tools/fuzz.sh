@@ -7,6 +7,7 @@
 # replays a prefix of a longer one made with the same seed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/install-deps.sh fuzz
 seconds=${1:-30}
 shift $(($# > 0 ? 1 : 0))
 build=${KUV_FUZZ_BUILD:-build/fuzz}

@@ -1,7 +1,19 @@
 #!/usr/bin/env bash
-# Installs what building and testing KUV needs, when something is missing
-# (Debian packages; needs root for apt-get).
+# Installs what one kind of work on KUV needs, when something is missing (Debian packages;
+# needs root for apt-get).
+# Usage: tools/install-deps.sh [test|bench|fuzz]
+#   test   the test command, tools/run-tests.sh (the default)
+#   bench  bench/run.sh
+#   fuzz   tools/fuzz.sh
 set -euo pipefail
+mode=${1:-test}
+case $mode in
+  test | bench | fuzz) ;;
+  *)
+    echo "usage: $0 [test|bench|fuzz]" >&2
+    exit 1
+    ;;
+esac
 
 packages=()
 need() {  # need PACKAGE TEST...
@@ -11,29 +23,67 @@ need() {  # need PACKAGE TEST...
     packages+=("$package")
   fi
 }
+for_work() {  # for_work MODE...: whether the chosen work is one of these
+  [[ " $* " == *" $mode "* ]]
+}
+install_needed() {
+  if [ ${#packages[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "installing: ${packages[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "run as root, or install these Debian packages: ${packages[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  timeout 600 apt-get update -q
+  timeout 1200 apt-get install -y -q --no-install-recommends "${packages[@]}"
+  packages=()
+}
+
 need cmake command -v cmake
 need ninja-build command -v ninja
-need g++ command -v g++
-need clang command -v clang++
-need clang-format command -v clang-format
-need libgtest-dev test -f /usr/include/gtest/gtest.h
-need libgmock-dev test -f /usr/include/gmock/gmock.h
-need libclang-rt-14-dev sh -c 'ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
-need libpng-dev test -f /usr/include/png.h
-need libbenchmark-dev test -f /usr/include/benchmark/benchmark.h
-need g++-mingw-w64-x86-64-posix command -v x86_64-w64-mingw32-g++-posix
-need wine64 sh -c 'command -v wine64 || test -x /usr/lib/wine/wine64'
-need googletest test -f /usr/src/googletest/CMakeLists.txt
-need locales test -f /usr/share/i18n/locales/ja_JP
+if for_work test bench; then
+  need g++ command -v g++
+fi
+if for_work test fuzz; then
+  need clang command -v clang++
+fi
+if for_work test; then
+  need clang-format-14 command -v clang-format-14
+  need clang-tidy-14 command -v clang-tidy-14
+  need libgtest-dev test -f /usr/include/gtest/gtest.h
+  need libgmock-dev test -f /usr/include/gmock/gmock.h
+  need libpng-dev test -f /usr/include/png.h
+  need g++-mingw-w64-x86-64-posix command -v x86_64-w64-mingw32-g++-posix
+  need wine64 sh -c 'command -v wine64 || test -x /usr/lib/wine/wine64'
+  need googletest test -f /usr/src/googletest/CMakeLists.txt
+  need locales test -f /usr/share/i18n/locales/ja_JP
+fi
+if for_work bench; then
+  need hyperfine command -v hyperfine
+  need time test -x /usr/bin/time
+fi
+install_needed
 
-if [ ${#packages[@]} -eq 0 ]; then
-  exit 0
+# libFuzzer ships apart from clang++, once per clang version: take the one of the clang++
+# installed now (older Debian releases keep it in libclang-common-N-dev).
+links_fuzzer() {
+  local scratch
+  scratch=$(mktemp -d)
+  printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' \
+    >"$scratch/probe.cc"
+  clang++ -fsanitize=fuzzer "$scratch/probe.cc" -o "$scratch/probe"
+  local linked=$?
+  rm -rf "$scratch"
+  return $linked
+}
+if for_work test fuzz && ! links_fuzzer >/dev/null 2>&1; then
+  major=$(clang++ -dumpversion | cut -d. -f1)
+  runtime=libclang-rt-$major-dev
+  if ! apt-cache show "$runtime" >/dev/null 2>&1; then
+    runtime=libclang-common-$major-dev
+  fi
+  packages+=("$runtime")
+  install_needed
 fi
-echo "installing: ${packages[*]}"
-if [ "$(id -u)" -ne 0 ]; then
-  echo "run as root, or install these Debian packages: ${packages[*]}" >&2
-  exit 1
-fi
-export DEBIAN_FRONTEND=noninteractive
-timeout 600 apt-get update -q
-timeout 1200 apt-get install -y -q --no-install-recommends "${packages[@]}"

@@ -59,11 +59,13 @@ Colour wheel(int x, int y) {
 Colour panel(int x, int y) {
   int column = x - 400;
   if (y < 240) {  // six hues, saturated on the left, pale on the right
-    double hue = (y / 40) / 6.0;
+    int band = y / 40;
+    double hue = band / 6.0;
     return column < 120 ? fromHsv(hue, 1.0, 1.0) : fromHsv(hue, 0.3, 0.95);
   }
   if (y < 320) {  // sixteen steps of grey
-    return grey((column / 15) / 15.0);
+    int step = column / 15;
+    return grey(step / 15.0);
   }
   return fromHsv(column / 240.0, 0.8, (399 - y) / 79.0 * 0.8 + 0.2);
 }
@@ -80,7 +82,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string path = argv[1];
-  std::vector<std::uint8_t> line(kWidth * 3);
+  std::vector<std::uint8_t> line(std::size_t{kWidth} * 3);
   std::FILE* image = std::fopen(path.c_str(), "wb");
   if (image == nullptr) {
     return 2;

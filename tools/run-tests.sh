@@ -1,16 +1,29 @@
 #!/usr/bin/env bash
-# Builds KUV twice, with g++ (warnings fatal) and with clang++ under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test in both.
+# The test command: the include layers, the format, clang-tidy, KUV built twice, with g++
+# (warnings fatal) and with clang++ under AddressSanitizer and UndefinedBehaviorSanitizer, every
+# test run in both, and short fuzz runs. Each build has its own folder under build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh
+bash tools/install-deps.sh test
 jobs=$(nproc)
 
+echo "== layers"
+bash tools/check-layers.sh
+
 echo "== format"
-find src tests tools $(ls -d bench fuzz 2>/dev/null) -name '*.cc' -o -name '*.h' | xargs clang-format --dry-run --Werror
+# .clang-format is written for clang-format 14; other majors lay out some lines differently.
+format=clang-format-14
+if ! "$format" --version | grep -q 'version 14\.'; then
+  echo "$format is not clang-format 14: $("$format" --version)" >&2
+  exit 1
+fi
+find src tests tools bench fuzz -name '*.cc' -o -name '*.h' | xargs "$format" --dry-run --Werror
+
+echo "== clang-tidy"
+timeout 1200 bash tools/tidy.sh
 
 echo "== g++ build and tests"
-cmake -S . -B build/release -G Ninja -DCMAKE_CXX_COMPILER=g++ -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_CXX_COMPILER=g++ -DKUV_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 timeout 1200 cmake --build build/release -j "$jobs"
 timeout 1200 ctest --test-dir build/release -j "$jobs" --output-on-failure
 
@@ -18,7 +31,7 @@ echo "== Windows build (MinGW-w64) and its tests under Wine"
 timeout 2400 bash tools/windows-tests.sh
 
 echo "== clang++ sanitizer build and tests"
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKUV_SANITIZE=ON \
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKUV_SANITIZE=ON -DKUV_TESTS=ON \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 timeout 1200 cmake --build build/sanitize -j "$jobs"
 timeout 1800 ctest --test-dir build/sanitize -j "$jobs" --output-on-failure

@@ -1,3 +1,4 @@
+// Each option into the run settings: channel selectors, values, files, flags and misuse.
 #include "driver/option_parser.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -206,7 +205,7 @@ TEST(ProcedureFileTest, MissingProcedureFileEndsWithExitTwo) {
 TEST(ProcedureFileTest, UnopenableProcedureFileEndsWithExitTwo) {
   ProcedureFixture fixture(nullptr);
   KUV_SKIP_ON_WINDOWS("no sockets in the file system");
-  ASSERT_TRUE(makeSocketFile("KUV.PRC"));
+  ASSERT_TRUE(makeSocket("KUV.PRC"));
   ArgumentList arguments = listOf({"-p"}, 2);
   RunEnd end = runEndOf(
       [&] { expandProcedure("PASTEL", arguments, fixture.console.file(), Dialect::kPosix); });

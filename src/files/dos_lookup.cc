@@ -70,7 +70,7 @@ std::string findFileInFolder(std::string_view folder, std::string_view word,
                              const FolderLister& listFolder) {
   const std::string name =
       replace ? buildFileName(word, extension, true, dialect) : std::string(word);
-  const std::string exact = std::string(folder) + name;
+  std::string exact = std::string(folder) + name;
   if (isFoundFile(exact)) {
     return exact;
   }

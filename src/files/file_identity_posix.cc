@@ -105,7 +105,7 @@ std::string danglingLinkTarget(const std::string& path) {
     if (target.empty()) {
       return {};
     }
-    end = target[0] == '/' ? target : folderOf(end) + target;
+    end = target[0] == '/' ? target : folderOf(end).append(target);
     followed = true;
   }
   return followed ? end : std::string{};

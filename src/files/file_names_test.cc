@@ -1,3 +1,4 @@
+// Names completed with their extension, and the DOS cuts and Shift-JIS lead bytes.
 #include "files/file_names.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -305,7 +304,7 @@ TEST(OpenSupportFileTest, MissingEverywhereEndsTheRun) {
 TEST(OpenSupportFileTest, FoundFileThatCannotBeOpenedFailsItsFirstRead) {
   SearchFixture fixture(std::nullopt, std::nullopt);
   KUV_SKIP_ON_WINDOWS("no sockets in the file system");
-  ASSERT_TRUE(makeSocketFile("p.mtx"));
+  ASSERT_TRUE(makeSocket("p.mtx"));
   SupportFile file = openSupportFile("p.mtx", "", Dialect::kPosix);
   EXPECT_EQ(file.name, "p.mtx");
   EXPECT_FALSE(file.reader.readLine(80).has_value());

@@ -79,7 +79,7 @@ std::string clashingHeader(const std::string& output, const std::string& complet
   for (const auto& [extension, found] :
        {std::pair{".fal", &headers.fal}, std::pair{".ipr", &headers.ipr}}) {
     const std::string built = headerNameOf(foundImage, extension, dialect);
-    const std::string shown = found->empty() ? built : *found;
+    std::string shown = found->empty() ? built : *found;
     if (equalIgnoringCase(output, headerNameOf(completedImage, extension, dialect)) ||
         equalIgnoringCase(output, built) || (!found->empty() && isSameFile(output, *found)) ||
         (!target.empty() &&

@@ -1,3 +1,4 @@
+// Header names, the geometry read from .fal and .ipr, and the guarded copy beside the output.
 #include "files/header_files.h"
 
 #include <gtest/gtest.h>
@@ -52,12 +53,7 @@ TEST(ImageGeometryTest, ReadsWidthAndHeight) {
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
-    if (c.fal != nullptr) {
-      writeFile("pic.fal", c.fal);
-    }
-    if (c.ipr != nullptr) {
-      writeFile("pic.ipr", c.ipr);
-    }
+    writeHeaders("pic", c.fal, c.ipr);
     ImageGeometry geometry;
     const std::string label = describe(c.fal, c.ipr);
     EXPECT_EQ(readBoth(geometry), std::nullopt) << label;
@@ -87,12 +83,7 @@ TEST(ImageGeometryTest, RefusesInvalidHeaders) {
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
-    if (c.fal != nullptr) {
-      writeFile("pic.fal", c.fal);
-    }
-    if (c.ipr != nullptr) {
-      writeFile("pic.ipr", c.ipr);
-    }
+    writeHeaders("pic", c.fal, c.ipr);
     ImageGeometry geometry;
     EXPECT_EQ(readBoth(geometry), "\a error: Invalid " + std::string(c.refused) + "\r\n")
         << describe(c.fal, c.ipr);

@@ -1,3 +1,4 @@
+// Matrix and operator files: coefficients, sums and their warnings, refusals, library sections.
 #include "files/matrix_files.h"
 
 #include <gtest/gtest.h>

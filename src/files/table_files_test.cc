@@ -1,3 +1,4 @@
+// Table files read into three channel tables, their refusals, and the report of the file used.
 #include "files/table_files.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The number syntax, and lines and tokens of text files in both dialects.
 #include "files/text_reader.h"
 
 #include <gtest/gtest.h>

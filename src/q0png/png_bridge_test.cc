@@ -1,3 +1,4 @@
+// Q0 to PNG and back: round trips, the size from the headers, every kind of PNG made RGB.
 #include "q0png/png_bridge.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,6 @@
 namespace kuv {
 namespace {
 
-std::string sizeLine(std::uint32_t width, std::uint32_t height) {
-  return std::to_string(width) + " " + std::to_string(height) + "\r\n";
-}
-
 TEST(PngBridgeTest, RoundTripsGiveTheSameBytes) {
   struct Case {
     std::uint32_t width, height;
@@ -24,8 +21,7 @@ TEST(PngBridgeTest, RoundTripsGiveTheSameBytes) {
     ScratchFolder folder;
     CapturedConsole console;
     const std::string q0 = bytesOf(patternPixels(c.width, c.height));
-    writeFile("pic.q0", q0);
-    writeFile("pic.ipr", sizeLine(c.width, c.height));
+    writeImage("pic", c.width, c.height, q0);
     convertQ0ToPng("pic.q0", "pic.png", console.file());
     const std::string png = readFile("pic.png");
     const std::optional<PngHeader> header = pngHeaderOf(png);
@@ -62,12 +58,7 @@ TEST(PngBridgeTest, SizeComesFromTheHeadersLikeTheFilters) {
     ScratchFolder folder;
     CapturedConsole console;
     writeFile("pic.q0", q0);
-    if (c.fal != nullptr) {
-      writeFile("pic.fal", c.fal);
-    }
-    if (c.ipr != nullptr) {
-      writeFile("pic.ipr", c.ipr);
-    }
+    writeHeaders("pic", c.fal, c.ipr);
     convertQ0ToPng("pic.q0", "pic.png", console.file());
     EXPECT_EQ(console.text(), c.console);
     const std::string pixels = decodeToRgb(readFile("pic.png"));

@@ -1,3 +1,4 @@
+// What q0png refuses (bad PNGs, its own files, folders, links), with nothing left or changed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>

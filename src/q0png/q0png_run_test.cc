@@ -1,3 +1,4 @@
+// The q0png command line: its words, its usage screen and the exit code of each ending.
 #include "q0png/q0png_run.h"
 
 #include <gtest/gtest.h>
@@ -66,8 +67,7 @@ TEST(Q0pngRunTest, NamesGetTheirExtensionsAndOptionsGoAnywhere) {
 
 TEST(Q0pngRunTest, RunsEndWithTheirExitCodes) {
   ScratchFolder folder;
-  writeFile("pic.q0", "abcdef");
-  writeFile("pic.ipr", "2 1\r\n");
+  writeImage("pic", 2, 1, "abcdef");
   CapturedConsole console;
   EXPECT_EQ(runQ0png({"pic", "out"}, console.file()), 0);
   EXPECT_EQ(runQ0png({"-r", "out", "back"}, console.file()), 0);
