@@ -3,7 +3,6 @@
 
 #include <optional>
 
-#include "files/code_page.h"
 #include "files/file_identity.h"
 #include "files/file_names.h"
 
@@ -55,10 +54,12 @@ bool equalNames(const std::string& left, const std::string& right) {
   if (left == right) {
     return true;
   }
+  // Bytes that are no characters of the code page name no file that could match.
   auto wide = [](const std::string& text) {
     const int size = static_cast<int>(text.size());
     std::wstring result(static_cast<std::size_t>(size), L'\0');
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, result.data(), size);
+    const int length =
+        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), size, result.data(), size);
     result.resize(static_cast<std::size_t>(length > 0 ? length : 0));
     return result;
   };
@@ -69,18 +70,9 @@ bool equalNames(const std::string& left, const std::string& right) {
                               static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-// The position just after the last "\", "/" or ":" that is not a second byte.
+// Where the entry's own name starts: after the folder part of the Windows rules.
 std::size_t entryStart(const std::string& path) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const char c = path[i];
-    if (isHostLeadByte(static_cast<std::uint8_t>(c)) && i + 1 < path.size()) {
-      ++i;
-    } else if (c == '\\' || c == '/' || c == ':') {
-      start = i + 1;
-    }
-  }
-  return start;
+  return splitFileName(path, Dialect::kWindows).directory.size();
 }
 
 }  // namespace

@@ -6,31 +6,15 @@
 #include <string>
 #include <utility>
 
-#include "files/code_page.h"
+#include "files/file_names.h"
 #include "files/file_replacement.h"
 
 namespace kuv {
-namespace {
-
-// The position just after the last "\", "/" or ":" that is not a second byte.
-std::size_t entryStart(const std::string& path) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (isHostLeadByte(static_cast<std::uint8_t>(path[i])) && i + 1 < path.size()) {
-      ++i;
-    } else if (path[i] == '\\' || path[i] == '/' || path[i] == ':') {
-      start = i + 1;
-    }
-  }
-  return start;
-}
-
-}  // namespace
 
 // Windows files have no permission bits to carry over; a read-only target stays refused by
 // mayWrite.
 ReplacementFile createReplacementFor(const std::string& target) {
-  const std::size_t start = entryStart(target);
+  const std::size_t start = splitFileName(target, Dialect::kWindows).directory.size();
   const std::string stem = target.substr(0, start) + "." + target.substr(start, 200) + ".";
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string name =
