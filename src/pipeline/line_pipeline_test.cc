@@ -281,6 +281,89 @@ TEST(LinePipelineTest, FailedWriteIsMetAtItsLine) {
   }
 }
 
+// The progress lines that show each of `values`.
+std::string progressOf(const std::vector<int>& values) {
+  std::string text;
+  for (const int value : values) {
+    text += std::string(value < 10 ? "   " : "  ") + std::to_string(value) + " line(s) left\r";
+  }
+  return text;
+}
+
+// A copy (two raw lines in the window) and a mask that reads both neighbours (planes).
+std::vector<NamedPlan> bothWindows() {
+  LinePlan masked;
+  masked.needHsv = masked.mask.preSmooth = masked.mask.rankSelect = true;
+  masked.mask.rank = 2;
+  return {{"copy", LinePlan{}}, {"smooth, rank 2", masked}};
+}
+
+// Input line k is read after the progress of output line k - 1 is shown and before that
+// line is written (line 0 with line 1), so a missing line k leaves k - 1 lines written.
+TEST(LinePipelineTest, ShortInputEndsWhereTheMissingLineIsNeeded) {
+  struct Case {
+    int height;
+    int wholeLines;  // the input ends one byte into the next line
+    std::vector<int> shown;
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {1, 0, {1}, 0},                                     //
+      {2, 0, {2}, 0}, {2, 1, {2}, 0},                     //
+      {3, 0, {3}, 0}, {3, 1, {3}, 0}, {3, 2, {3, 1}, 1},  //
+      {4, 0, {4}, 0}, {4, 1, {4}, 0}, {4, 2, {4, 2}, 1}, {4, 3, {4, 2, 1}, 2},
+  };
+  const int width = 3;
+  const std::size_t lineSize = imageBytes(width, 1);
+  for (const NamedPlan& named : bothWindows()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(named.name + ", height " + std::to_string(c.height) + ", lines " +
+                   std::to_string(c.wholeLines));
+      const ImageGeometry geometry = geometryOf(width, c.height);
+      const std::string image = randomBytes(imageBytes(width, c.height), 17);
+      const std::string whole = asText(referenceFilter(asBytes(image), geometry, named.plan));
+      const std::size_t cut = std::size_t(c.wholeLines) * lineSize + 1;
+      const StreamedRun run = streamImage(image.substr(0, cut), geometry, named.plan);
+      ASSERT_TRUE(run.end.has_value());
+      EXPECT_EQ(run.end->code, ExitCode::kFile);
+      EXPECT_EQ(run.end->message, "\a error: Abnormal end of in.q0\r\n");
+      EXPECT_EQ(run.console, progressOf(c.shown));
+      EXPECT_EQ(run.output, whole.substr(0, c.kept * lineSize));
+    }
+  }
+}
+
+TEST(LinePipelineTest, FailedWriteShowsTheProgressOfItsLine) {
+  struct Case {
+    int height;
+    std::size_t room;  // lines the output takes before it refuses
+    std::vector<int> shown;
+  };
+  const Case cases[] = {
+      {1, 0, {1}},                                     //
+      {2, 0, {2}}, {2, 1, {2, 0}},                     //
+      {3, 0, {3}}, {3, 1, {3, 1}}, {3, 2, {3, 1, 0}},  //
+      {4, 0, {4}}, {4, 1, {4, 2}}, {4, 2, {4, 2, 1}}, {4, 3, {4, 2, 1, 0}},
+  };
+  const int width = 3;
+  const std::size_t lineSize = imageBytes(width, 1);
+  for (const NamedPlan& named : bothWindows()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(named.name + ", height " + std::to_string(c.height) + ", room " +
+                   std::to_string(c.room));
+      const ImageGeometry geometry = geometryOf(width, c.height);
+      const std::string image = randomBytes(imageBytes(width, c.height), 19);
+      const std::string whole = asText(referenceFilter(asBytes(image), geometry, named.plan));
+      const StreamedRun run = streamImage(image, geometry, named.plan, c.room * lineSize);
+      ASSERT_TRUE(run.end.has_value());
+      EXPECT_EQ(run.end->code, ExitCode::kFile);
+      EXPECT_EQ(run.end->message, "\r\n\a error: Can't write out.q0\r\n");
+      EXPECT_EQ(run.console, progressOf(c.shown));
+      EXPECT_EQ(run.output, whole.substr(0, c.room * lineSize));
+    }
+  }
+}
+
 TEST(LinePipelineTest, FullDiskEndsTheRun) {
   std::FILE* full = std::fopen("/dev/full", "wb");
   ASSERT_NE(full, nullptr);
