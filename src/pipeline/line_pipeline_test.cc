@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/image_input.h"
 #include "pipeline/line_window.h"
 #include "reference_pipeline.h"
 #include "test_support.h"
@@ -364,6 +365,39 @@ TEST(LinePipelineTest, FailedWriteShowsTheProgressOfItsLine) {
   }
 }
 
+// An image of three input blocks, read whole and ended at and around the block edges.
+TEST(LinePipelineTest, InputBlockEdgesChangeNothing) {
+  const int width = 4096;
+  const std::size_t lineSize = imageBytes(width, 1);
+  const int blockLines = static_cast<int>(inputBlocksSize(lineSize) / 2 / lineSize);
+  const int height = 2 * blockLines + 3;
+  const ImageGeometry geometry = geometryOf(width, height);
+  const std::string image = randomBytes(imageBytes(width, height), 23);
+  for (const NamedPlan& named : bothWindows()) {
+    SCOPED_TRACE(named.name);
+    const std::string whole = asText(referenceFilter(asBytes(image), geometry, named.plan));
+    const StreamedRun complete = streamImage(image + "surplus", geometry, named.plan);
+    EXPECT_FALSE(complete.end.has_value());
+    EXPECT_EQ(complete.output, whole);
+    EXPECT_EQ(complete.inputPosition, long(image.size()));
+    for (const int wholeLines : {blockLines - 1, blockLines, blockLines + 1, 2 * blockLines}) {
+      std::vector<int> shown{height};
+      for (int line = 1; line < wholeLines; ++line) {
+        shown.push_back(height - 1 - line);
+      }
+      for (const std::size_t more : {std::size_t{0}, lineSize - 1}) {
+        SCOPED_TRACE(std::to_string(wholeLines) + " lines and " + std::to_string(more));
+        const std::size_t size = std::size_t(wholeLines) * lineSize + more;
+        const StreamedRun run = streamImage(image.substr(0, size), geometry, named.plan);
+        ASSERT_TRUE(run.end.has_value());
+        EXPECT_EQ(run.end->message, "\a error: Abnormal end of in.q0\r\n");
+        EXPECT_EQ(run.console, progressOf(shown));
+        EXPECT_EQ(run.output, whole.substr(0, std::size_t(wholeLines - 1) * lineSize));
+      }
+    }
+  }
+}
+
 TEST(LinePipelineTest, FullDiskEndsTheRun) {
   std::FILE* full = std::fopen("/dev/full", "wb");
   ASSERT_NE(full, nullptr);
@@ -383,7 +417,7 @@ TEST(LinePipelineTest, FullDiskEndsTheRun) {
 TEST(LineWindowTest, RingsRotateByReferenceAndSurviveAMove) {
   LineBuffers buffers = allocateLineBuffers(geometryOf(3, 1));
   EXPECT_EQ(buffers.rawLine.size(), 9u);
-  EXPECT_EQ(buffers.nextRawLine.size(), 9u);
+  EXPECT_EQ(buffers.inputBlocks.size(), inputBlocksSize(9));
   EXPECT_EQ(buffers.planes[0].size(), 5u);
   EXPECT_EQ(buffers.scratch[5].size(), 3u);
   const PlaneRing before = buffers.rings[1];
