@@ -30,8 +30,8 @@ struct ImageInput {
   std::size_t linesGiven = 0;   // lines handed out of it
 };
 
-// Reads `lines` lines of `lineSize` bytes (both at least 1) from `file` into `blocks`, which
-// holds at least two lines. Nothing is read yet.
+// An image of `lines` lines of `lineSize` bytes (both at least 1) in `file`, to be read into
+// `blocks` (room for two lines at least). Nothing is read yet.
 ImageInput imageInput(std::FILE* file, std::span<std::uint8_t> blocks, std::size_t lineSize,
                       std::size_t lines);
 
