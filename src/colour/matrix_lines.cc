@@ -107,11 +107,22 @@ bool rowSumsFitSixteenBits(const CoefficientSet& set) {
   return true;
 }
 
-// The loop of 16-bit sums where every row's sums fit them, else the one of 32-bit sums.
-template <MatrixLines::Kernel kSixteen, MatrixLines::Kernel kThirtyTwo>
-MatrixLines::Kernel lineKernel(const CoefficientSet& set, VectorLevel level) {
-  return rowSumsFitSixteenBits(set) ? LineCopies<kSixteen>::at(level)
-                                    : LineCopies<kThirtyTwo>::at(level);
+// The loop of 16-bit sums where every row's sums fit them, the one of 32-bit sums where only
+// the weights fit 16 bits, else the pixel function.
+template <MatrixLines::Kernel kSixteen, MatrixLines::Kernel kThirtyTwo, MatrixLines::Kernel kPixels>
+MatrixLines matrixLines(const CoefficientSet& set, std::int16_t hueOrigin, VectorLevel level) {
+  MatrixLines lines;
+  lines.set = set;
+  lines.hueOrigin = hueOrigin;
+  const std::optional<NarrowWeights> narrow = narrowWeights(set);
+  if (!narrow) {
+    lines.kernel = kPixels;
+    return lines;
+  }
+  lines.narrow = *narrow;
+  lines.kernel = rowSumsFitSixteenBits(set) ? LineCopies<kSixteen>::at(level)
+                                            : LineCopies<kThirtyTwo>::at(level);
+  return lines;
 }
 
 }  // namespace
@@ -121,28 +132,12 @@ bool fitsLineMatrix(const CoefficientSet& set) {
 }
 
 MatrixLines rgbMatrixLines(const CoefficientSet& set, VectorLevel level) {
-  MatrixLines lines;
-  lines.set = set;
-  if (const std::optional<NarrowWeights> narrow = narrowWeights(set)) {
-    lines.narrow = *narrow;
-    lines.kernel = lineKernel<rgbLines<std::int16_t>, rgbLines<std::int32_t>>(set, level);
-  } else {
-    lines.kernel = rgbPixels;
-  }
-  return lines;
+  return matrixLines<rgbLines<std::int16_t>, rgbLines<std::int32_t>, rgbPixels>(set, 0, level);
 }
 
 MatrixLines hsvMatrixLines(const CoefficientSet& set, std::int16_t hueOrigin, VectorLevel level) {
-  MatrixLines lines;
-  lines.set = set;
-  lines.hueOrigin = hueOrigin;
-  if (const std::optional<NarrowWeights> narrow = narrowWeights(set)) {
-    lines.narrow = *narrow;
-    lines.kernel = lineKernel<hsvLines<std::int16_t>, hsvLines<std::int32_t>>(set, level);
-  } else {
-    lines.kernel = hsvPixels;
-  }
-  return lines;
+  return matrixLines<hsvLines<std::int16_t>, hsvLines<std::int32_t>, hsvPixels>(set, hueOrigin,
+                                                                                level);
 }
 
 }  // namespace kuv
