@@ -299,6 +299,17 @@ std::vector<NamedPlan> bothWindows() {
   return {{"copy", LinePlan{}}, {"smooth, rank 2", masked}};
 }
 
+// A run that ended early with exit 2 and `message`, having shown the progress of `shown` and
+// written `kept`.
+void expectEndedEarly(const StreamedRun& run, const std::string& message,
+                      const std::vector<int>& shown, const std::string& kept) {
+  ASSERT_TRUE(run.end.has_value());
+  EXPECT_EQ(run.end->code, ExitCode::kFile);
+  EXPECT_EQ(run.end->message, message);
+  EXPECT_EQ(run.console, progressOf(shown));
+  EXPECT_EQ(run.output, kept);
+}
+
 // Input line k is read after the progress of output line k - 1 is shown and before that
 // line is written (line 0 with line 1), so a missing line k leaves k - 1 lines written.
 TEST(LinePipelineTest, ShortInputEndsWhereTheMissingLineIsNeeded) {
@@ -324,12 +335,9 @@ TEST(LinePipelineTest, ShortInputEndsWhereTheMissingLineIsNeeded) {
       const std::string image = randomBytes(imageBytes(width, c.height), 17);
       const std::string whole = asText(referenceFilter(asBytes(image), geometry, named.plan));
       const std::size_t cut = std::size_t(c.wholeLines) * lineSize + 1;
-      const StreamedRun run = streamImage(image.substr(0, cut), geometry, named.plan);
-      ASSERT_TRUE(run.end.has_value());
-      EXPECT_EQ(run.end->code, ExitCode::kFile);
-      EXPECT_EQ(run.end->message, "\a error: Abnormal end of in.q0\r\n");
-      EXPECT_EQ(run.console, progressOf(c.shown));
-      EXPECT_EQ(run.output, whole.substr(0, c.kept * lineSize));
+      expectEndedEarly(streamImage(image.substr(0, cut), geometry, named.plan),
+                       "\a error: Abnormal end of in.q0\r\n", c.shown,
+                       whole.substr(0, c.kept * lineSize));
     }
   }
 }
@@ -355,12 +363,9 @@ TEST(LinePipelineTest, FailedWriteShowsTheProgressOfItsLine) {
       const ImageGeometry geometry = geometryOf(width, c.height);
       const std::string image = randomBytes(imageBytes(width, c.height), 19);
       const std::string whole = asText(referenceFilter(asBytes(image), geometry, named.plan));
-      const StreamedRun run = streamImage(image, geometry, named.plan, c.room * lineSize);
-      ASSERT_TRUE(run.end.has_value());
-      EXPECT_EQ(run.end->code, ExitCode::kFile);
-      EXPECT_EQ(run.end->message, "\r\n\a error: Can't write out.q0\r\n");
-      EXPECT_EQ(run.console, progressOf(c.shown));
-      EXPECT_EQ(run.output, whole.substr(0, c.room * lineSize));
+      expectEndedEarly(streamImage(image, geometry, named.plan, c.room * lineSize),
+                       "\r\n\a error: Can't write out.q0\r\n", c.shown,
+                       whole.substr(0, c.room * lineSize));
     }
   }
 }
@@ -388,11 +393,9 @@ TEST(LinePipelineTest, InputBlockEdgesChangeNothing) {
       for (const std::size_t more : {std::size_t{0}, lineSize - 1}) {
         SCOPED_TRACE(std::to_string(wholeLines) + " lines and " + std::to_string(more));
         const std::size_t size = std::size_t(wholeLines) * lineSize + more;
-        const StreamedRun run = streamImage(image.substr(0, size), geometry, named.plan);
-        ASSERT_TRUE(run.end.has_value());
-        EXPECT_EQ(run.end->message, "\a error: Abnormal end of in.q0\r\n");
-        EXPECT_EQ(run.console, progressOf(shown));
-        EXPECT_EQ(run.output, whole.substr(0, std::size_t(wholeLines - 1) * lineSize));
+        expectEndedEarly(streamImage(image.substr(0, size), geometry, named.plan),
+                         "\a error: Abnormal end of in.q0\r\n", shown,
+                         whole.substr(0, std::size_t(wholeLines - 1) * lineSize));
       }
     }
   }
