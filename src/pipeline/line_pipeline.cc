@@ -2,7 +2,6 @@
 #include "pipeline/line_pipeline.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cstdio>
 
@@ -16,18 +15,9 @@
 namespace kuv {
 namespace {
 
-// The progress line on the console. Off a terminal its text may wait in the console's
-// buffer, so that a batch run makes no write call per line; the bytes are the same.
-struct ProgressLine {
-  std::FILE* console = nullptr;
-  bool mayWait = false;
-  bool holding = false;  // text is waiting since heldSince
-  std::chrono::steady_clock::time_point heldSince{};
-};
-
 // Everything the loop needs, settled before the first line: the stages of the run as
-// whole-line kernels, the tables that can be left out because they change nothing, the
-// input read in blocks and the progress line.
+// whole-line kernels, the tables that can be left out because they change nothing, and the
+// input read in blocks.
 struct LineRun {
   const ImageStreams& streams;
   const LinePlan& plan;
@@ -35,7 +25,6 @@ struct LineRun {
   std::size_t width = 0;
   int height = 0;
   ImageInput input{};
-  ProgressLine progress{};
   RawLineKernels raw{};
   RgbTableStage rgbTables{};
   TableLine lookUp = nullptr;
@@ -166,28 +155,9 @@ int linesLeftShown(int line, int height) {
   return line == 0 ? height : height - 1 - line;
 }
 
-// Progress text that may wait is flushed once the oldest of it has waited this long: half
-// the 0.1 s allowed, so that the check at the line after still comes in time.
-constexpr std::chrono::milliseconds kProgressWait{50};
-
-void flushProgress(ProgressLine& progress) {
-  std::fflush(progress.console);
-  progress.holding = false;
-}
-
-void showProgress(ProgressLine& progress, int linesLeft) {
-  std::fprintf(progress.console, "%4d line(s) left\r", linesLeft);
-  if (!progress.mayWait) {
-    flushProgress(progress);
-    return;
-  }
-  const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-  if (!progress.holding) {
-    progress.holding = true;
-    progress.heldSince = now;
-  } else if (now - progress.heldSince >= kProgressWait) {
-    flushProgress(progress);
-  }
+void showProgress(std::FILE* console, int linesLeft) {
+  std::fprintf(console, "%4d line(s) left\r", linesLeft);
+  std::fflush(console);
 }
 
 std::uint8_t* nextLine(LineRun& run) {
@@ -286,14 +256,13 @@ const std::uint8_t* compose(LineRun& /*run*/, RawWindow& window) {
 template <typename Window>
 void runLines(LineRun& run, Window& window) {
   for (int line = 0; line < run.height; ++line) {
-    showProgress(run.progress, linesLeftShown(line, run.height));
+    showProgress(run.streams.console, linesLeftShown(line, run.height));
     if (line == 0) {
       prime(run, window);
     }
     advance(run, window, line + 1 < run.height);
     writeLine(run, compose(run, window));
   }
-  flushProgress(run.progress);
 }
 
 }  // namespace
@@ -316,7 +285,6 @@ void runLinePipeline(const ImageStreams& streams, ImageGeometry geometry, const 
   run.height = geometry.height;
   run.input = imageInput(streams.input, buffers.inputBlocks, run.width * 3,
                          static_cast<std::size_t>(geometry.height));
-  run.progress = ProgressLine{.console = streams.console, .mayWait = streams.progressMayWait};
   settleKernels(run);
   if (plan.needHsv) {
     PlaneWindow window;

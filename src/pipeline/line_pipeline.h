@@ -34,14 +34,10 @@ struct ImageStreams {
   std::FILE* console;     // progress line and messages
   std::string inputName;  // for messages only
   std::string outputName;
-  // True when the console is not a terminal: the progress line may then wait in the
-  // console's buffer for up to 0.1 s of run time (the same bytes, in the same order).
-  bool progressMayWait = false;
 };
 
 // Writes exactly height lines, showing "%4d line(s) left" CR on the console
-// before each (flushed at once, or when it may wait, within 0.1 s and before
-// returning); the progress line is left open. Reads the input in
+// before each (flushed); the progress line is left open. Reads the input in
 // blocks of whole lines (about 64 KiB) and never past the last line; each
 // output line is written and flushed at once, so a failing write is met at its
 // own line. Input line k is needed after the progress of output line k-1 (line 0

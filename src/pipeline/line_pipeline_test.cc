@@ -401,49 +401,6 @@ TEST(LinePipelineTest, InputBlockEdgesChangeNothing) {
   }
 }
 
-// A console that keeps the bytes that reach it and counts the writes that brought them.
-struct ConsoleDevice {
-  std::string bytes;
-  int writes = 0;
-};
-
-ssize_t writeToDevice(void* cookie, const char* data, std::size_t size) {
-  ConsoleDevice& device = *static_cast<ConsoleDevice*>(cookie);
-  device.bytes.append(data, size);
-  ++device.writes;
-  return static_cast<ssize_t>(size);
-}
-
-// On a terminal every progress line is written at once; off one it may wait, and all of it
-// has reached the console, in the same bytes, when the pipeline returns.
-TEST(LinePipelineTest, ProgressWaitsOnlyOffATerminal) {
-  const int height = 2000;
-  const std::string image = randomBytes(imageBytes(1, height), 29);
-  const std::string progress = streamImage(image, geometryOf(1, height), {}).console;
-  for (const bool mayWait : {false, true}) {
-    ConsoleDevice device;
-    std::FILE* console =
-        fopencookie(&device, "w", cookie_io_functions_t{nullptr, writeToDevice, nullptr, nullptr});
-    std::FILE* input = memoryFile(image);
-    char* written = nullptr;
-    std::size_t size = 0;
-    std::FILE* output = open_memstream(&written, &size);
-    LineBuffers buffers = allocateLineBuffers(geometryOf(1, height));
-    runLinePipeline({input, output, console, "in.q0", "out.q0", mayWait}, geometryOf(1, height), {},
-                    buffers);
-    EXPECT_EQ(device.bytes, progress) << mayWait;
-    if (mayWait) {
-      EXPECT_LT(device.writes, height / 10);
-    } else {
-      EXPECT_EQ(device.writes, height);
-    }
-    std::fclose(console);
-    std::fclose(output);
-    std::free(written);
-    std::fclose(input);
-  }
-}
-
 TEST(LinePipelineTest, FullDiskEndsTheRun) {
   std::FILE* full = std::fopen("/dev/full", "wb");
   ASSERT_NE(full, nullptr);
