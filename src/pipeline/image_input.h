@@ -11,7 +11,7 @@ namespace kuv {
 // Bytes of one input block: a whole number of lines of about this size, at least one. Few
 // read calls, yet small enough that a block stays in the processor's cache from its read
 // to the writes of its lines (larger blocks measured slower).
-inline constexpr std::size_t kInputBlockBytes = 64 * 1024;
+inline constexpr std::size_t kInputBlockBytes = std::size_t{64} * 1024;
 
 // Bytes for the two blocks that lines of `lineSize` bytes are read into in turn.
 std::size_t inputBlocksSize(std::size_t lineSize);
