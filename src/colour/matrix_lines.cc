@@ -3,8 +3,9 @@
 #include "colour/matrix_lines.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
+#include <optional>
+#include <span>
 
 #include "colour/matrix_transforms.h"
 
@@ -26,13 +27,11 @@ std::uint8_t clampedQuotient(Sum sum, int shift) {
 }
 
 template <typename Sum>
-KUV_LINE_LOOP void rgbLoop(const std::int16_t* weights, int shift,
+KUV_LINE_LOOP void rgbLoop(const std::array<std::int16_t, 9> w, int shift,
                            const std::uint8_t* __restrict red, const std::uint8_t* __restrict green,
                            const std::uint8_t* __restrict blue, std::uint8_t* __restrict outRed,
                            std::uint8_t* __restrict outGreen, std::uint8_t* __restrict outBlue,
                            std::size_t count) {
-  const std::array<std::int16_t, 9> w = {weights[0], weights[1], weights[2], weights[3], weights[4],
-                                         weights[5], weights[6], weights[7], weights[8]};
   for (std::size_t x = 0; x < count; ++x) {
     const std::int16_t r = red[x];
     const std::int16_t g = green[x];
@@ -46,14 +45,12 @@ KUV_LINE_LOOP void rgbLoop(const std::int16_t* weights, int shift,
 // The hue is measured from the origin; an arithmetic shift is the floor of the quotient,
 // and keeping the low 8 bits of quotient + origin wraps the circle.
 template <typename Sum>
-KUV_LINE_LOOP void hsvLoop(const std::int16_t* weights, int shift, std::int16_t origin,
+KUV_LINE_LOOP void hsvLoop(const std::array<std::int16_t, 9> w, int shift, std::int16_t origin,
                            const std::uint8_t* __restrict hue,
                            const std::uint8_t* __restrict saturation,
                            const std::uint8_t* __restrict value, std::uint8_t* __restrict outHue,
                            std::uint8_t* __restrict outSaturation,
                            std::uint8_t* __restrict outValue, std::size_t count) {
-  const std::array<std::int16_t, 9> w = {weights[0], weights[1], weights[2], weights[3], weights[4],
-                                         weights[5], weights[6], weights[7], weights[8]};
   const auto originByte = static_cast<std::uint8_t>(origin);
   for (std::size_t x = 0; x < count; ++x) {
     const std::int16_t h = static_cast<std::uint8_t>(hue[x] - originByte);
@@ -68,15 +65,15 @@ KUV_LINE_LOOP void hsvLoop(const std::int16_t* weights, int shift, std::int16_t 
 template <typename Sum>
 KUV_LINE_LOOP void rgbLines(const MatrixLines& m, ConstPlaneTrio in, PlaneTrio out,
                             std::size_t count) {
-  rgbLoop<Sum>(m.weights.data(), m.shift, in.first, in.second, in.third, out.first, out.second,
-               out.third, count);
+  rgbLoop<Sum>(m.narrow.weights, m.narrow.shift, in.first, in.second, in.third, out.first,
+               out.second, out.third, count);
 }
 
 template <typename Sum>
 KUV_LINE_LOOP void hsvLines(const MatrixLines& m, ConstPlaneTrio in, PlaneTrio out,
                             std::size_t count) {
-  hsvLoop<Sum>(m.weights.data(), m.shift, m.hueOrigin, in.first, in.second, in.third, out.first,
-               out.second, out.third, count);
+  hsvLoop<Sum>(m.narrow.weights, m.narrow.shift, m.hueOrigin, in.first, in.second, in.third,
+               out.first, out.second, out.third, count);
 }
 
 void rgbPixels(const MatrixLines& m, ConstPlaneTrio in, PlaneTrio out, std::size_t count) {
@@ -100,69 +97,47 @@ void hsvPixels(const MatrixLines& m, ConstPlaneTrio in, PlaneTrio out, std::size
 
 // True when no partial sum of any row leaves the 16-bit range: the positive weights of each
 // row, and the magnitudes of its negative ones, add up to at most 128 (128 * 255 < 2^15).
-bool sumsFitSixteenBits(const CoefficientSet& set) {
+bool rowSumsFitSixteenBits(const CoefficientSet& set) {
+  const std::span<const std::int32_t> weights(set.weights);
   for (std::size_t row = 0; row < 3; ++row) {
-    std::int64_t positive = 0;
-    std::int64_t negative = 0;
-    for (std::size_t k = 3 * row; k < 3 * row + 3; ++k) {
-      (set.weights[k] > 0 ? positive : negative) += std::abs(std::int64_t{set.weights[k]});
-    }
-    if (std::max(positive, negative) * 255 > std::numeric_limits<std::int16_t>::max()) {
+    if (largestByteSum(weights.subspan(3 * row, 3)) > std::numeric_limits<std::int16_t>::max()) {
       return false;
     }
   }
   return true;
 }
 
-MatrixLines prepared(const CoefficientSet& set, std::int16_t hueOrigin) {
+// The loop of 16-bit sums where every row's sums fit them, the one of 32-bit sums where only
+// the weights fit 16 bits, else the pixel function.
+template <MatrixLines::Kernel kSixteen, MatrixLines::Kernel kThirtyTwo, MatrixLines::Kernel kPixels>
+MatrixLines matrixLines(const CoefficientSet& set, std::int16_t hueOrigin, VectorLevel level) {
   MatrixLines lines;
   lines.set = set;
   lines.hueOrigin = hueOrigin;
-  if (fitsLineMatrix(set)) {
-    for (std::size_t k = 0; k < 9; ++k) {
-      lines.weights[k] = static_cast<std::int16_t>(set.weights[k]);
-    }
-    while ((1 << lines.shift) < set.divisor) {
-      ++lines.shift;
-    }
+  const std::optional<NarrowWeights> narrow = narrowWeights(set);
+  if (!narrow) {
+    lines.kernel = kPixels;
+    return lines;
   }
+  lines.narrow = *narrow;
+  lines.kernel = rowSumsFitSixteenBits(set) ? LineCopies<kSixteen>::at(level)
+                                            : LineCopies<kThirtyTwo>::at(level);
   return lines;
 }
 
 }  // namespace
 
 bool fitsLineMatrix(const CoefficientSet& set) {
-  const bool narrow = std::all_of(set.weights.begin(), set.weights.end(), [](std::int32_t w) {
-    return w >= std::numeric_limits<std::int16_t>::min() &&
-           w <= std::numeric_limits<std::int16_t>::max();
-  });
-  const bool powerOfTwo =
-      set.divisor >= 1 && set.divisor <= (1 << 30) && (set.divisor & (set.divisor - 1)) == 0;
-  return narrow && powerOfTwo;
+  return narrowWeights(set).has_value();
 }
 
 MatrixLines rgbMatrixLines(const CoefficientSet& set, VectorLevel level) {
-  MatrixLines lines = prepared(set, 0);
-  if (!fitsLineMatrix(set)) {
-    lines.kernel = rgbPixels;
-  } else if (sumsFitSixteenBits(set)) {
-    lines.kernel = LineCopies<rgbLines<std::int16_t>>::at(level);
-  } else {
-    lines.kernel = LineCopies<rgbLines<std::int32_t>>::at(level);
-  }
-  return lines;
+  return matrixLines<rgbLines<std::int16_t>, rgbLines<std::int32_t>, rgbPixels>(set, 0, level);
 }
 
 MatrixLines hsvMatrixLines(const CoefficientSet& set, std::int16_t hueOrigin, VectorLevel level) {
-  MatrixLines lines = prepared(set, hueOrigin);
-  if (!fitsLineMatrix(set)) {
-    lines.kernel = hsvPixels;
-  } else if (sumsFitSixteenBits(set)) {
-    lines.kernel = LineCopies<hsvLines<std::int16_t>>::at(level);
-  } else {
-    lines.kernel = LineCopies<hsvLines<std::int32_t>>::at(level);
-  }
-  return lines;
+  return matrixLines<hsvLines<std::int16_t>, hsvLines<std::int32_t>, hsvPixels>(set, hueOrigin,
+                                                                                level);
 }
 
 }  // namespace kuv

@@ -2,10 +2,10 @@
 // applyHsvMatrix give.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "colour/coefficient_lines.h"
 #include "colour/coefficient_sets.h"
 #include "colour/line_kernels.h"
 
@@ -20,8 +20,7 @@ struct MatrixLines {
                           std::size_t count);
   Kernel kernel = nullptr;
   CoefficientSet set;
-  std::array<std::int16_t, 9> weights{};
-  int shift = 0;  // log2 of the divisor
+  NarrowWeights narrow;  // for the vectorised loop
   std::int16_t hueOrigin = 0;
 
   // count pixels from `in` into `out`; the output planes must not overlap the input planes.

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <utility>
 
 #include "colour/hsv_lines.h"
 #include "colour/matrix_lines.h"
+#include "pipeline/image_input.h"
 #include "pipeline/mask_lines.h"
 #include "pipeline/raw_lines.h"
 #include "run_end.h"
@@ -16,13 +16,15 @@ namespace kuv {
 namespace {
 
 // Everything the loop needs, settled before the first line: the stages of the run as
-// whole-line kernels, and the tables that can be left out because they change nothing.
+// whole-line kernels, the tables that can be left out because they change nothing, and the
+// input read in blocks.
 struct LineRun {
   const ImageStreams& streams;
   const LinePlan& plan;
   LineBuffers& buffers;
   std::size_t width = 0;
   int height = 0;
+  ImageInput input{};
   RawLineKernels raw{};
   RgbTableStage rgbTables{};
   TableLine lookUp = nullptr;
@@ -35,9 +37,6 @@ struct LineRun {
   bool hueTable = false;
   bool saturationTable = false;
   bool valueTable = false;
-  // Without HSV the window is two raw lines: the one to write and the one read ahead.
-  std::uint8_t* currentRaw = nullptr;
-  std::uint8_t* belowRaw = nullptr;
 };
 
 std::uint8_t* planeOf(PlaneLine* line) {
@@ -72,14 +71,14 @@ void processRawLine(LineRun& run, std::uint8_t* line) {
   }
 }
 
-// The raw line into the below planes: RGB matrix, RGB to HSV, HSV matrix, and the H and S
+// A raw line into the below planes: RGB matrix, RGB to HSV, HSV matrix, and the H and S
 // tables, which may act here because only the same column of the same line reads them.
-void readHsvLine(LineRun& run) {
+void readHsvLine(LineRun& run, const std::uint8_t* line) {
   const std::size_t width = run.width;
   const PlaneTrio rgb = scratchTrio(run.buffers, 0);
   const PlaneTrio spare = scratchTrio(run.buffers, 3);
   const PlaneTrio below = belowPlanes(run.buffers);
-  run.raw.split(run.buffers.rawLine.data(), rgb, width);
+  run.raw.split(line, rgb, width);
   ConstPlaneTrio source = constant(rgb);
   PlaneTrio hsv = spare;
   if (run.plan.useRgbMatrix) {
@@ -147,8 +146,13 @@ void settleKernels(LineRun& run) {
   run.hueTable = !isIdentity(tables[kHue]);
   run.saturationTable = !isIdentity(tables[kSaturation]);
   run.valueTable = !isIdentity(tables[kValue]);
-  run.currentRaw = run.buffers.rawLine.data();
-  run.belowRaw = run.buffers.nextRawLine.data();
+}
+
+// The number shown before output line `line` (0 .. height-1): the height, then the input
+// lines not yet read once that line's read-ahead is done: H, H-2, H-3, ..., 1, 0 (only 1
+// for a height of 1, as the first output line reads two input lines).
+int linesLeftShown(int line, int height) {
+  return line == 0 ? height : height - 1 - line;
 }
 
 void showProgress(std::FILE* console, int linesLeft) {
@@ -156,11 +160,12 @@ void showProgress(std::FILE* console, int linesLeft) {
   std::fflush(console);
 }
 
-void readLine(const LineRun& run, std::uint8_t* line) {
-  const std::size_t lineSize = run.width * 3;
-  if (std::fread(line, 1, lineSize, run.streams.input) != lineSize) {
+std::uint8_t* nextLine(LineRun& run) {
+  std::uint8_t* line = nextInputLine(run.input);
+  if (line == nullptr) {
     endRun(ExitCode::kFile, errorLine("Abnormal end of " + run.streams.inputName));
   }
+  return line;
 }
 
 // Flushed per line so that a full disk shows at the line it refuses.
@@ -172,50 +177,92 @@ void writeLine(const LineRun& run, const std::uint8_t* line) {
   }
 }
 
+// The window of three plane lines: `current` the line to compose, `above` and `below` its
+// neighbours. The lines are the rings of the buffers; the type picks the steps.
+struct PlaneWindow {};
+
 // Elements 0 .. width+1 of one plane line into another.
 void copyPlane(const PlaneLine& from, PlaneLine& to, std::size_t width) {
   std::copy_n(from.begin(), width + 2, to.begin());
 }
 
-// Brings the next input line (or the bottom copy) into below; the first pass
-// also makes the top copy and reads one line more.
-void fillPlaneWindow(LineRun& run, int& linesLeft) {
-  const std::size_t width = run.width;
-  do {
-    --linesLeft;
-    rotateRings(run.buffers);
-    if (linesLeft < 0) {
-      for (PlaneRing& ring : run.buffers.rings) {
-        copyPlane(*ring.current, *ring.below, width);
-      }
-    } else {
-      readLine(run, run.buffers.rawLine.data());
-      readHsvLine(run);
-    }
-    for (PlaneRing& ring : run.buffers.rings) {
-      PlaneLine& below = *ring.below;
-      below[0] = below[1];
-      below[width + 1] = below[width];
-    }
-    if (linesLeft == run.height - 1) {
-      for (PlaneRing& ring : run.buffers.rings) {
-        copyPlane(*ring.below, *ring.current, width);
-      }
-    }
-  } while (linesLeft >= run.height - 1);
+void setBelowEdges(LineRun& run) {
+  for (PlaneRing& ring : run.buffers.rings) {
+    PlaneLine& below = *ring.below;
+    below[0] = below[1];
+    below[run.width + 1] = below[run.width];
+  }
 }
 
-// The same reads at the same moments as fillPlaneWindow, with no planes: nothing reads
-// a neighbour, so the top and bottom copies are not needed.
-void fillRawWindow(LineRun& run, int& linesLeft) {
-  do {
-    --linesLeft;
-    std::swap(run.currentRaw, run.belowRaw);
-    if (linesLeft >= 0) {
-      readLine(run, run.belowRaw);
-      processRawLine(run, run.belowRaw);
+// Line 0 into below, and its top copy into current (above, after the next rotation).
+void prime(LineRun& run, PlaneWindow& /*window*/) {
+  readHsvLine(run, nextLine(run));
+  setBelowEdges(run);
+  for (PlaneRing& ring : run.buffers.rings) {
+    copyPlane(*ring.below, *ring.current, run.width);
+  }
+}
+
+// One line down: the next input line, or past the last one the bottom copy, into below.
+void advance(LineRun& run, PlaneWindow& /*window*/, bool readAhead) {
+  rotateRings(run.buffers);
+  if (readAhead) {
+    readHsvLine(run, nextLine(run));
+  } else {
+    for (PlaneRing& ring : run.buffers.rings) {
+      copyPlane(*ring.current, *ring.below, run.width);
     }
-  } while (linesLeft >= run.height - 1);
+  }
+  setBelowEdges(run);
+}
+
+const std::uint8_t* compose(LineRun& run, PlaneWindow& /*window*/) {
+  writeHsvLine(run);
+  return run.buffers.rawLine.data();
+}
+
+// Without HSV nothing reads a neighbour: the window is the line to write and the one read
+// ahead, each finished in place in its input block.
+struct RawWindow {
+  std::uint8_t* current = nullptr;
+  std::uint8_t* below = nullptr;
+};
+
+std::uint8_t* nextRawLine(LineRun& run) {
+  std::uint8_t* line = nextLine(run);
+  processRawLine(run, line);
+  return line;
+}
+
+void prime(LineRun& run, RawWindow& window) {
+  window.below = nextRawLine(run);
+}
+
+void advance(LineRun& run, RawWindow& window, bool readAhead) {
+  window.current = window.below;
+  if (readAhead) {
+    window.below = nextRawLine(run);
+  }
+}
+
+const std::uint8_t* compose(LineRun& /*run*/, RawWindow& window) {
+  return window.current;
+}
+
+// One schedule for both windows. Each output line shows its progress, then reads the input
+// line below it (the first also reads line 0 first) or makes the bottom copy, then is
+// composed and written; so a missing input line ends the run after the progress of the line
+// that needs it, and a refused write at its own line.
+template <typename Window>
+void runLines(LineRun& run, Window& window) {
+  for (int line = 0; line < run.height; ++line) {
+    showProgress(run.streams.console, linesLeftShown(line, run.height));
+    if (line == 0) {
+      prime(run, window);
+    }
+    advance(run, window, line + 1 < run.height);
+    writeLine(run, compose(run, window));
+  }
 }
 
 }  // namespace
@@ -236,18 +283,15 @@ void runLinePipeline(const ImageStreams& streams, ImageGeometry geometry, const 
   LineRun run{streams, plan, buffers};
   run.width = static_cast<std::size_t>(geometry.width);
   run.height = geometry.height;
+  run.input = imageInput(streams.input, buffers.inputBlocks, run.width * 3,
+                         static_cast<std::size_t>(geometry.height));
   settleKernels(run);
-  int linesLeft = geometry.height;  // input lines not yet read; -1 after the bottom copy
-  while (linesLeft >= 0) {
-    showProgress(streams.console, linesLeft);
-    if (plan.needHsv) {
-      fillPlaneWindow(run, linesLeft);
-      writeHsvLine(run);
-      writeLine(run, buffers.rawLine.data());
-    } else {
-      fillRawWindow(run, linesLeft);
-      writeLine(run, run.currentRaw);
-    }
+  if (plan.needHsv) {
+    PlaneWindow window;
+    runLines(run, window);
+  } else {
+    RawWindow window;
+    runLines(run, window);
   }
 }
 

@@ -37,12 +37,14 @@ struct ImageStreams {
 };
 
 // Writes exactly height lines, showing "%4d line(s) left" CR on the console
-// before each (flushed); the progress line is left open. Reads one whole line
-// per read and never past the last line; each output line is written and
-// flushed at once, so a failing write is met at its own line. A short input
-// ends the run with " error: Abnormal end of " + input name, written over the
-// progress line; a failed write with CR LF and " error: Can't write " + output
-// name (exit 2 both). Lines written before either error stay written.
+// before each (flushed); the progress line is left open. Reads the input in
+// blocks of whole lines (about 64 KiB) and never past the last line; each
+// output line is written and flushed at once, so a failing write is met at its
+// own line. Input line k is needed after the progress of output line k-1 (line 0
+// with line 1): an input that ends before it ends the run there, with
+// " error: Abnormal end of " + input name written over the progress line; a
+// failed write with CR LF and " error: Can't write " + output name (exit 2
+// both). Lines written before either error stay written.
 // Buffers that do not fit the width are allocated afresh first; a width or
 // height below 1 writes nothing. An output on a file descriptor is made unbuffered
 // first, so it must not have been written to before.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/image_input.h"
 #include "pipeline/line_window.h"
 #include "reference_pipeline.h"
 #include "test_support.h"
@@ -282,6 +283,125 @@ TEST(LinePipelineTest, FailedWriteIsMetAtItsLine) {
   }
 }
 
+// The progress lines that show each of `values`.
+std::string progressOf(const std::vector<int>& values) {
+  std::string text;
+  for (const int value : values) {
+    text += std::string(value < 10 ? "   " : "  ") + std::to_string(value) + " line(s) left\r";
+  }
+  return text;
+}
+
+// A copy (two raw lines in the window) and a mask that reads both neighbours (planes).
+std::vector<NamedPlan> bothWindows() {
+  LinePlan masked;
+  masked.needHsv = masked.mask.preSmooth = masked.mask.rankSelect = true;
+  masked.mask.rank = 2;
+  return {{"copy", LinePlan{}}, {"smooth, rank 2", masked}};
+}
+
+// A run that ended early with exit 2 and `message`, having shown the progress of `shown` and
+// written `kept`.
+void expectEndedEarly(const StreamedRun& run, const std::string& message,
+                      const std::vector<int>& shown, const std::string& kept) {
+  ASSERT_TRUE(run.end.has_value());
+  EXPECT_EQ(run.end->code, ExitCode::kFile);
+  EXPECT_EQ(run.end->message, message);
+  EXPECT_EQ(run.console, progressOf(shown));
+  EXPECT_EQ(run.output, kept);
+}
+
+// Input line k is read after the progress of output line k - 1 is shown and before that
+// line is written (line 0 with line 1), so a missing line k leaves k - 1 lines written.
+TEST(LinePipelineTest, ShortInputEndsWhereTheMissingLineIsNeeded) {
+  struct Case {
+    int height;
+    int wholeLines;  // the input ends one byte into the next line
+    std::vector<int> shown;
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {1, 0, {1}, 0},                                     //
+      {2, 0, {2}, 0}, {2, 1, {2}, 0},                     //
+      {3, 0, {3}, 0}, {3, 1, {3}, 0}, {3, 2, {3, 1}, 1},  //
+      {4, 0, {4}, 0}, {4, 1, {4}, 0}, {4, 2, {4, 2}, 1}, {4, 3, {4, 2, 1}, 2},
+  };
+  const int width = 3;
+  const std::size_t lineSize = imageBytes(width, 1);
+  for (const NamedPlan& named : bothWindows()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(named.name + ", height " + std::to_string(c.height) + ", lines " +
+                   std::to_string(c.wholeLines));
+      const ImageGeometry geometry = geometryOf(width, c.height);
+      const std::string image = randomBytes(imageBytes(width, c.height), 17);
+      const std::string whole = asText(referenceFilter(asBytes(image), geometry, named.plan));
+      const std::size_t cut = std::size_t(c.wholeLines) * lineSize + 1;
+      expectEndedEarly(streamImage(image.substr(0, cut), geometry, named.plan),
+                       "\a error: Abnormal end of in.q0\r\n", c.shown,
+                       whole.substr(0, c.kept * lineSize));
+    }
+  }
+}
+
+TEST(LinePipelineTest, FailedWriteShowsTheProgressOfItsLine) {
+  struct Case {
+    int height;
+    std::size_t room;  // lines the output takes before it refuses
+    std::vector<int> shown;
+  };
+  const Case cases[] = {
+      {1, 0, {1}},                                     //
+      {2, 0, {2}}, {2, 1, {2, 0}},                     //
+      {3, 0, {3}}, {3, 1, {3, 1}}, {3, 2, {3, 1, 0}},  //
+      {4, 0, {4}}, {4, 1, {4, 2}}, {4, 2, {4, 2, 1}}, {4, 3, {4, 2, 1, 0}},
+  };
+  const int width = 3;
+  const std::size_t lineSize = imageBytes(width, 1);
+  for (const NamedPlan& named : bothWindows()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(named.name + ", height " + std::to_string(c.height) + ", room " +
+                   std::to_string(c.room));
+      const ImageGeometry geometry = geometryOf(width, c.height);
+      const std::string image = randomBytes(imageBytes(width, c.height), 19);
+      const std::string whole = asText(referenceFilter(asBytes(image), geometry, named.plan));
+      expectEndedEarly(streamImage(image, geometry, named.plan, c.room * lineSize),
+                       "\r\n\a error: Can't write out.q0\r\n", c.shown,
+                       whole.substr(0, c.room * lineSize));
+    }
+  }
+}
+
+// An image of three input blocks, read whole and ended at and around the block edges.
+TEST(LinePipelineTest, InputBlockEdgesChangeNothing) {
+  const int width = 4096;
+  const std::size_t lineSize = imageBytes(width, 1);
+  const int blockLines = static_cast<int>(inputBlocksSize(lineSize) / 2 / lineSize);
+  const int height = 2 * blockLines + 3;
+  const ImageGeometry geometry = geometryOf(width, height);
+  const std::string image = randomBytes(imageBytes(width, height), 23);
+  for (const NamedPlan& named : bothWindows()) {
+    SCOPED_TRACE(named.name);
+    const std::string whole = asText(referenceFilter(asBytes(image), geometry, named.plan));
+    const StreamedRun complete = streamImage(image + "surplus", geometry, named.plan);
+    EXPECT_FALSE(complete.end.has_value());
+    EXPECT_EQ(complete.output, whole);
+    EXPECT_EQ(complete.inputPosition, long(image.size()));
+    for (const int wholeLines : {blockLines - 1, blockLines, blockLines + 1, 2 * blockLines}) {
+      std::vector<int> shown{height};
+      for (int line = 1; line < wholeLines; ++line) {
+        shown.push_back(height - 1 - line);
+      }
+      for (const std::size_t more : {std::size_t{0}, lineSize - 1}) {
+        SCOPED_TRACE(std::to_string(wholeLines) + " lines and " + std::to_string(more));
+        const std::size_t size = std::size_t(wholeLines) * lineSize + more;
+        expectEndedEarly(streamImage(image.substr(0, size), geometry, named.plan),
+                         "\a error: Abnormal end of in.q0\r\n", shown,
+                         whole.substr(0, std::size_t(wholeLines - 1) * lineSize));
+      }
+    }
+  }
+}
+
 TEST(LinePipelineTest, FullDiskEndsTheRun) {
   KUV_SKIP_ON_WINDOWS("no /dev/full");
   std::FILE* full = std::fopen("/dev/full", "wb");
@@ -302,7 +422,7 @@ TEST(LinePipelineTest, FullDiskEndsTheRun) {
 TEST(LineWindowTest, RingsRotateByReferenceAndSurviveAMove) {
   LineBuffers buffers = allocateLineBuffers(geometryOf(3, 1));
   EXPECT_EQ(buffers.rawLine.size(), 9u);
-  EXPECT_EQ(buffers.nextRawLine.size(), 9u);
+  EXPECT_EQ(buffers.inputBlocks.size(), inputBlocksSize(9));
   EXPECT_EQ(buffers.planes[0].size(), 5u);
   EXPECT_EQ(buffers.scratch[5].size(), 3u);
   const PlaneRing before = buffers.rings[1];

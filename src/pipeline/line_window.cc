@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "pipeline/image_input.h"
+
 namespace kuv {
 namespace {
 
@@ -25,8 +27,8 @@ LineBuffers& LineBuffers::operator=(LineBuffers&& other) noexcept {
   if (this == &other) {
     return *this;
   }
+  inputBlocks = std::move(other.inputBlocks);
   rawLine = std::move(other.rawLine);
-  nextRawLine = std::move(other.nextRawLine);
   planes = std::move(other.planes);
   scratch = std::move(other.scratch);
   for (std::size_t k = 0; k < rings.size(); ++k) {
@@ -41,8 +43,8 @@ LineBuffers& LineBuffers::operator=(LineBuffers&& other) noexcept {
 LineBuffers allocateLineBuffers(ImageGeometry geometry) {
   const std::size_t width = static_cast<std::size_t>(std::max<int>(geometry.width, 1));
   LineBuffers buffers;
+  buffers.inputBlocks.assign(inputBlocksSize(width * 3), 0);
   buffers.rawLine.assign(width * 3, 0);
-  buffers.nextRawLine.assign(width * 3, 0);
   for (PlaneLine& plane : buffers.planes) {
     plane.assign(width + 2, 0);
   }
@@ -61,7 +63,7 @@ bool fitsWidth(const LineBuffers& buffers, int width) {
     return false;
   }
   const std::size_t pixels = static_cast<std::size_t>(width);
-  if (buffers.rawLine.size() < pixels * 3 || buffers.nextRawLine.size() < pixels * 3) {
+  if (buffers.inputBlocks.size() < 2 * pixels * 3 || buffers.rawLine.size() < pixels * 3) {
     return false;
   }
   for (const std::vector<std::uint8_t>& line : buffers.scratch) {

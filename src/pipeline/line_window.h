@@ -1,4 +1,4 @@
-// The buffers of the streamed image: one raw line and a three-line window of planes.
+// The buffers of the streamed image: input blocks, one raw line and a three-line window of planes.
 #pragma once
 
 #include <array>
@@ -33,8 +33,8 @@ struct LineBuffers {
   LineBuffers& operator=(const LineBuffers&) = delete;
   ~LineBuffers() = default;
 
-  std::vector<std::uint8_t> rawLine;      // width * 3 bytes, read and written in place
-  std::vector<std::uint8_t> nextRawLine;  // width * 3 bytes: without HSV, the line read ahead
+  std::vector<std::uint8_t> inputBlocks;  // inputBlocksSize(width * 3) bytes: lines as read
+  std::vector<std::uint8_t> rawLine;      // width * 3 bytes: the line composed from planes
   std::array<PlaneLine, 9> planes;        // width + 2 bytes each
   std::array<PlaneRing, 3> rings{};
   std::array<std::vector<std::uint8_t>, 6> scratch;  // width bytes each: planes between stages

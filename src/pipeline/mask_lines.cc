@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "pipeline/mask_operations.h"
+#include "pipeline/sorting_network.h"
 
 namespace kuv {
 namespace {
@@ -19,13 +20,6 @@ Byte smaller(Byte a, Byte b) {
 
 Byte larger(Byte a, Byte b) {
   return a < b ? b : a;
-}
-
-// Larger value to a, smaller to b.
-void order(Byte& a, Byte& b) {
-  const Byte high = larger(a, b);
-  b = smaller(a, b);
-  a = high;
 }
 
 Byte medianOfThree(Byte a, Byte b, Byte c) {
@@ -53,23 +47,13 @@ Byte medianOfNine(const Byte* a, const Byte* c, const Byte* b) {
                       largestOfThree(a[2], c[2], b[2])));
 }
 
-// The 25-exchange sorting network of selectRank, largest first, on named values.
+// The rank-th largest by the sorting network of selectRank.
 template <int kRank>
 Byte rankOfNine(const Byte* above, const Byte* current, const Byte* below) {
-  Byte v0 = above[0], v1 = above[1], v2 = above[2];
-  Byte v3 = current[0], v4 = current[1], v5 = current[2];
-  Byte v6 = below[0], v7 = below[1], v8 = below[2];
-  // clang-format off
-  order(v0, v3); order(v1, v7); order(v2, v5); order(v4, v8);
-  order(v0, v7); order(v2, v4); order(v3, v8); order(v5, v6);
-  order(v0, v2); order(v1, v3); order(v4, v5); order(v7, v8);
-  order(v1, v4); order(v3, v6); order(v5, v7);
-  order(v0, v1); order(v2, v4); order(v3, v5); order(v6, v8);
-  order(v2, v3); order(v4, v5); order(v6, v7);
-  order(v1, v2); order(v3, v4); order(v5, v6);
-  // clang-format on
-  const std::array<Byte, 9> sorted{v0, v1, v2, v3, v4, v5, v6, v7, v8};
-  return sorted[kRank - 1];
+  Neighbourhood values{above[0],   above[1], above[2], current[0], current[1],
+                       current[2], below[0], below[1], below[2]};
+  sortNineDescending(values);
+  return values[kRank - 1];
 }
 
 template <int kRank>
@@ -107,12 +91,10 @@ RankLine rankLineOf(int rank, VectorLevel level, std::integer_sequence<int, kRan
 // Truncation toward zero: a negative sum is raised by divisor - 1 before the floor shift.
 // Sum is int32, or int16 when every partial sum, and the quotient plus the bias, fit it.
 template <typename Sum, bool kAbsolute>
-KUV_LINE_LOOP void operatorLoop(const std::int16_t* weights, int shift, Sum bias,
+KUV_LINE_LOOP void operatorLoop(const std::array<std::int16_t, 9> w, int shift, Sum bias,
                                 const Byte* __restrict above, const Byte* __restrict current,
                                 const Byte* __restrict below, Byte* __restrict out,
                                 std::size_t width) {
-  const std::array<std::int16_t, 9> w = {weights[0], weights[1], weights[2], weights[3], weights[4],
-                                         weights[5], weights[6], weights[7], weights[8]};
   const auto roundUp = static_cast<Sum>((1 << shift) - 1);
   const int signShift = 8 * sizeof(Sum) - 1;
   for (std::size_t x = 0; x < width; ++x) {
@@ -136,20 +118,15 @@ KUV_LINE_LOOP void operatorLoop(const std::int16_t* weights, int shift, Sum bias
 template <typename Sum, bool kAbsolute>
 KUV_LINE_LOOP void operatorPlanes(const OperatorLines& op, ValueWindow window, Byte* out,
                                   std::size_t width) {
-  operatorLoop<Sum, kAbsolute>(op.weights.data(), op.shift, static_cast<Sum>(op.set.bias),
+  operatorLoop<Sum, kAbsolute>(op.narrow.weights, op.narrow.shift, static_cast<Sum>(op.set.bias),
                                window.above, window.current, window.below, out, width);
 }
 
-// True when every partial sum fits 16 bits (positive weights, and the magnitudes of the
-// negative ones, add up to at most 128), and so does the quotient plus the bias.
-bool sumsFitSixteenBits(const CoefficientSet& set) {
-  std::int64_t positive = 0;
-  std::int64_t negative = 0;
-  for (const std::int32_t w : set.weights) {
-    (w > 0 ? positive : negative) += std::abs(std::int64_t{w});
-  }
+// True when every partial sum of the nine fits 16 bits (positive weights, and the magnitudes
+// of the negative ones, add up to at most 128), and so does the quotient plus the bias.
+bool sumAndBiasFitSixteenBits(const CoefficientSet& set) {
   constexpr std::int64_t kLargest = std::numeric_limits<std::int16_t>::max();
-  const std::int64_t largestSum = std::max(positive, negative) * 255;
+  const std::int64_t largestSum = largestByteSum(set.weights);
   return largestSum <= kLargest && set.divisor <= (1 << 14) &&
          largestSum / set.divisor + std::abs(std::int64_t{set.bias}) <= kLargest;
 }
@@ -204,13 +181,7 @@ RankLine rankLine(int rank, VectorLevel level) {
 }
 
 bool fitsLineOperator(const CoefficientSet& set) {
-  const bool narrow = std::all_of(set.weights.begin(), set.weights.end(), [](std::int32_t w) {
-    return w >= std::numeric_limits<std::int16_t>::min() &&
-           w <= std::numeric_limits<std::int16_t>::max();
-  });
-  const bool powerOfTwo =
-      set.divisor >= 1 && set.divisor <= (1 << 30) && (set.divisor & (set.divisor - 1)) == 0;
-  return narrow && powerOfTwo && set.bias >= -(1 << 30) && set.bias <= (1 << 30);
+  return narrowWeights(set).has_value() && set.bias >= -(1 << 30) && set.bias <= (1 << 30);
 }
 
 OperatorLines operatorLines(const CoefficientSet& set, bool absoluteValue, VectorLevel level) {
@@ -221,14 +192,9 @@ OperatorLines operatorLines(const CoefficientSet& set, bool absoluteValue, Vecto
     lines.kernel = operatorPixels;
     return lines;
   }
-  for (std::size_t k = 0; k < 9; ++k) {
-    lines.weights[k] = static_cast<std::int16_t>(set.weights[k]);
-  }
-  while ((1 << lines.shift) < set.divisor) {
-    ++lines.shift;
-  }
-  lines.kernel = sumsFitSixteenBits(set) ? operatorKernel<std::int16_t>(absoluteValue, level)
-                                         : operatorKernel<std::int32_t>(absoluteValue, level);
+  lines.narrow = *narrowWeights(set);
+  lines.kernel = sumAndBiasFitSixteenBits(set) ? operatorKernel<std::int16_t>(absoluteValue, level)
+                                               : operatorKernel<std::int32_t>(absoluteValue, level);
   return lines;
 }
 

@@ -2,10 +2,10 @@
 // and applyOperator give column by column.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "colour/coefficient_lines.h"
 #include "colour/coefficient_sets.h"
 #include "colour/line_kernels.h"
 #include "pipeline/line_window.h"
@@ -39,8 +39,7 @@ struct OperatorLines {
   Kernel kernel = nullptr;
   CoefficientSet set;
   bool absoluteValue = false;
-  std::array<std::int16_t, 9> weights{};
-  int shift = 0;  // log2 of the divisor
+  NarrowWeights narrow;  // for the vectorised loop
 
   void apply(ValueWindow window, std::uint8_t* out, std::size_t width) const {
     kernel(*this, window, out, width);

@@ -4,34 +4,9 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "pipeline/sorting_network.h"
+
 namespace kuv {
-namespace {
-
-// Larger value to a, smaller to b.
-inline void orderPair(std::uint8_t& a, std::uint8_t& b) {
-  const std::uint8_t larger = std::max(a, b);
-  b = std::min(a, b);
-  a = larger;
-}
-
-// A 25-exchange sorting network for nine values, largest first: fixed, so no
-// data-dependent branches, and exactly the order a full sort gives.
-void sortNineDescending(Neighbourhood& v) {
-  constexpr std::array<std::array<std::uint8_t, 2>, 25> kExchanges{{
-      {0, 3}, {1, 7}, {2, 5}, {4, 8},  //
-      {0, 7}, {2, 4}, {3, 8}, {5, 6},  //
-      {0, 2}, {1, 3}, {4, 5}, {7, 8},  //
-      {1, 4}, {3, 6}, {5, 7},          //
-      {0, 1}, {2, 4}, {3, 5}, {6, 8},  //
-      {2, 3}, {4, 5}, {6, 7},          //
-      {1, 2}, {3, 4}, {5, 6},
-  }};
-  for (const auto& pair : kExchanges) {
-    orderPair(v[pair[0]], v[pair[1]]);
-  }
-}
-
-}  // namespace
 
 Neighbourhood neighbourhoodAt(const PlaneRing& valueRing, int x) {
   const std::size_t left = static_cast<std::size_t>(x);  // element of column x-1

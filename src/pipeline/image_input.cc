@@ -1,0 +1,59 @@
+// Block reads of the input image.
+#include "pipeline/image_input.h"
+
+#include <algorithm>
+
+namespace kuv {
+namespace {
+
+std::uint8_t* lineAt(const ImageInput& input, std::size_t block, std::size_t line) {
+  return input.blocks.data() + (block * input.blockLines + line) * input.lineSize;
+}
+
+// Reads the lines of the block that is not handed out from. A short read means the file
+// has ended or failed: a line it leaves incomplete is never handed out, and when not one
+// line is whole, nothing changes, so the next call asks the file again.
+bool fillOtherBlock(ImageInput& input) {
+  const std::size_t lines = std::min(input.blockLines, input.linesUnread);
+  if (lines == 0) {
+    return false;
+  }
+  const std::size_t other = 1 - input.block;
+  const std::size_t got =
+      std::fread(lineAt(input, other, 0), 1, lines * input.lineSize, input.file);
+  const std::size_t whole = got / input.lineSize;
+  if (whole == 0) {
+    return false;
+  }
+  input.block = other;
+  input.linesHeld = whole;
+  input.linesGiven = 0;
+  input.linesUnread -= whole;
+  return true;
+}
+
+}  // namespace
+
+std::size_t inputBlocksSize(std::size_t lineSize) {
+  return 2 * std::max<std::size_t>(kInputBlockBytes / lineSize, 1) * lineSize;
+}
+
+ImageInput imageInput(std::FILE* file, std::span<std::uint8_t> blocks, std::size_t lineSize,
+                      std::size_t lines) {
+  ImageInput input;
+  input.file = file;
+  input.blocks = blocks;
+  input.lineSize = lineSize;
+  input.blockLines = blocks.size() / 2 / lineSize;
+  input.linesUnread = lines;
+  return input;
+}
+
+std::uint8_t* nextInputLine(ImageInput& input) {
+  if (input.linesGiven == input.linesHeld && !fillOtherBlock(input)) {
+    return nullptr;
+  }
+  return lineAt(input, input.block, input.linesGiven++);
+}
+
+}  // namespace kuv

@@ -1,0 +1,43 @@
+// The input image read in blocks of whole lines, never past its last line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+namespace kuv {
+
+// Bytes of one input block: a whole number of lines of about this size, at least one. Few
+// read calls, yet small enough that a block stays in the processor's cache from its read
+// to the writes of its lines (larger blocks measured slower).
+inline constexpr std::size_t kInputBlockBytes = std::size_t{64} * 1024;
+
+// Bytes for the two blocks that lines of `lineSize` bytes are read into in turn.
+std::size_t inputBlocksSize(std::size_t lineSize);
+
+//   blocks: [ block 0: line, line, ... ][ block 1: line, line, ... ]
+// The blocks are filled in turn, so a line handed out stays in place while the line after
+// it is handed out: a window of two raw lines needs no copies.
+struct ImageInput {
+  std::FILE* file = nullptr;
+  std::span<std::uint8_t> blocks;
+  std::size_t lineSize = 0;
+  std::size_t blockLines = 0;   // lines a block holds
+  std::size_t linesUnread = 0;  // lines of the image not yet asked of the file
+  std::size_t block = 1;        // the block lines are handed out from
+  std::size_t linesHeld = 0;    // whole lines that block received
+  std::size_t linesGiven = 0;   // lines handed out of it
+};
+
+// An image of `lines` lines of `lineSize` bytes (both at least 1) in `file`, to be read into
+// `blocks` (room for two lines at least). Nothing is read yet.
+ImageInput imageInput(std::FILE* file, std::span<std::uint8_t> blocks, std::size_t lineSize,
+                      std::size_t lines);
+
+// The next whole line, read with the rest of its block when its block is used up; null when
+// the file ends (or fails) before that line is complete, or every line has been handed out.
+// The file is never read beyond the last line.
+std::uint8_t* nextInputLine(ImageInput& input);
+
+}  // namespace kuv
