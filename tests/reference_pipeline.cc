@@ -1,6 +1,8 @@
 // The whole image at once, each stage as its definition reads, with no window and no rotation.
 #include "reference_pipeline.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -187,8 +189,10 @@ StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const 
   StreamedRun run;
   CapturedConsole console;
 #ifdef _WIN32
-  // No stream with a writer of its own there: a bounded output takes everything.
-  static_cast<void>(outputCapacity);
+  // No stream with a writer of its own there, so no bounded output: its tests are skipped.
+  if (outputCapacity) {
+    ADD_FAILURE() << "a bounded output needs a POSIX host";
+  }
   std::FILE* output = scratchStream();
 #else
   BoundedSink sink{"", outputCapacity.value_or(0)};

@@ -344,6 +344,7 @@ TEST(LinePipelineTest, ShortInputEndsWhereTheMissingLineIsNeeded) {
 }
 
 TEST(LinePipelineTest, FailedWriteShowsTheProgressOfItsLine) {
+  KUV_SKIP_ON_WINDOWS("no stream with a writer of its own that can refuse");
   struct Case {
     int height;
     std::size_t room;  // lines the output takes before it refuses
