@@ -1,6 +1,7 @@
 // The Linux kuv against kuv.exe under Wine: every case that does not depend on the path
-// rules must give the same console bytes, exit code and files on both hosts. Skipped unless
-// KUV_WINDOWS_COMMAND holds the command that starts kuv.exe (tools/windows-tests.sh sets it).
+// rules must give the same console bytes, exit code and files on both hosts. Built on POSIX
+// hosts; skipped unless KUV_WINDOWS_COMMAND holds the command that starts kuv.exe
+// (tools/windows-tests.sh sets it).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
