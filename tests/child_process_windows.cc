@@ -79,8 +79,15 @@ ChildRun runChild(const std::vector<std::string>& command,
   startup.hStdOutput = out.write;
   startup.hStdError = err.write;
   PROCESS_INFORMATION process{};
-  BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                block.data(), nullptr, &startup, &process);
+  BOOL started = FALSE;
+  DWORD startError = 0;
+  // Wine under a heavy load now and then fails a start; the program never ran, so it is
+  // simply started again.
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, block.data(),
+                             nullptr, &startup, &process);
+    startError = started ? 0 : GetLastError();
+  }
   CloseHandle(out.write);
   CloseHandle(err.write);
   CloseHandle(nothing);
@@ -95,6 +102,9 @@ ChildRun runChild(const std::vector<std::string>& command,
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+  }
+  if (!started) {
+    result.errors = "CreateProcess failed, error " + std::to_string(startError);
   }
   CloseHandle(out.read);
   CloseHandle(err.read);
