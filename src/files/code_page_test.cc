@@ -12,8 +12,8 @@
 namespace kuv {
 namespace {
 
-// Windows: code page 932 has exactly the documented lead bytes and a single-byte code page
-// none (tools/windows-tests.sh runs this under both). POSIX answers as 932.
+// Windows: code page 932 has exactly the Shift-JIS lead bytes of files/file_names.h and a
+// single-byte code page none (tools/windows-tests.sh runs this under both). POSIX answers as 932.
 TEST(CodePageTest, LeadBytesAreThoseOfTheAnsiCodePage) {
   bool none = false;
 #ifdef _WIN32

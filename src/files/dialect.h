@@ -1,15 +1,15 @@
-// The path and text rules of a host: the documented DOS ones, or this host's.
+// The path and text rules of a host: the DOS ones, or this host's.
 #pragma once
 
 #include <cstddef>
 
 namespace kuv {
 
-// kDos: the documented DOS rules; the lookup of names written on DOS builds
-// those names with them. kPosix: a POSIX host's. kWindows: the DOS rules as a
-// Windows host carries them: "/" a separator too, the lead bytes of the ANSI
-// code page, the host's limits, lines ending at CR LF, CR or LF as on POSIX,
-// and variable names looked up as the host does (ignoring their case).
+// kDos: the DOS rules of files/file_names.h and files/text_reader.h; the lookup of names written on
+// DOS builds those names with them. kPosix: a POSIX host's. kWindows: the DOS rules as a Windows
+// host carries them: "/" a separator too, the lead bytes of the ANSI code page, the host's limits,
+// lines ending at CR LF, CR or LF as on POSIX, and variable names looked up as the host does
+// (ignoring their case).
 enum class Dialect { kDos, kPosix, kWindows };
 
 // The rules of the host this build runs on; chosen here and nowhere else.
