@@ -1,3 +1,4 @@
+// Whether output goes to a terminal, and the character set its locale names.
 #include "driver/terminal.h"
 
 #include <gtest/gtest.h>

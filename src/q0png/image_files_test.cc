@@ -1,3 +1,4 @@
+// q0png's output files: replaced only when complete, refused when nothing can be written.
 #include "q0png/image_files.h"
 
 #include <gtest/gtest.h>
