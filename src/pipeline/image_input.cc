@@ -11,8 +11,9 @@ std::uint8_t* lineAt(const ImageInput& input, std::size_t block, std::size_t lin
 }
 
 // Reads the lines of the block that is not handed out from. A short read means the file
-// has ended or failed: a line it leaves incomplete is never handed out, and when not one
-// line is whole, nothing changes, so the next call asks the file again.
+// has ended or failed, and that is final: a line it leaves incomplete is never handed out,
+// and the file is not asked again (a read that failed once may go on with later bytes,
+// which would shift every line after it).
 bool fillOtherBlock(ImageInput& input) {
   const std::size_t lines = std::min(input.blockLines, input.linesUnread);
   if (lines == 0) {
@@ -22,13 +23,13 @@ bool fillOtherBlock(ImageInput& input) {
   const std::size_t got =
       std::fread(lineAt(input, other, 0), 1, lines * input.lineSize, input.file);
   const std::size_t whole = got / input.lineSize;
+  input.linesUnread = whole == lines ? input.linesUnread - lines : 0;
   if (whole == 0) {
     return false;
   }
   input.block = other;
   input.linesHeld = whole;
   input.linesGiven = 0;
-  input.linesUnread -= whole;
   return true;
 }
 
