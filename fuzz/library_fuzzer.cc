@@ -64,12 +64,13 @@ bool isHere(std::string_view folder) {
   }
   std::size_t start = 0;
   while (start < folder.size()) {
-    std::size_t slash = folder.find('/', start);
-    std::string_view piece = folder.substr(start, slash - start);
+    const std::size_t slash = folder.find('/', start);
+    const std::size_t end = slash == std::string_view::npos ? folder.size() : slash;
+    std::string_view piece = folder.substr(start, end - start);
     if (!piece.empty() && piece != ".") {
       return false;
     }
-    start = slash + 1;
+    start = end + 1;
   }
   return true;
 }

@@ -40,7 +40,12 @@ ChildRun runChild(const std::vector<std::string>& command,
   ChildRun result;
   int outPipe[2];
   int errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+  if (pipe(outPipe) != 0) {
+    return result;
+  }
+  if (pipe(errPipe) != 0) {
+    close(outPipe[0]);
+    close(outPipe[1]);
     return result;
   }
   posix_spawn_file_actions_t actions;
@@ -61,7 +66,8 @@ ChildRun runChild(const std::vector<std::string>& command,
   close(outPipe[1]);
   close(errPipe[1]);
   if (spawned == 0) {
-    // kuv's stderr stays empty, so draining stdout first cannot deadlock on it.
+    // The programs run here write little or nothing to stderr, so draining stdout first
+    // cannot deadlock on it.
     result.output = drain(outPipe[0]);
     result.errors = drain(errPipe[0]);
     int status = 0;

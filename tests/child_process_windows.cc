@@ -70,6 +70,11 @@ ChildRun runChild(const std::vector<std::string>& command,
   HANDLE nothing = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                OPEN_EXISTING, 0, nullptr);
   if (!makePipe(out) || !makePipe(err) || nothing == INVALID_HANDLE_VALUE) {
+    for (HANDLE handle : {out.read, out.write, err.read, err.write, nothing}) {
+      if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+      }
+    }
     return result;
   }
   STARTUPINFOA startup{};
@@ -92,7 +97,8 @@ ChildRun runChild(const std::vector<std::string>& command,
   CloseHandle(err.write);
   CloseHandle(nothing);
   if (started) {
-    // kuv's stderr stays empty, so draining stdout first cannot deadlock on it.
+    // The programs run here write little or nothing to stderr, so draining stdout first
+    // cannot deadlock on it.
     result.output = drain(out.read);
     result.errors = drain(err.read);
     WaitForSingleObject(process.hProcess, INFINITE);
@@ -102,8 +108,7 @@ ChildRun runChild(const std::vector<std::string>& command,
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-  }
-  if (!started) {
+  } else {
     result.errors = "CreateProcess failed, error " + std::to_string(startError);
   }
   CloseHandle(out.read);

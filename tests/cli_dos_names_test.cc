@@ -86,9 +86,7 @@ TEST(CliDosNamesTest, DosCollectionRunsAsItsRenamedCopy) {
   for (const StoredFile& file : kCollection) {
     for (std::size_t at = expected.find(file.asked); at != std::string::npos;
          at = expected.find(file.asked, at + file.dosName.size())) {
-      if (file.asked != "KUV.PRC") {
-        expected.replace(at, file.asked.size(), file.dosName);
-      }
+      expected.replace(at, file.asked.size(), file.dosName);
     }
   }
   EXPECT_EQ(dos.result.exitCode, 0);

@@ -211,13 +211,16 @@ StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const 
   }
   run.inputPosition = std::ftell(in);
   std::fclose(in);
-  run.output = scratchText(output);
+  // The bounded sink can't be read back: its bytes are what reached it, the last at fclose.
+  if (!outputCapacity) {
+    run.output = scratchText(output);
+  }
+  std::fclose(output);
 #ifndef _WIN32
   if (outputCapacity) {
     run.output = sink.bytes;
   }
 #endif
-  std::fclose(output);
   run.console = console.text();
   return run;
 }

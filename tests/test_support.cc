@@ -133,7 +133,7 @@ bool fileExists(const std::string& path) {
 #endif
 }
 
-std::set<std::string> folderEntries() {
+std::set<std::string> entriesBelowHere() {
   std::set<std::string> entries;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
     entries.insert(entry.path().lexically_relative(".").string());

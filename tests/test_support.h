@@ -15,7 +15,7 @@ namespace kuv {
 // The RunEnd that `call` throws; a test failure (and a kSuccess RunEnd) when none.
 RunEnd runEndOf(const std::function<void()>& call);
 
-// A fresh folder under /tmp, made the current directory while it lives;
+// A fresh folder under the host's temporary folder, made the current directory while it lives;
 // removed with its contents, and the old current directory restored, after.
 class ScratchFolder {
  public:
@@ -55,7 +55,7 @@ std::string readFile(const std::string& path);  // empty when missing
 bool fileExists(const std::string& path);
 // Every entry below the current folder ("sub/a.q0"), symlinks not followed,
 // so that a stray file shows.
-std::set<std::string> folderEntries();
+std::set<std::string> entriesBelowHere();
 
 // A pseudo-terminal and a pipe, for what a program does on a terminal and
 // off one; both closed when it goes. `opened()` is false where the host has no

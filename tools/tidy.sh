@@ -29,11 +29,8 @@ check_one() {  # check_one FILE: clang-tidy's output only when it finds somethin
   local log
   log="$build/logs/$(basename "$file").log"
   local skip=()
-  case $(basename "$file") in
-    *_test.cc | test_*) skip=(--checks=-clang-analyzer-*) ;;
-  esac
   case $file in
-    */tests/*) skip=(--checks=-clang-analyzer-*) ;;
+    */tests/* | *_test.cc | */test_*) skip=(--checks=-clang-analyzer-*) ;;
   esac
   if clang-tidy-14 -p "$build" --quiet "${skip[@]}" "$file" >"$log" 2>&1; then
     touch "$build/passed/$(sha256sum <"$file" | cut -c1-16)-$shared"

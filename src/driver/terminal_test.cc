@@ -13,8 +13,9 @@
 namespace kuv {
 namespace {
 
-// Names no host installs, so setlocale fails on each and the name alone decides.
-TEST(TerminalTest, ALocaleNotInstalledIsJudgedByItsName) {
+// A terminal gets UTF-8 when the locale's character set is UTF-8, a pipe never. The xx_YY
+// names are installed nowhere, so setlocale fails on each and the name alone decides.
+TEST(TerminalTest, Utf8OnlyForATerminalWhoseLocaleNamesIt) {
   KUV_SKIP_ON_WINDOWS("no pseudo-terminals, and no locale decides there");
   const TerminalAndPipe ends;
   if (!ends.opened()) {
@@ -27,6 +28,10 @@ TEST(TerminalTest, ALocaleNotInstalledIsJudgedByItsName) {
   };
   const Value unset;
   const Case cases[] = {
+      {unset, unset, "C.UTF-8", HelpEncoding::kUtf8},
+      {unset, unset, "C", HelpEncoding::kShiftJis},
+      {"C", unset, "C.UTF-8", HelpEncoding::kShiftJis},
+      {"C.UTF-8", unset, "C", HelpEncoding::kUtf8},
       {unset, unset, "xx_YY.UTF-8", HelpEncoding::kUtf8},
       {unset, unset, "xx_YY.utf8", HelpEncoding::kUtf8},
       {unset, unset, "xx_YY.uTf-8@euro", HelpEncoding::kUtf8},

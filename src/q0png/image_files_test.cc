@@ -54,7 +54,7 @@ TEST(OutputFileTest, TheNameChangesOnlyOnCommit) {
       if (c.link != nullptr) {
         ASSERT_EQ(symlink(c.link, "out.png"), 0);
       }
-      const std::set<std::string> before = folderEntries();
+      const std::set<std::string> before = entriesBelowHere();
       {
         OutputFile output("out.png");
         output.write("new", 3);
@@ -68,10 +68,10 @@ TEST(OutputFileTest, TheNameChangesOnlyOnCommit) {
       EXPECT_EQ(c.link != nullptr, isLink("out.png")) << c.what;
       if (commit) {
         EXPECT_EQ(readFile(c.target), "new") << c.what;
-        EXPECT_EQ(folderEntries().size(), before.size() + (c.oldTarget ? 0 : 1)) << c.what;
+        EXPECT_EQ(entriesBelowHere().size(), before.size() + (c.oldTarget ? 0 : 1)) << c.what;
       } else {
         EXPECT_EQ(readFile(c.target), c.oldTarget ? c.oldTarget : "") << c.what;
-        EXPECT_EQ(folderEntries(), before) << c.what << ": something left behind";
+        EXPECT_EQ(entriesBelowHere(), before) << c.what << ": something left behind";
       }
     }
   }
@@ -88,7 +88,7 @@ TEST(OutputFileTest, ADeviceIsWrittenWhereItIs) {
   }
   EXPECT_TRUE(isLink("null.png"));
   EXPECT_TRUE(isCharacterDevice("/dev/null"));
-  EXPECT_EQ(folderEntries(), std::set<std::string>{"null.png"});
+  EXPECT_EQ(entriesBelowHere(), std::set<std::string>{"null.png"});
 }
 
 TEST(OutputFileTest, WhatCantBeWrittenIsRefusedAtOnce) {
@@ -103,7 +103,7 @@ TEST(OutputFileTest, WhatCantBeWrittenIsRefusedAtOnce) {
     EXPECT_EQ(end.code, ExitCode::kFile) << name;
     EXPECT_EQ(end.message, errorLine(std::string("Can't write ") + name));
   }
-  EXPECT_EQ(folderEntries(), (std::set<std::string>{"dir.png", "link.png", "loop.png"}));
+  EXPECT_EQ(entriesBelowHere(), (std::set<std::string>{"dir.png", "link.png", "loop.png"}));
 }
 
 TEST(OutputFileTest, AReplacedFileKeepsItsPermissions) {
@@ -131,7 +131,7 @@ TEST(OutputFileTest, APairIsReplacedWholeOrNotAtAll) {
         writeFile("o.q0", "old image");
         writeFile("o.ipr", "old header");
       }
-      const std::set<std::string> before = folderEntries();
+      const std::set<std::string> before = entriesBelowHere();
       RunEnd end{ExitCode::kSuccess, ""};
       {
         OutputFile image("o.q0");
@@ -158,11 +158,11 @@ TEST(OutputFileTest, APairIsReplacedWholeOrNotAtAll) {
         if (oldPair) {
           expected.insert("o.q0");
         }
-        EXPECT_EQ(folderEntries(), expected) << what;
+        EXPECT_EQ(entriesBelowHere(), expected) << what;
       } else {
         EXPECT_EQ(readFile("o.q0"), "image") << what;
         EXPECT_EQ(readFile("o.ipr"), "header") << what;
-        EXPECT_EQ(folderEntries(), (std::set<std::string>{"o.ipr", "o.q0"})) << what;
+        EXPECT_EQ(entriesBelowHere(), (std::set<std::string>{"o.ipr", "o.q0"})) << what;
       }
     }
   }

@@ -184,7 +184,7 @@ TEST(PngRefusalTest, BadFilesEndTheRunAndLeaveNothing) {
       EXPECT_EQ(readFile(name), bytes) << c.what << ": " << name << " changed";
       before.insert(name);
     }
-    EXPECT_EQ(folderEntries(), before) << c.what << ": something left behind";
+    EXPECT_EQ(entriesBelowHere(), before) << c.what << ": something left behind";
   }
   struct stat info {};
   EXPECT_TRUE(stat("/dev/full", &info) == 0 && S_ISCHR(info.st_mode));
@@ -222,7 +222,7 @@ TEST(PngRefusalTest, AFullDiskLeavesTheOldFiles) {
     writeFile("o.png", "old");
     writeFile("o.q0", "old");
     writeFile("o.ipr", "1 1\r\n");
-    const std::set<std::string> before = folderEntries();
+    const std::set<std::string> before = entriesBelowHere();
     RunEnd end{ExitCode::kSuccess, ""};
     {
       const FileSizeLimit limit(1000);
@@ -233,7 +233,7 @@ TEST(PngRefusalTest, AFullDiskLeavesTheOldFiles) {
     }
     EXPECT_EQ(end.message, errorLine(toQ0 ? "Can't write o.q0" : "Can't write o.png"));
     EXPECT_EQ(readFile("o.png") + readFile("o.q0") + readFile("o.ipr"), "oldold1 1\r\n");
-    EXPECT_EQ(folderEntries(), before) << (toQ0 ? "-r" : "") << ": something left behind";
+    EXPECT_EQ(entriesBelowHere(), before) << (toQ0 ? "-r" : "") << ": something left behind";
   }
 }
 
