@@ -76,11 +76,10 @@ struct InputImage {
 InputImage openInput(const RunSettings& settings) {
   const std::string& completed = settings.inputName;
   InputImage input;
-  input.name = findFileInFolder("", completed, ".q0", false, kHostDialect);
-  input.file = input.name.empty() ? nullptr : openForReading(input.name);
+  input.name = findInputFile(completed, ".q0", kHostDialect);
+  input.file = openForReading(input.name);
   if (!input.file) {
-    endRun(ExitCode::kFile,
-           errorLine("Can't open " + (input.name.empty() ? completed : input.name)));
+    endRun(ExitCode::kFile, errorLine("Can't open " + input.name));
   }
   if (settings.outputName == completed || isSameFile(settings.outputName, input.name)) {
     endRun(ExitCode::kFile, errorLine("Can't overwrite " + input.name));

@@ -94,4 +94,10 @@ std::string findFileInFolder(std::string_view folder, std::string_view word,
   return found;
 }
 
+std::string findInputFile(const std::string& completedName, std::string_view extension,
+                          Dialect dialect) {
+  std::string found = findFileInFolder("", completedName, extension, false, dialect);
+  return found.empty() ? completedName : found;
+}
+
 }  // namespace kuv

@@ -20,7 +20,7 @@ using FolderLister = std::function<std::vector<std::string>(const std::string& f
 // the default `extension`, or, with `replace`, the name whose extension
 // `extension` replaces (a header beside an image).
 // `folder` is taken as it is. A file under the exact name is taken without
-// reading any folder. Otherwise (POSIX only) each component of the name that
+// reading any folder. Otherwise (not under the DOS rules) each component of the name that
 // does not exist as written is matched among its folder's entries without
 // regard to ASCII case, the first match in byte order; all but the last must
 // be folders and the last a file, and components that exist are kept. Then
@@ -29,5 +29,11 @@ using FolderLister = std::function<std::vector<std::string>(const std::string& f
 std::string findFileInFolder(std::string_view folder, std::string_view word,
                              std::string_view extension, bool replace, Dialect dialect,
                              const FolderLister& listFolder = folderEntries);
+
+// An input `completedName` (completed with its default `extension`) as found by
+// findFileInFolder in the current folder; the completed name when there is none, so
+// that opening it fails under that name.
+std::string findInputFile(const std::string& completedName, std::string_view extension,
+                          Dialect dialect);
 
 }  // namespace kuv

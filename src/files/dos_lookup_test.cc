@@ -7,21 +7,15 @@
 #include <unistd.h>
 #endif
 
-#include <filesystem>
-
 #include "test_support.h"
 
 namespace kuv {
 namespace {
 
-void makeFolder(const std::string& path) {
-  ASSERT_TRUE(std::filesystem::create_directory(path)) << path;
-}
-
 // A collection copied from DOS, with a few names that only this host allows beside it.
 void writeCollection() {
   for (const char* folder : {"LOOKS", "looks", "LOOKS.D", "AA.TBL", "SUB", "SUB/DEEP"}) {
-    makeFolder(folder);
+    ASSERT_TRUE(makeFolder(folder)) << folder;
   }
   for (const char* file : {"PHOTO.Q0", "PHOTO.IPR", "WARM.TBL", "warm.tbl", "PASTEL_S.TBL",
                            "LOOKS/WARM.TBL", "looks/ONLY.TBL", "aa.TBL", "Dup.tbl", "DUP.TBL",
@@ -129,8 +123,8 @@ TEST(DosLookupTest, FolderThatCannotBeReadMatchesNothing) {
 
 TEST(FolderEntriesTest, ListsNamesWithoutDotsAndNothingForNoFolder) {
   ScratchFolder folder;
-  makeFolder("SUB");
-  makeFolder("SUB/DEEP");
+  ASSERT_TRUE(makeFolder("SUB"));
+  ASSERT_TRUE(makeFolder("SUB/DEEP"));
   writeFile("PHOTO.Q0", "x");
   std::vector<std::string> names = folderEntries("SUB");
   EXPECT_EQ(names, std::vector<std::string>{"DEEP"});

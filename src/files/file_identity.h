@@ -37,7 +37,9 @@ bool isPlainFile(const std::string& path);
 bool isSameFile(const std::string& left, const std::string& right);
 
 // Where writing `path` would create a file when `path` is a link, or a chain
-// of them, that leads to nothing yet; empty for every other name.
+// of them, that leads to nothing yet; for a loop of links (or a chain past 40),
+// the link where following stopped, so that writing through it is refused too;
+// empty for every other name.
 std::string danglingLinkTarget(const std::string& path);
 
 // The file that writing `path` writes: `path` itself when it is no link, else

@@ -112,8 +112,11 @@ std::string danglingLinkTarget(const std::string& path) {
 }
 
 std::string writtenFile(const std::string& path) {
-  if (!canNameFile(path) || !isLink(path)) {
-    return canNameFile(path) ? path : std::string{};
+  if (!canNameFile(path)) {
+    return {};
+  }
+  if (!isLink(path)) {
+    return path;
   }
   if (statusOf(path)) {
     const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr),

@@ -50,7 +50,7 @@ struct SupportFile {
 // Opens a table, matrix or operator file (`name` completed with the default
 // `extension`): a stand-alone file found by findSupportFile (shown as its path,
 // cut to 80 under DOS), else the section `name` of the first KUV.GTH found,
-// under POSIX also the section of its DOS name (shown as `name`). Neither: ends
+// not under the DOS rules also the section of its DOS name (shown as `name`). Neither: ends
 // the run with " error: Can't open " + name, exit 2. A found file that can't be
 // opened gives a reader whose first read fails.
 SupportFile openSupportFile(const std::string& name, std::string_view extension, Dialect dialect);

@@ -51,7 +51,7 @@ ImageHeaders findImageHeaders(const std::string& imageName, Dialect dialect) {
 
 void readHeaderGeometry(const std::string& headerName, std::string_view extension,
                         ImageGeometry& geometry, Dialect dialect) {
-  FileHandle file = headerName.empty() ? nullptr : openForReading(headerName);
+  FileHandle file = openForReading(headerName);
   if (!file) {
     return;
   }
@@ -94,7 +94,7 @@ void copyHeaderFile(const std::string& inputImage, const ImageHeaders& headers,
                     const std::string& outputImage, std::string_view extension, Dialect dialect) {
   const std::string& inputHeader = extension == ".fal" ? headers.fal : headers.ipr;
   const std::string outputHeader = headerNameOf(outputImage, extension, dialect);
-  FileHandle from = inputHeader.empty() ? nullptr : openForReading(inputHeader);
+  FileHandle from = openForReading(inputHeader);
   if (!from) {
     return;
   }

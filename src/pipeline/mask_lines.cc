@@ -170,6 +170,11 @@ void smoothLoop(const Byte* __restrict current, Byte* __restrict below, std::siz
   }
 }
 
+// The operator's bias within the range its line kernels add without overflow.
+bool biasFitsLines(const CoefficientSet& set) {
+  return set.bias >= -(1 << 30) && set.bias <= (1 << 30);
+}
+
 }  // namespace
 
 void smoothBelowLine(PlaneRing& valueRing, std::size_t width) {
@@ -181,18 +186,19 @@ RankLine rankLine(int rank, VectorLevel level) {
 }
 
 bool fitsLineOperator(const CoefficientSet& set) {
-  return narrowWeights(set).has_value() && set.bias >= -(1 << 30) && set.bias <= (1 << 30);
+  return narrowWeights(set).has_value() && biasFitsLines(set);
 }
 
 OperatorLines operatorLines(const CoefficientSet& set, bool absoluteValue, VectorLevel level) {
   OperatorLines lines;
   lines.set = set;
   lines.absoluteValue = absoluteValue;
-  if (!fitsLineOperator(set)) {
+  const std::optional<NarrowWeights> narrow = narrowWeights(set);
+  if (!narrow || !biasFitsLines(set)) {
     lines.kernel = operatorPixels;
     return lines;
   }
-  lines.narrow = *narrowWeights(set);
+  lines.narrow = *narrow;
   lines.kernel = sumAndBiasFitSixteenBits(set) ? operatorKernel<std::int16_t>(absoluteValue, level)
                                                : operatorKernel<std::int32_t>(absoluteValue, level);
   return lines;

@@ -4,17 +4,10 @@
 #include <cstdio>
 #include <utility>
 
-#include "files/dialect.h"
-#include "files/dos_lookup.h"
 #include "files/file_replacement.h"
 #include "run_end.h"
 
 namespace kuv {
-
-std::string findInputFile(const std::string& completedName, std::string_view extension) {
-  std::string found = findFileInFolder("", completedName, extension, false, kHostDialect);
-  return found.empty() ? completedName : found;
-}
 
 FileHandle openInputFile(const std::string& name) {
   FileHandle file = openForReading(name);
@@ -50,12 +43,13 @@ OutputFile::OutputFile(std::string name) : name_(std::move(name)), target_(writt
   if (target_.empty() || isFolder(target_)) {
     failWrite();
   }
-  if (isFoundFile(target_) && !isPlainFile(target_)) {
+  const bool exists = isFoundFile(target_);
+  if (exists && !isPlainFile(target_)) {
     inPlace_ = true;  // a device or a pipe: no contents to keep
     file_ = openForWriting(name_);
   } else {
     // Renaming would replace even a file that may not be written.
-    replacesFile_ = isFoundFile(target_);
+    replacesFile_ = exists;
     if (replacesFile_ && !mayWrite(target_)) {
       failWrite();
     }

@@ -11,11 +11,6 @@
 
 namespace kuv {
 
-// The input `completedName` (completed with its default `extension`) as found:
-// exactly, else in any letter case or by its DOS name; the completed name when
-// there is none, so that opening it fails under that name.
-std::string findInputFile(const std::string& completedName, std::string_view extension);
-
 // Opens `name` for reading. A file that can't be opened, or a directory, ends
 // the run with " error: Can't open " + name, exit 2.
 FileHandle openInputFile(const std::string& name);

@@ -8,6 +8,7 @@
 
 #include "console_text.h"
 #include "files/dialect.h"
+#include "files/dos_lookup.h"
 #include "files/header_files.h"
 #include "image_geometry.h"
 #include "q0png/image_files.h"
@@ -105,7 +106,7 @@ void layOverWhite(std::span<std::uint8_t> pixels) {
 
 void convertQ0ToPng(const std::string& completedName, const std::string& pngName,
                     std::FILE* console) {
-  const std::string q0Name = findInputFile(completedName, ".q0");
+  const std::string q0Name = findInputFile(completedName, ".q0", kHostDialect);
   FileHandle q0 = openInputFile(q0Name);
   refuseOverwrite(pngName, completedName, q0Name);
   const ImageHeaders headers = findImageHeaders(q0Name, kHostDialect);
@@ -126,7 +127,7 @@ void convertQ0ToPng(const std::string& completedName, const std::string& pngName
 
 void convertPngToQ0(const std::string& completedName, const std::string& q0Name,
                     std::FILE* console) {
-  const std::string pngName = findInputFile(completedName, ".png");
+  const std::string pngName = findInputFile(completedName, ".png", kHostDialect);
   FileHandle input = openInputFile(pngName);
   const std::string iprName = headerNameOf(q0Name, ".ipr", kHostDialect);
   refuseOverwrite(q0Name, completedName, pngName);

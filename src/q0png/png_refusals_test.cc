@@ -240,17 +240,17 @@ TEST(PngRefusalTest, AFullDiskLeavesTheOldFiles) {
 TEST(PngRefusalTest, FoldersAndLinksAreNoShortcut) {
   ScratchFolder folder;
   CapturedConsole console;
-  mkdir("dir.png", 0755);
+  ASSERT_TRUE(makeFolder("dir.png"));
   RunEnd end = runEndOf([&] { convertPngToQ0("dir.png", "o.q0", console.file()); });
   EXPECT_EQ(end.message, errorLine("Can't open dir.png"));
   writeFile("pic.q0", "abc");
-  symlink("pic.q0", "link.png");
+  ASSERT_TRUE(makeSymlink("pic.q0", "link.png"));
   end = runEndOf([&] { convertQ0ToPng("pic.q0", "link.png", console.file()); });
   EXPECT_EQ(end.message, errorLine("Can't overwrite pic.q0"));
   EXPECT_EQ(readFile("pic.q0"), "abc");
   // A header linked to the image not yet made would be written over it.
   writeFile("pic.png", encodeTestPng(pngOf(1, 1, PNG_COLOR_TYPE_RGB, 8, bytesFrom({1, 2, 3}))));
-  symlink("o.q0", "o.ipr");
+  ASSERT_TRUE(makeSymlink("o.q0", "o.ipr"));
   end = runEndOf([&] { convertPngToQ0("pic.png", "o.q0", console.file()); });
   EXPECT_EQ(end.message, errorLine("Can't overwrite o.q0"));
   EXPECT_FALSE(fileExists("o.q0"));
