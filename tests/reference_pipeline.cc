@@ -168,14 +168,14 @@ namespace {
 struct BoundedSink {
   std::string bytes;
   std::size_t capacity;
+  std::size_t calls = 0;
 };
 
+// A refusal is 0 bytes taken: a writer of fopencookie may not return -1.
 ssize_t writeBounded(void* cookie, const char* data, std::size_t size) {
   BoundedSink& sink = *static_cast<BoundedSink*>(cookie);
+  ++sink.calls;
   const std::size_t room = sink.capacity - sink.bytes.size();
-  if (room == 0) {
-    return -1;
-  }
   const std::size_t taken = std::min(room, size);
   sink.bytes.append(data, taken);
   return static_cast<ssize_t>(taken);
@@ -185,7 +185,7 @@ ssize_t writeBounded(void* cookie, const char* data, std::size_t size) {
 }  // namespace
 
 StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const LinePlan& plan,
-                        std::optional<std::size_t> outputCapacity) {
+                        std::optional<std::size_t> outputCapacity, bool consoleIsTerminal) {
   StreamedRun run;
   CapturedConsole console;
 #ifdef _WIN32
@@ -195,14 +195,13 @@ StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const 
   }
   std::FILE* output = scratchStream();
 #else
-  BoundedSink sink{"", outputCapacity.value_or(0)};
+  // Without a capacity, one that is never reached: the writes are counted all the same.
+  BoundedSink sink{"", outputCapacity.value_or(std::string().max_size())};
   std::FILE* output =
-      outputCapacity
-          ? fopencookie(&sink, "wb", cookie_io_functions_t{nullptr, writeBounded, nullptr, nullptr})
-          : scratchStream();
+      fopencookie(&sink, "wb", cookie_io_functions_t{nullptr, writeBounded, nullptr, nullptr});
 #endif
   std::FILE* in = memoryFile(input);
-  const ImageStreams streams{in, output, console.file(), "in.q0", "out.q0"};
+  const ImageStreams streams{in, output, console.file(), "in.q0", "out.q0", consoleIsTerminal};
   LineBuffers buffers = allocateLineBuffers(geometry);
   try {
     runLinePipeline(streams, geometry, plan, buffers);
@@ -211,15 +210,14 @@ StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const 
   }
   run.inputPosition = std::ftell(in);
   std::fclose(in);
-  // The bounded sink can't be read back: its bytes are what reached it, the last at fclose.
-  if (!outputCapacity) {
-    run.output = scratchText(output);
-  }
+#ifdef _WIN32
+  run.output = scratchText(output);
   std::fclose(output);
-#ifndef _WIN32
-  if (outputCapacity) {
-    run.output = sink.bytes;
-  }
+#else
+  // The sink can't be read back as a stream: its bytes are what reached it.
+  std::fclose(output);
+  run.output = sink.bytes;
+  run.outputCalls = sink.calls;
 #endif
   run.console = console.text();
   return run;

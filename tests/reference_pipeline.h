@@ -19,16 +19,19 @@ std::vector<std::uint8_t> referenceFilter(const std::vector<std::uint8_t>& image
                                           ImageGeometry geometry, const LinePlan& plan);
 
 struct StreamedRun {
-  std::string output;         // every byte that reached the output file
-  std::string console;        // progress text (the run end's message is in `end`)
-  std::optional<RunEnd> end;  // set when the run ended early
-  long inputPosition = 0;     // where the input stream stood afterwards
+  std::string output;           // every byte that reached the output file
+  std::string console;          // progress text (the run end's message is in `end`)
+  std::optional<RunEnd> end;    // set when the run ended early
+  long inputPosition = 0;       // where the input stream stood afterwards
+  std::size_t outputCalls = 0;  // writes that reached the output (0 on Windows: not counted)
 };
 
-// Runs runLinePipeline on `input` named "in.q0" into "out.q0". With a capacity
-// the output takes that many bytes and then refuses every write.
+// Runs runLinePipeline on `input` named "in.q0" into "out.q0", with a console that is
+// taken for a terminal or not. With a capacity the output takes that many bytes and then
+// refuses every write.
 StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const LinePlan& plan,
-                        std::optional<std::size_t> outputCapacity = std::nullopt);
+                        std::optional<std::size_t> outputCapacity = std::nullopt,
+                        bool consoleIsTerminal = false);
 
 // Bytes of a vector as a string and back, for comparisons.
 std::string asText(const std::vector<std::uint8_t>& bytes);

@@ -138,7 +138,8 @@ void processImage(const RunSettings& settings, std::FILE* console) {
   if (!output) {
     endRun(ExitCode::kFile, errorLine("Can't write " + settings.outputName));
   }
-  runLinePipeline({input.file.get(), output.get(), console, input.name, settings.outputName},
+  runLinePipeline({input.file.get(), output.get(), console, input.name, settings.outputName,
+                   isTerminal(fileno(console))},
                   geometry, plan, buffers);
   input.file.reset();
   // A failed final flush loses image data: that is a write error, not success.

@@ -35,8 +35,9 @@ bool fillOtherBlock(ImageInput& input) {
 
 }  // namespace
 
-std::size_t inputBlocksSize(std::size_t lineSize) {
-  return 2 * std::max<std::size_t>(kInputBlockBytes / lineSize, 1) * lineSize;
+std::size_t inputBlocksSize(std::size_t lineSize, std::size_t lines) {
+  const std::size_t blockLines = std::max<std::size_t>(kInputBlockBytes / lineSize, 1);
+  return 2 * std::clamp<std::size_t>(lines, 1, blockLines) * lineSize;
 }
 
 ImageInput imageInput(std::FILE* file, std::span<std::uint8_t> blocks, std::size_t lineSize,

@@ -13,8 +13,9 @@ namespace kuv {
 // to the writes of its lines (larger blocks measured slower).
 inline constexpr std::size_t kInputBlockBytes = std::size_t{64} * 1024;
 
-// Bytes for the two blocks that lines of `lineSize` bytes are read into in turn.
-std::size_t inputBlocksSize(std::size_t lineSize);
+// Bytes for the two blocks that an image of `lines` lines of `lineSize` bytes is read into
+// in turn (a block holds no more lines than the image).
+std::size_t inputBlocksSize(std::size_t lineSize, std::size_t lines);
 
 //   blocks: [ block 0: line, line, ... ][ block 1: line, line, ... ]
 // The blocks are filled in turn, so a line handed out stays in place while the line after

@@ -2,12 +2,18 @@
 #include "pipeline/line_pipeline.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "colour/hsv_lines.h"
 #include "colour/matrix_lines.h"
 #include "pipeline/image_input.h"
+#include "pipeline/image_output.h"
 #include "pipeline/mask_lines.h"
 #include "pipeline/raw_lines.h"
 #include "run_end.h"
@@ -15,9 +21,24 @@
 namespace kuv {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// Off a terminal the progress may wait this long for the lines before it to be written.
+constexpr Clock::duration kProgressHold = std::chrono::milliseconds(100);
+
+// The progress lines of output lines firstOwed .. lastOwed are not on the console yet.
+struct Progress {
+  std::FILE* console = nullptr;
+  int height = 0;
+  bool atOnce = false;
+  int firstOwed = 0;
+  int lastOwed = -1;
+  Clock::time_point shownAt{};
+};
+
 // Everything the loop needs, settled before the first line: the stages of the run as
-// whole-line kernels, the tables that can be left out because they change nothing, and the
-// input read in blocks.
+// whole-line kernels, the tables that can be left out because they change nothing, the
+// input read in blocks and the output written in them, and the progress not yet shown.
 struct LineRun {
   const ImageStreams& streams;
   const LinePlan& plan;
@@ -25,6 +46,8 @@ struct LineRun {
   std::size_t width = 0;
   int height = 0;
   ImageInput input{};
+  ImageOutput output{};
+  Progress progress{};
   RawLineKernels raw{};
   RgbTableStage rgbTables{};
   TableLine lookUp = nullptr;
@@ -100,8 +123,8 @@ void readHsvLine(LineRun& run, const std::uint8_t* line) {
   }
 }
 
-// Mask operation on V, the V table, HSV to RGB and the R, G and B tables, into the raw line.
-void writeHsvLine(LineRun& run) {
+// Mask operation on V, the V table, HSV to RGB and the R, G and B tables, into `line`.
+void writeHsvLine(LineRun& run, std::uint8_t* line) {
   const std::size_t width = run.width;
   const MaskSettings& mask = run.plan.mask;
   PlaneRing& valueRing = run.buffers.rings[2];
@@ -127,7 +150,7 @@ void writeHsvLine(LineRun& run) {
   const ConstPlaneTrio hsv{planeOf(run.buffers.rings[0].current),
                            planeOf(run.buffers.rings[1].current), value};
   run.toRgb(hsv, rgb, width);
-  run.rgbTables.join(rgb, run.buffers.rawLine.data(), width);
+  run.rgbTables.join(rgb, line, width);
 }
 
 void settleKernels(LineRun& run) {
@@ -155,31 +178,84 @@ int linesLeftShown(int line, int height) {
   return line == 0 ? height : height - 1 - line;
 }
 
-void showProgress(std::FILE* console, int linesLeft) {
-  std::fprintf(console, "%4d line(s) left\r", linesLeft);
-  std::fflush(console);
+// "%4d line(s) left" CR at `text`; returns its length (at most kLongestProgress).
+constexpr std::size_t kLongestProgress = 11 + 14;
+std::size_t formatProgress(int linesLeft, char* text) {
+  std::array<char, 11> digits{};
+  const std::size_t length = static_cast<std::size_t>(
+      std::to_chars(digits.begin(), digits.end(), linesLeft).ptr - digits.begin());
+  const std::size_t blanks = length < 4 ? 4 - length : 0;
+  std::fill_n(text, blanks, ' ');
+  std::copy_n(digits.begin(), length, text + blanks);
+  constexpr std::string_view kText = " line(s) left\r";
+  std::copy(kText.begin(), kText.end(), text + blanks + length);
+  return blanks + length + kText.size();
 }
 
+// Puts the owed progress of the lines up to `line` on the console, flushed.
+void showProgress(Progress& progress, int line) {
+  std::array<char, 4096> text{};
+  std::size_t used = 0;
+  for (; progress.firstOwed <= std::min(line, progress.lastOwed); ++progress.firstOwed) {
+    if (used + kLongestProgress > text.size()) {
+      std::fwrite(text.data(), 1, used, progress.console);
+      used = 0;
+    }
+    used += formatProgress(linesLeftShown(progress.firstOwed, progress.height), text.data() + used);
+  }
+  std::fwrite(text.data(), 1, used, progress.console);
+  std::fflush(progress.console);
+  progress.shownAt = Clock::now();
+}
+
+void oweProgress(Progress& progress, int line) {
+  progress.lastOwed = line;
+  if (progress.atOnce) {
+    showProgress(progress, line);
+  }
+}
+
+// Writes the lines composed so far; a refusal ends the run at the refused line, whose
+// progress is the last shown.
+void writeOrEnd(LineRun& run) {
+  if (const std::optional<std::size_t> refused = writeLines(run.output)) {
+    showProgress(run.progress, static_cast<int>(*refused));
+    endRun(ExitCode::kFile, "\r\n" + errorLine("Can't write " + run.streams.outputName));
+  }
+}
+
+// The lines composed before it are written first: they would have been, before this read.
 std::uint8_t* nextLine(LineRun& run) {
   std::uint8_t* line = nextInputLine(run.input);
   if (line == nullptr) {
+    writeOrEnd(run);
+    showProgress(run.progress, run.progress.lastOwed);
     endRun(ExitCode::kFile, errorLine("Abnormal end of " + run.streams.inputName));
   }
   return line;
 }
 
-// Flushed per line so that a full disk shows at the line it refuses.
-void writeLine(const LineRun& run, const std::uint8_t* line) {
-  const std::size_t lineSize = run.width * 3;
-  std::FILE* output = run.streams.output;
-  if (std::fwrite(line, 1, lineSize, output) != lineSize || std::fflush(output) != 0) {
-    endRun(ExitCode::kFile, "\r\n" + errorLine("Can't write " + run.streams.outputName));
+// Output line `line`, composed at `bytes`: written at once where a person watches, else
+// with the rest of its block, which also shows the progress once it has waited long enough.
+void putLine(LineRun& run, const std::uint8_t* bytes, int line) {
+  addLine(run.output, bytes);
+  if (run.progress.atOnce) {
+    writeOrEnd(run);
+  } else if (blockIsComplete(run.output)) {
+    writeOrEnd(run);
+    if (Clock::now() - run.progress.shownAt >= kProgressHold) {
+      showProgress(run.progress, line);
+    }
   }
 }
 
 // The window of three plane lines: `current` the line to compose, `above` and `below` its
-// neighbours. The lines are the rings of the buffers; the type picks the steps.
-struct PlaneWindow {};
+// neighbours. The lines are the rings of the buffers; here are the places of the raw lines
+// of `current` (where it is composed) and `below`.
+struct PlaneWindow {
+  std::uint8_t* current = nullptr;
+  std::uint8_t* below = nullptr;
+};
 
 // Elements 0 .. width+1 of one plane line into another.
 void copyPlane(const PlaneLine& from, PlaneLine& to, std::size_t width) {
@@ -195,8 +271,9 @@ void setBelowEdges(LineRun& run) {
 }
 
 // Line 0 into below, and its top copy into current (above, after the next rotation).
-void prime(LineRun& run, PlaneWindow& /*window*/) {
-  readHsvLine(run, nextLine(run));
+void prime(LineRun& run, PlaneWindow& window) {
+  window.below = nextLine(run);
+  readHsvLine(run, window.below);
   setBelowEdges(run);
   for (PlaneRing& ring : run.buffers.rings) {
     copyPlane(*ring.below, *ring.current, run.width);
@@ -204,10 +281,12 @@ void prime(LineRun& run, PlaneWindow& /*window*/) {
 }
 
 // One line down: the next input line, or past the last one the bottom copy, into below.
-void advance(LineRun& run, PlaneWindow& /*window*/, bool readAhead) {
+void advance(LineRun& run, PlaneWindow& window, bool readAhead) {
   rotateRings(run.buffers);
+  window.current = window.below;
   if (readAhead) {
-    readHsvLine(run, nextLine(run));
+    window.below = nextLine(run);
+    readHsvLine(run, window.below);
   } else {
     for (PlaneRing& ring : run.buffers.rings) {
       copyPlane(*ring.current, *ring.below, run.width);
@@ -216,9 +295,9 @@ void advance(LineRun& run, PlaneWindow& /*window*/, bool readAhead) {
   setBelowEdges(run);
 }
 
-const std::uint8_t* compose(LineRun& run, PlaneWindow& /*window*/) {
-  writeHsvLine(run);
-  return run.buffers.rawLine.data();
+const std::uint8_t* compose(LineRun& run, PlaneWindow& window) {
+  writeHsvLine(run, window.current);
+  return window.current;
 }
 
 // Without HSV nothing reads a neighbour: the window is the line to write and the one read
@@ -256,13 +335,15 @@ const std::uint8_t* compose(LineRun& /*run*/, RawWindow& window) {
 template <typename Window>
 void runLines(LineRun& run, Window& window) {
   for (int line = 0; line < run.height; ++line) {
-    showProgress(run.streams.console, linesLeftShown(line, run.height));
+    oweProgress(run.progress, line);
     if (line == 0) {
       prime(run, window);
     }
     advance(run, window, line + 1 < run.height);
-    writeLine(run, compose(run, window));
+    putLine(run, compose(run, window), line);
   }
+  writeOrEnd(run);
+  showProgress(run.progress, run.height - 1);
 }
 
 }  // namespace
@@ -275,16 +356,20 @@ void runLinePipeline(const ImageStreams& streams, ImageGeometry geometry, const 
   if (!fitsWidth(buffers, geometry.width)) {
     buffers = allocateLineBuffers(geometry);
   }
-  // Lines are written whole and flushed one by one: unbuffered, each is one write call.
-  // Only a stream on a file descriptor: memory streams keep their data in their buffer.
-  if (fileno(streams.output) >= 0) {
-    std::setvbuf(streams.output, nullptr, _IONBF, 0);
-  }
+  // Lines are read and written in whole blocks, or one by one, each in one call that
+  // reaches the file: unbuffered, so a refusal shows how many bytes were taken.
+  std::setvbuf(streams.input, nullptr, _IONBF, 0);
+  std::setvbuf(streams.output, nullptr, _IONBF, 0);
   LineRun run{streams, plan, buffers};
   run.width = static_cast<std::size_t>(geometry.width);
   run.height = geometry.height;
   run.input = imageInput(streams.input, buffers.inputBlocks, run.width * 3,
                          static_cast<std::size_t>(geometry.height));
+  run.output = imageOutput(streams.output, run.width * 3, run.input.blockLines);
+  run.progress = Progress{.console = streams.console,
+                          .height = run.height,
+                          .atOnce = streams.consoleIsTerminal,
+                          .shownAt = Clock::now()};
   settleKernels(run);
   if (plan.needHsv) {
     PlaneWindow window;

@@ -29,25 +29,31 @@ struct LinePlan {
 };
 
 struct ImageStreams {
-  std::FILE* input;       // positioned at the first byte
-  std::FILE* output;      // newly created
+  std::FILE* input;       // opened, not read from
+  std::FILE* output;      // newly created, not written to
   std::FILE* console;     // progress line and messages
   std::string inputName;  // for messages only
   std::string outputName;
+  // A person watches a terminal: there each progress line is shown at once, and each output
+  // line written at once. Elsewhere both are held back a while, to save system calls.
+  bool consoleIsTerminal = false;
 };
 
 // Writes exactly height lines, showing "%4d line(s) left" CR on the console
-// before each (flushed); the progress line is left open. Reads the input in
-// blocks of whole lines (about 64 KiB) and never past the last line; each
-// output line is written and flushed at once, so a failing write is met at its
-// own line. Input line k is needed after the progress of output line k-1 (line 0
-// with line 1): an input that ends before it ends the run there, with
-// " error: Abnormal end of " + input name written over the progress line; a
-// failed write with CR LF and " error: Can't write " + output name (exit 2
-// both). Lines written before either error stay written.
+// before each; the progress line is left open. Reads the input in blocks of
+// whole lines (about 64 KiB) and never past the last line, and writes the
+// output in the same blocks. Input line k is needed after the progress of
+// output line k-1 (line 0 with line 1): an input that ends before it ends the
+// run there, with " error: Abnormal end of " + input name written over the
+// progress line; a failed write with CR LF and " error: Can't write " + output
+// name (exit 2 both). Lines written before either error stay written.
+// However long the console or the output is held back, its bytes, and where an
+// error ends them, are those of a run that shows and writes every line at once:
+// the progress reaches the console when the lines before it are written, at
+// least every 0.1 s, and before the run returns or ends.
 // Buffers that do not fit the width are allocated afresh first; a width or
-// height below 1 writes nothing. An output on a file descriptor is made unbuffered
-// first, so it must not have been written to before.
+// height below 1 writes nothing. Both images are made unbuffered first, so neither may
+// have been read or written before, nor keep its bytes in its own buffer (open_memstream).
 void runLinePipeline(const ImageStreams& streams, ImageGeometry geometry, const LinePlan& plan,
                      LineBuffers& buffers);
 

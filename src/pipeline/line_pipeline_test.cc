@@ -262,8 +262,8 @@ TEST(LinePipelineTest, InputBeyondTheLastLineIsNeverRead) {
   EXPECT_EQ(run.inputPosition, long(image.size()));
 }
 
-// Each line is flushed as it is written, so the refusal is met at the line
-// that does not fit and the lines before it are kept.
+// Written at once or a block at a time, a refusal is met at the line that
+// does not fit, and the lines before it are kept.
 TEST(LinePipelineTest, FailedWriteIsMetAtItsLine) {
   KUV_SKIP_ON_WINDOWS("no stream with a writer of its own that can refuse");
   const std::size_t lineSize = imageBytes(5, 1);
@@ -377,7 +377,7 @@ TEST(LinePipelineTest, FailedWriteShowsTheProgressOfItsLine) {
 TEST(LinePipelineTest, InputBlockEdgesChangeNothing) {
   const int width = 4096;
   const std::size_t lineSize = imageBytes(width, 1);
-  const int blockLines = static_cast<int>(inputBlocksSize(lineSize) / 2 / lineSize);
+  const int blockLines = static_cast<int>(inputBlocksSize(lineSize, 1000) / 2 / lineSize);
   const int height = 2 * blockLines + 3;
   const ImageGeometry geometry = geometryOf(width, height);
   const std::string image = randomBytes(imageBytes(width, height), 23);
@@ -400,6 +400,111 @@ TEST(LinePipelineTest, InputBlockEdgesChangeNothing) {
                          "\a error: Abnormal end of in.q0\r\n", shown,
                          whole.substr(0, std::size_t(wholeLines - 1) * lineSize));
       }
+    }
+  }
+}
+
+// The progress values shown up to output line `line` of an image `height` lines high.
+std::vector<int> shownUpTo(int line, int height) {
+  std::vector<int> shown{height};
+  for (int later = 1; later <= line; ++later) {
+    shown.push_back(height - 1 - later);
+  }
+  return shown;
+}
+
+// Off a terminal the lines are written a block at a time and the progress held back; a
+// refusal anywhere in a block, half-way through a line or at its edges, ends the run as
+// one that shows and writes every line at once: at the refused line, the bytes before it
+// written.
+TEST(LinePipelineTest, RefusalInsideABlockEndsAtItsLine) {
+  KUV_SKIP_ON_WINDOWS("no stream with a writer of its own that can refuse");
+  const int width = 4096;
+  const std::size_t lineSize = imageBytes(width, 1);
+  const std::size_t blockLines = inputBlocksSize(lineSize, 1000) / 2 / lineSize;
+  const int height = 2 * static_cast<int>(blockLines) + 2;
+  const ImageGeometry geometry = geometryOf(width, height);
+  const std::string image = randomBytes(imageBytes(width, height), 29);
+  const std::size_t block = blockLines * lineSize;
+  const std::size_t rooms[] = {0,
+                               1,
+                               lineSize - 1,
+                               lineSize,
+                               block - 1,
+                               block,
+                               block + 1,
+                               block + 2 * lineSize + lineSize / 2,
+                               2 * block,
+                               image.size() - 1};
+  for (const NamedPlan& named : bothWindows()) {
+    const std::string whole = asText(referenceFilter(asBytes(image), geometry, named.plan));
+    for (const std::size_t room : rooms) {
+      for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(named.name + ", room " + std::to_string(room) +
+                     (terminal ? ", terminal" : ""));
+        const int refused = static_cast<int>(room / lineSize);
+        expectEndedEarly(streamImage(image, geometry, named.plan, room, terminal),
+                         "\r\n\a error: Can't write out.q0\r\n", shownUpTo(refused, height),
+                         whole.substr(0, room));
+      }
+    }
+  }
+}
+
+// On a terminal each line is shown and written at once, and every run ends as off one: the
+// complete run, every short input and every refused write, at and between line edges.
+TEST(LinePipelineTest, ATerminalEndsEveryRunAlike) {
+  KUV_SKIP_ON_WINDOWS("no stream with a writer of its own that can refuse");
+  const int width = 3;
+  const std::size_t step = imageBytes(width, 1) / 2;
+  auto expectAlike = [](const StreamedRun& held, const StreamedRun& atOnce) {
+    EXPECT_EQ(atOnce.console, held.console);
+    EXPECT_EQ(atOnce.output, held.output);
+    ASSERT_EQ(atOnce.end.has_value(), held.end.has_value());
+    if (held.end) {
+      EXPECT_EQ(atOnce.end->message, held.end->message);
+    }
+  };
+  for (const NamedPlan& named : bothWindows()) {
+    for (int height = 1; height <= 4; ++height) {
+      const ImageGeometry geometry = geometryOf(width, height);
+      const std::string image = randomBytes(imageBytes(width, height), 31);
+      for (std::size_t size = 0; size <= image.size(); size += step) {
+        SCOPED_TRACE(named.name + ", height " + std::to_string(height) + ", bytes " +
+                     std::to_string(size));
+        const std::string cut = image.substr(0, size);
+        expectAlike(streamImage(cut, geometry, named.plan),
+                    streamImage(cut, geometry, named.plan, std::nullopt, true));
+        expectAlike(streamImage(image, geometry, named.plan, size),
+                    streamImage(image, geometry, named.plan, size, true));
+      }
+    }
+  }
+}
+
+// The point of holding back: off a terminal a block of lines is one write, on one each line.
+TEST(LinePipelineTest, OffATerminalTheOutputIsWrittenInBlocks) {
+  KUV_SKIP_ON_WINDOWS("no stream that counts its writes");
+  struct Case {
+    int width, height;
+    std::size_t heldCalls;
+  };
+  const Case cases[] = {
+      {4096, 12, 3},  // five lines to a block
+      {4, 100, 1},    // the whole image in one block
+      {32767, 3, 3},  // lines wider than a block: one to a block
+  };
+  for (const NamedPlan& named : bothWindows()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(named.name + ", width " + std::to_string(c.width));
+      const ImageGeometry geometry = geometryOf(c.width, c.height);
+      const std::string image = randomBytes(imageBytes(c.width, c.height), 37);
+      const StreamedRun held = streamImage(image, geometry, named.plan);
+      const StreamedRun atOnce = streamImage(image, geometry, named.plan, std::nullopt, true);
+      EXPECT_EQ(held.outputCalls, c.heldCalls);
+      EXPECT_EQ(atOnce.outputCalls, std::size_t(c.height));
+      EXPECT_EQ(held.output, atOnce.output);
+      EXPECT_EQ(held.console, atOnce.console);
     }
   }
 }
@@ -467,8 +572,7 @@ TEST(LinePipelineTest, FullDiskEndsTheRun) {
 
 TEST(LineWindowTest, RingsRotateByReferenceAndSurviveAMove) {
   LineBuffers buffers = allocateLineBuffers(geometryOf(3, 1));
-  EXPECT_EQ(buffers.rawLine.size(), 9u);
-  EXPECT_EQ(buffers.inputBlocks.size(), inputBlocksSize(9));
+  EXPECT_EQ(buffers.inputBlocks.size(), inputBlocksSize(9, 1));
   EXPECT_EQ(buffers.planes[0].size(), 5u);
   EXPECT_EQ(buffers.scratch[5].size(), 3u);
   const PlaneRing before = buffers.rings[1];

@@ -28,7 +28,6 @@ LineBuffers& LineBuffers::operator=(LineBuffers&& other) noexcept {
     return *this;
   }
   inputBlocks = std::move(other.inputBlocks);
-  rawLine = std::move(other.rawLine);
   planes = std::move(other.planes);
   scratch = std::move(other.scratch);
   for (std::size_t k = 0; k < rings.size(); ++k) {
@@ -42,9 +41,9 @@ LineBuffers& LineBuffers::operator=(LineBuffers&& other) noexcept {
 
 LineBuffers allocateLineBuffers(ImageGeometry geometry) {
   const std::size_t width = static_cast<std::size_t>(std::max<int>(geometry.width, 1));
+  const std::size_t height = static_cast<std::size_t>(std::max<int>(geometry.height, 1));
   LineBuffers buffers;
-  buffers.inputBlocks.assign(inputBlocksSize(width * 3), 0);
-  buffers.rawLine.assign(width * 3, 0);
+  buffers.inputBlocks.assign(inputBlocksSize(width * 3, height), 0);
   for (PlaneLine& plane : buffers.planes) {
     plane.assign(width + 2, 0);
   }
@@ -63,7 +62,7 @@ bool fitsWidth(const LineBuffers& buffers, int width) {
     return false;
   }
   const std::size_t pixels = static_cast<std::size_t>(width);
-  if (buffers.inputBlocks.size() < 2 * pixels * 3 || buffers.rawLine.size() < pixels * 3) {
+  if (buffers.inputBlocks.size() < 2 * pixels * 3) {
     return false;
   }
   for (const std::vector<std::uint8_t>& line : buffers.scratch) {

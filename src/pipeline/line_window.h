@@ -1,4 +1,4 @@
-// The buffers of the streamed image: input blocks, one raw line and a three-line window of planes.
+// The buffers of the streamed image: input blocks and a three-line window of planes.
 #pragma once
 
 #include <array>
@@ -33,15 +33,15 @@ struct LineBuffers {
   LineBuffers& operator=(const LineBuffers&) = delete;
   ~LineBuffers() = default;
 
-  std::vector<std::uint8_t> inputBlocks;  // inputBlocksSize(width * 3) bytes: lines as read
-  std::vector<std::uint8_t> rawLine;      // width * 3 bytes: the line composed from planes
-  std::array<PlaneLine, 9> planes;        // width + 2 bytes each
+  // inputBlocksSize(width * 3, height) bytes: the lines as read, each then composed in place
+  std::vector<std::uint8_t> inputBlocks;
+  std::array<PlaneLine, 9> planes;  // width + 2 bytes each
   std::array<PlaneRing, 3> rings{};
   std::array<std::vector<std::uint8_t>, 6> scratch;  // width bytes each: planes between stages
 };
 
 // Throws std::bad_alloc when memory runs out (the entry point makes that exit 203).
-// A width below 1 is taken as 1.
+// A width or height below 1 is taken as 1.
 LineBuffers allocateLineBuffers(ImageGeometry geometry);
 
 // True when the buffers hold lines of `width` pixels (1..32767) and their planes.
