@@ -25,9 +25,10 @@ if [[ ${#missing[@]} -gt 0 ]]; then
     "${missing[@]}"
 fi
 if [[ -z ${KUV:-} ]]; then
-  cmake -S . -B build/release -G Ninja >/dev/null
-  timeout 1200 cmake --build build/release --target kuv >/dev/null
-  KUV=$tree/build/release/kuv
+  source tools/build-folders.sh
+  configure_programs
+  timeout 1200 cmake --build build/programs --target kuv >/dev/null
+  KUV=$tree/build/programs/kuv
 fi
 export KUV
 
