@@ -12,6 +12,7 @@
 
 #include "colour/hsv_lines.h"
 #include "colour/matrix_lines.h"
+#include "host/processor_features.h"
 #include "pipeline/image_input.h"
 #include "pipeline/image_output.h"
 #include "pipeline/mask_lines.h"
@@ -19,6 +20,11 @@
 #include "run_end.h"
 
 namespace kuv {
+
+VectorLevel hostVectorLevel() {
+  const ProcessorFeatures features = hostProcessorFeatures();
+  return widestVectorLevel(features.avx2, features.avx512Permutes);
+}
 namespace {
 
 using Clock = std::chrono::steady_clock;
