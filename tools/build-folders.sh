@@ -51,7 +51,8 @@ configure_bench() {
 }
 
 # The Debian package, from scratch, with Debian's compiler and linker flags and all of the
-# hardening.
+# hardening, linked to the system's shared libraries as Debian asks: a fix to them then reaches
+# the installed programs.
 configure_package() {
   local DEB_BUILD_MAINT_OPTIONS=hardening=+all CXXFLAGS LDFLAGS
   export DEB_BUILD_MAINT_OPTIONS
@@ -59,5 +60,5 @@ configure_package() {
   LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
   export CXXFLAGS LDFLAGS
   rm -rf build/package
-  kuv_configure build/package -DCMAKE_BUILD_TYPE=Release -DKUV_TESTS=OFF
+  kuv_configure build/package -DCMAKE_BUILD_TYPE=Release -DKUV_TESTS=OFF -DKUV_STATIC_PROGRAMS=OFF
 }
