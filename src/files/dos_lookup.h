@@ -26,9 +26,14 @@ using FolderLister = std::function<std::vector<std::string>(const std::string& f
 // be folders and the last a file, and components that exist are kept. Then
 // the DOS name (buildDosFileName, with "\" read as "/") is tried the same way,
 // unless it names a drive. A name holding a NUL byte finds nothing.
+// Where a folder is large and the component has few letters, its letter cases are looked
+// up one by one instead of reading the folder: the same answer, sooner.
+std::string findFileInFolder(std::string_view folder, std::string_view word,
+                             std::string_view extension, bool replace, Dialect dialect);
+// The same, every folder read through `listFolder`.
 std::string findFileInFolder(std::string_view folder, std::string_view word,
                              std::string_view extension, bool replace, Dialect dialect,
-                             const FolderLister& listFolder = folderEntries);
+                             const FolderLister& listFolder);
 
 // An input `completedName` (completed with its default `extension`) as found by
 // findFileInFolder in the current folder; the completed name when there is none, so

@@ -111,6 +111,43 @@ TEST(DosLookupTest, ReadsFoldersOnlyWhereANameIsMissing) {
   EXPECT_EQ(read, (std::vector<std::string>{".", "SUB/", "SUB/DEEP/"}));
 }
 
+// In a large folder a missing name is looked up in each of its letter cases instead of
+// reading the folder: every answer is the one reading it gives.
+TEST(DosLookupTest, LookingUpLetterCasesFindsWhatReadingFinds) {
+  KUV_SKIP_ON_WINDOWS("names that differ only in case cannot stand side by side");
+  ScratchFolder folder;
+  writeCollection();
+  for (int k = 0; k < 600; ++k) {
+    writeFile("filler" + std::to_string(k) + ".q0", "");
+  }
+  // Large enough that names of up to seven letters are looked up.
+  ASSERT_GE(folderSize(".").bytes, std::uintmax_t{64} << 7);
+  const LookupCase cases[] = {
+      {"photo.q0", ".q0", false, "PHOTO.Q0"},
+      {"photo.q0", ".ipr", true, "PHOTO.IPR"},
+      {"photo.q0", ".fal", true, ""},
+      {"Warm.tbl", ".tbl", false, "WARM.TBL"},
+      {"dUp.tbl", ".tbl", false, "DUP.TBL"},
+      {"aa.tbl", ".tbl", false, "aa.TBL"},
+      {"Aa.tbl", ".tbl", false, "aa.TBL"},
+      {"photo.q0/x.q0", ".q0", false, ""},
+      {"sub", ".q0", false, ""},
+      {"Looks/only.tbl", ".tbl", false, ""},
+      {"LOOKS/wARM.tbl", ".tbl", false, "LOOKS/WARM.TBL"},
+      {"sub/deep/grey.mtx", ".mtx", false, "SUB/DEEP/GREY.MTX"},
+      {"Filler7.Q0", ".q0", false, "filler7.q0"},
+      {"pastel_soft.tbl", ".tbl", false, "PASTEL_S.TBL"},
+      {"nowhere.q0", ".q0", false, ""},
+  };
+  for (const LookupCase& c : cases) {
+    EXPECT_EQ(findFileInFolder("", c.word, c.extension, c.replace, Dialect::kPosix), c.found)
+        << c.word;
+    EXPECT_EQ(findFileInFolder("", c.word, c.extension, c.replace, Dialect::kPosix, folderEntries),
+              c.found)
+        << c.word;
+  }
+}
+
 TEST(DosLookupTest, FolderThatCannotBeReadMatchesNothing) {
   KUV_SKIP_ON_WINDOWS("names that differ only in case cannot stand side by side");
   ScratchFolder folder;

@@ -1,5 +1,6 @@
 // Folder entries through opendir / readdir.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <string_view>
 
@@ -21,6 +22,17 @@ std::vector<std::string> folderEntries(const std::string& folder) {
   }
   closedir(stream);
   return names;
+}
+
+FolderSize folderSize(const std::string& folder) {
+  DIR* stream = opendir(folder.c_str());
+  if (stream == nullptr) {
+    return {};
+  }
+  struct stat info {};
+  const bool known = fstat(dirfd(stream), &info) == 0 && info.st_size > 0;
+  closedir(stream);
+  return {true, known ? static_cast<std::uintmax_t>(info.st_size) : 0};
 }
 
 }  // namespace kuv

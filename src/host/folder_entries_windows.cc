@@ -26,4 +26,9 @@ std::vector<std::string> folderEntries(const std::string& folder) {
   return names;
 }
 
+FolderSize folderSize(const std::string& folder) {
+  // Folders have no size here; the names are always read (and this host ignores case itself).
+  return {!folderEntries(folder).empty(), 0};
+}
+
 }  // namespace kuv
