@@ -89,12 +89,12 @@ kuv_one() {
 nothing_each() {
   for _; do "$nothing"; done
 }
-im_each() {  # im_each OPERATION... -- NAME...: ImageMagick on each picture
-  local operation=()
-  while [ "$1" != -- ]; do operation+=("$1"); shift; done
-  shift
+im_copy_each() {
+  for name; do "$im" -size 640x400 -depth 8 "rgb:in/$name.q0" "rgb:out-peer/$name.rgb"; done
+}
+im_gamma_each() {
   for name; do
-    "$im" -size 640x400 -depth 8 "rgb:in/$name.q0" "${operation[@]}" "rgb:out-peer/$name.rgb"
+    "$im" -size 640x400 -depth 8 "rgb:in/$name.q0" -gamma 0.4545 "rgb:out-peer/$name.rgb"
   done
 }
 vips_copy_each() {  # the raw picture read and written in vips' own format
@@ -110,23 +110,52 @@ parallel() {  # parallel FUNCTION
   printf '%s\n' "${names[@]}" | xargs -P "$jobs" -n 10 bash -c "$1 \"\$@\"" "$1"
 }
 
-# measure NAME CALLS COMMAND...: one figure of one round, the wall seconds of COMMAND and the
-# number of calls it made, added to tools/NAME.times. A failing command ends the benchmark.
+# The wall clock in microseconds, read without starting a process (bash 5).
+now() { echo "${EPOCHREALTIME/./}"; }
+
+# measure FIGURE CALLS COMMAND...: one figure of one round, the wall microseconds of COMMAND
+# and the number of calls it made, added to tools/FIGURE.times. A failing command ends the
+# benchmark.
 measure() {
-  local figure=$1 calls=$2 start end
+  local figure=$1 calls=$2 start
   shift 2
-  start=$(date +%s%N)
+  start=$(now)
   if ! "$@" >/dev/null 2>&1; then
     echo "failed: $1" >&2
     exit 1
   fi
-  end=$(date +%s%N)
-  echo "$(((end - start) / 1000)) $calls" >>"tools/$figure.times"
+  echo "$(($(now) - start)) $calls" >>"tools/$figure.times"
+}
+
+# side_by_side FIGURE:FUNCTION... -- NAME...: the functions take turns on each hundred names,
+# so that each meets the same load of the machine; their times are summed into their figures.
+side_by_side() {
+  local figures=() functions=() totals=() at k start
+  while [ "$1" != -- ]; do
+    figures+=("${1%%:*}")
+    functions+=("${1#*:}")
+    shift
+  done
+  shift
+  for k in "${!figures[@]}"; do totals[k]=0; done
+  for ((at = 0; at < $#; at += 100)); do
+    for k in "${!figures[@]}"; do
+      start=$(now)
+      if ! "${functions[k]}" "${@:at+1:100}" >/dev/null 2>&1; then
+        echo "failed: ${functions[k]}" >&2
+        exit 1
+      fi
+      totals[k]=$((totals[k] + $(now) - start))
+    done
+  done
+  for k in "${!figures[@]}"; do
+    echo "${totals[k]} $#" >>"tools/${figures[k]}.times"
+  done
 }
 peers=()
 if command -v magick >/dev/null || convert -version 2>/dev/null | grep -q ImageMagick; then
   im=$(command -v magick || command -v convert)
-  if im_each -- pic0000 >/dev/null 2>&1; then peers+=(im); else echo "skipped: ImageMagick fails"; fi
+  if im_copy_each pic0000 >/dev/null 2>&1; then peers+=(im); else echo "skipped: ImageMagick fails"; fi
 fi
 if command -v vips >/dev/null; then
   if vips_copy_each pic0000 >/dev/null 2>&1 && vips_gamma_each pic0000 >/dev/null 2>&1; then
@@ -138,25 +167,19 @@ fi
 few=("${names[@]:0:$peer_count}")
 
 round() {
-  measure loop-cat "$count" cat_each "${names[@]}"
-  measure loop-kuv "$count" kuv_each "${names[@]}"
+  side_by_side loop-cat:cat_each loop-kuv:kuv_each -- "${names[@]}"
   measure xargs-cat "$count" parallel cat_each
   measure xargs-kuv "$count" parallel kuv_each
-  measure one-nothing "$count" nothing_each "${names[@]}"
-  measure one-cat "$count" cat_one "${names[@]}"
-  measure one-kuv "$count" kuv_one "${names[@]}"
-  measure few-cat "$peer_count" cat_each "${few[@]}"
-  measure few-kuv "$peer_count" kuv_each "${few[@]}"
-  measure few-kuv-gamma "$peer_count" kuv_gamma_each "${few[@]}"
+  side_by_side one-nothing:nothing_each one-cat:cat_one one-kuv:kuv_one -- "${names[@]}"
+  local peer_figures=(few-cat:cat_each few-kuv:kuv_each few-kuv-gamma:kuv_gamma_each)
   for peer in "${peers[@]}"; do
     if [ "$peer" = im ]; then
-      measure few-im "$peer_count" im_each -- "${few[@]}"
-      measure few-im-gamma "$peer_count" im_each -gamma 0.4545 -- "${few[@]}"
+      peer_figures+=(few-im:im_copy_each few-im-gamma:im_gamma_each)
     else
-      measure few-vips "$peer_count" vips_copy_each "${few[@]}"
-      measure few-vips-gamma "$peer_count" vips_gamma_each "${few[@]}"
+      peer_figures+=(few-vips:vips_copy_each few-vips-gamma:vips_gamma_each)
     fi
   done
+  side_by_side "${peer_figures[@]}" -- "${few[@]}"
 }
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)

@@ -56,7 +56,7 @@ make_picture tall 4096 16384
 # name | kuv options | the bar: "cat N" (at most N x cat), "peer S" (at most S seconds) or
 # "median N" (at most N x the median of V)
 operations=(
-  "copy||cat 1.5"
+  "copy||cat 1.25"
   "gamma 2.2 on R, G, B|-g2.2|cat 2"
   "HSV round trip, S x 1.2|-as1.2|peer 0.186"
   "3 x 3 median of V|-z5|peer 0.229"

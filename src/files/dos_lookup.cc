@@ -51,18 +51,17 @@ Probe probedEntry(const std::string& folder, std::string_view component, bool la
   if (cases * kFolderBytesPerLookUp > size.bytes) {
     return {};
   }
-  std::string name(component);
+  std::vector<std::string> names(cases, std::string(component));
   for (std::uintmax_t lowered = 0; lowered < cases; ++lowered) {
+    std::string& name = names[lowered];
     for (std::size_t k = 0; k < letters.size(); ++k) {
       const bool lower = ((lowered >> (letters.size() - 1 - k)) & 1) != 0;
       const char upper = static_cast<char>(component[letters[k]] & ~0x20);
       name[letters[k]] = lower ? static_cast<char>(upper | 0x20) : upper;
     }
-    if (fits(folder + name, last)) {
-      return {true, name};
-    }
   }
-  return {true, std::nullopt};
+  const std::optional<std::size_t> first = firstEntryOf(folder, names, !last);
+  return {true, first ? std::optional<std::string>(names[*first]) : std::nullopt};
 }
 
 // The first entry of `folder` in byte order that equals `component` ignoring

@@ -1,7 +1,9 @@
 // The names a folder holds: the one place that reads folders.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,5 +20,11 @@ struct FolderSize {
   std::uintmax_t bytes = 0;
 };
 FolderSize folderSize(const std::string& folder);
+
+// The first of `names` that `folder` ("" for the current one) holds as an entry of the kind
+// wanted: a folder, or anything but a folder (links followed), looked up one by one.
+// Nothing when there is none or the folder can't be read.
+std::optional<std::size_t> firstEntryOf(const std::string& folder,
+                                        const std::vector<std::string>& names, bool folderWanted);
 
 }  // namespace kuv

@@ -1,6 +1,8 @@
 // Folder entries through opendir / readdir.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string_view>
 
@@ -33,6 +35,24 @@ FolderSize folderSize(const std::string& folder) {
   const bool known = fstat(dirfd(stream), &info) == 0 && info.st_size > 0;
   closedir(stream);
   return {true, known ? static_cast<std::uintmax_t>(info.st_size) : 0};
+}
+
+std::optional<std::size_t> firstEntryOf(const std::string& folder,
+                                        const std::vector<std::string>& names, bool folderWanted) {
+  // Looked up inside the open folder: the folder's own path is walked once, not per name.
+  const int at = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (at < 0) {
+    return std::nullopt;
+  }
+  std::optional<std::size_t> found;
+  for (std::size_t k = 0; k < names.size() && !found; ++k) {
+    struct stat info {};
+    if (fstatat(at, names[k].c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode) == folderWanted) {
+      found = k;
+    }
+  }
+  close(at);
+  return found;
 }
 
 }  // namespace kuv

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "host/file_identity.h"
 #include "host/folder_entries.h"
 
 namespace kuv {
@@ -29,6 +30,17 @@ std::vector<std::string> folderEntries(const std::string& folder) {
 FolderSize folderSize(const std::string& folder) {
   // Folders have no size here; the names are always read (and this host ignores case itself).
   return {!folderEntries(folder).empty(), 0};
+}
+
+std::optional<std::size_t> firstEntryOf(const std::string& folder,
+                                        const std::vector<std::string>& names, bool folderWanted) {
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const std::string path = folder + names[k];
+    if (folderWanted ? isFolder(path) : isFoundFile(path)) {
+      return k;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace kuv
