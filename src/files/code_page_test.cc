@@ -27,11 +27,11 @@ TEST(CodePageTest, LeadBytesAreThoseOfTheAnsiCodePage) {
   for (unsigned byte = 0; byte < 256; ++byte) {
     const auto value = static_cast<std::uint8_t>(byte);
     EXPECT_EQ(isHostLeadByte(value), !none && isLeadByte(value)) << byte;
-    EXPECT_EQ(isLeadByte(value, Dialect::kWindows), isHostLeadByte(value)) << byte;
-    EXPECT_FALSE(isLeadByte(value, Dialect::kPosix)) << byte;
+    EXPECT_EQ(isLeadByte(value, kWindowsRules), isHostLeadByte(value)) << byte;
+    EXPECT_FALSE(isLeadByte(value, kPosixRules)) << byte;
   }
   // In a single-byte code page the 0x5C after 0x95 is a separator like any other.
-  EXPECT_EQ(splitFileName("\x95\\pic", Dialect::kWindows).directory, none ? "\x95\\" : "");
+  EXPECT_EQ(splitFileName("\x95\\pic", kWindowsRules).directory, none ? "\x95\\" : "");
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ bool equalNames(const std::string& left, const std::string& right) {
 
 // Where the entry's own name starts: after the folder part of the Windows rules.
 std::size_t entryStart(const std::string& path) {
-  return splitFileName(path, Dialect::kWindows).directory.size();
+  return splitFileName(path, kWindowsRules).directory.size();
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ void copyUpToEndMark(std::FILE* from, std::FILE* to) {
 }  // namespace
 
 std::string headerNameOf(const std::string& imageName, std::string_view extension,
-                         Dialect dialect) {
-  return buildFileName(imageName, extension, true, dialect);
+                         const PathRules& rules) {
+  return buildFileName(imageName, extension, true, rules);
 }
 
 void parseImageGeometry(TextReader& reader, bool skipFirstLine, const std::string& headerName,
@@ -44,26 +44,26 @@ void parseImageGeometry(TextReader& reader, bool skipFirstLine, const std::strin
   }
 }
 
-ImageHeaders findImageHeaders(const std::string& imageName, Dialect dialect) {
-  return {findFileInFolder("", imageName, ".fal", true, dialect),
-          findFileInFolder("", imageName, ".ipr", true, dialect)};
+ImageHeaders findImageHeaders(const std::string& imageName, const PathRules& rules) {
+  return {findFileInFolder("", imageName, ".fal", true, rules),
+          findFileInFolder("", imageName, ".ipr", true, rules)};
 }
 
 void readHeaderGeometry(const std::string& headerName, std::string_view extension,
-                        ImageGeometry& geometry, Dialect dialect) {
+                        ImageGeometry& geometry, const PathRules& rules) {
   FileHandle file = openForReading(headerName);
   if (!file) {
     return;
   }
-  TextReader reader(file.release(), dialect, true);
+  TextReader reader(file.release(), rules, true);
   parseImageGeometry(reader, extension == ".fal", headerName, geometry);
 }
 
 ImageGeometry resolveImageGeometry(const ImageHeaders& headers, std::FILE* console,
-                                   Dialect dialect) {
+                                   const PathRules& rules) {
   ImageGeometry geometry;
-  readHeaderGeometry(headers.fal, ".fal", geometry, dialect);
-  readHeaderGeometry(headers.ipr, ".ipr", geometry, dialect);
+  readHeaderGeometry(headers.fal, ".fal", geometry, rules);
+  readHeaderGeometry(headers.ipr, ".ipr", geometry, rules);
   if (geometry.width < 0) {
     print(console, "assume Q0 size: 640 X 400\r\n");
     geometry.width = 640;
@@ -74,13 +74,13 @@ ImageGeometry resolveImageGeometry(const ImageHeaders& headers, std::FILE* conso
 
 std::string clashingHeader(const std::string& output, const std::string& completedImage,
                            const std::string& foundImage, const ImageHeaders& headers,
-                           Dialect dialect) {
+                           const PathRules& rules) {
   const std::string target = danglingLinkTarget(output);
   for (const auto& [extension, found] :
        {std::pair{".fal", &headers.fal}, std::pair{".ipr", &headers.ipr}}) {
-    const std::string built = headerNameOf(foundImage, extension, dialect);
+    const std::string built = headerNameOf(foundImage, extension, rules);
     std::string shown = found->empty() ? built : *found;
-    if (equalIgnoringCase(output, headerNameOf(completedImage, extension, dialect)) ||
+    if (equalIgnoringCase(output, headerNameOf(completedImage, extension, rules)) ||
         equalIgnoringCase(output, built) || (!found->empty() && isSameFile(output, *found)) ||
         (!target.empty() &&
          (isSameFolderEntry(target, shown) || isSameFolderEntry(target, built)))) {
@@ -91,9 +91,10 @@ std::string clashingHeader(const std::string& output, const std::string& complet
 }
 
 void copyHeaderFile(const std::string& inputImage, const ImageHeaders& headers,
-                    const std::string& outputImage, std::string_view extension, Dialect dialect) {
+                    const std::string& outputImage, std::string_view extension,
+                    const PathRules& rules) {
   const std::string& inputHeader = extension == ".fal" ? headers.fal : headers.ipr;
-  const std::string outputHeader = headerNameOf(outputImage, extension, dialect);
+  const std::string outputHeader = headerNameOf(outputImage, extension, rules);
   FileHandle from = openForReading(inputHeader);
   if (!from) {
     return;
