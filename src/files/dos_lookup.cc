@@ -5,9 +5,9 @@
 #include <map>
 #include <optional>
 
-#include "files/file_identity.h"
 #include "files/file_names.h"
-#include "files/folder_entries.h"
+#include "host/file_identity.h"
+#include "host/folder_entries.h"
 
 namespace kuv {
 namespace {

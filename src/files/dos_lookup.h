@@ -19,7 +19,7 @@ struct FolderView {
   std::function<bool(const std::string& path)> isFolder;
 };
 
-// The host's folders (files/folder_entries.h, files/file_identity.h).
+// The host's folders (host/folder_entries.h, host/file_identity.h).
 FolderView hostFolderView();
 
 // Where `word` is found in `folder` ("" for the current one, otherwise ending

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #endif
 
-#include "files/folder_entries.h"
+#include "host/folder_entries.h"
 #include "test_support.h"
 
 namespace kuv {

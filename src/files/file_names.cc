@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "files/code_page.h"
+#include "host/code_page.h"
+#include "host/file_identity.h"
 
 namespace kuv {
 namespace {
@@ -29,7 +30,7 @@ std::size_t characterEnd(std::string_view path, std::size_t i, const PathRules& 
 }  // namespace
 
 bool isLeadByte(std::uint8_t byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+  return isCodePage932LeadByte(byte);
 }
 
 bool isLeadByte(std::uint8_t byte, const PathRules& rules) {
@@ -66,10 +67,6 @@ std::size_t directoryEnd(std::string_view path, const PathRules& rules) {
     }
   }
   return end;
-}
-
-bool canNameFile(std::string_view path) {
-  return path.find('\0') == std::string_view::npos;
 }
 
 FileNameParts splitFileName(std::string_view path, const PathRules& rules) {

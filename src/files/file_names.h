@@ -16,7 +16,7 @@ namespace kuv {
 bool isLeadByte(std::uint8_t byte);
 
 // A lead byte under `rules`: the Shift-JIS ones, those of the host's code page
-// (files/code_page.h), or none.
+// (host/code_page.h), or none.
 bool isLeadByte(std::uint8_t byte, const PathRules& rules);
 
 // The first `limit` bytes of `text`, or all of it when it is shorter.
@@ -40,11 +40,6 @@ struct FileNameParts {
 
 // The parts of `path`, each cut to its length under `rules` (DOS: 67/8/4).
 FileNameParts splitFileName(std::string_view path, const PathRules& rules);
-
-// False for a name holding a NUL byte (a procedure file may put one in a word):
-// no file on this host has such a name, and the C calls would act on the
-// shorter name before it.
-bool canNameFile(std::string_view path);
 
 // The path with `extension` when `replace` is set or the path has none (or a
 // bare "."); otherwise its own. The path is first cut to the built-name length

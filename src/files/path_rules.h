@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "host/host_kind.h"
+
 namespace kuv {
 
 // Which bytes begin a double-byte character, whose second byte is then never a separator.
@@ -96,10 +98,6 @@ constexpr PathRules windowsRules() {
 inline constexpr PathRules kWindowsRules = windowsRules();
 
 // The rules of the host this build runs on; chosen here and nowhere else.
-#ifdef _WIN32
-inline constexpr const PathRules& kHostRules = kWindowsRules;
-#else
-inline constexpr const PathRules& kHostRules = kPosixRules;
-#endif
+inline constexpr const PathRules& kHostRules = kWindowsHost ? kWindowsRules : kPosixRules;
 
 }  // namespace kuv
