@@ -17,6 +17,7 @@
 #include "files/dos_lookup.h"
 #include "files/file_names.h"
 #include "fuzz_support.h"
+#include "host/file_identity.h"
 
 namespace kuv::fuzz {
 namespace {
