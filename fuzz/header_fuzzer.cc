@@ -36,12 +36,12 @@ bool sameOutcome(const std::optional<ImageGeometry>& a, const std::optional<Imag
 void checkCopy(std::string_view text, const std::string& extension, const PathRules& rules) {
   const std::string header = "in" + extension;
   const ImageHeaders headers = findImageHeaders("in.q0", rules);
-  copyHeaderFile("in.q0", headers, "out.q0", extension, rules);
+  copyHeaderFile({"in.q0", "in.q0", headers}, "out.q0", extension, rules);
   if (readFile("out" + extension) != std::string(textOf(text))) {
     finding("the copy of " + header + " is not its text up to Ctrl-Z");
   }
   // "in.raw" has the same header: it must be left alone.
-  copyHeaderFile("in.q0", headers, "in.raw", extension, rules);
+  copyHeaderFile({"in.q0", "in.q0", headers}, "in.raw", extension, rules);
   if (readFile(header) != std::string(text)) {
     finding("copying changed " + header);
   }

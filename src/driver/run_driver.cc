@@ -10,6 +10,7 @@
 #include "files/file_names.h"
 #include "files/header_files.h"
 #include "files/matrix_files.h"
+#include "files/overwrite_checks.h"
 #include "files/path_rules.h"
 #include "files/table_files.h"
 #include "host/file_identity.h"
@@ -81,17 +82,11 @@ InputImage openInput(const RunSettings& settings) {
   if (!input.file) {
     endRun(ExitCode::kFile, errorLine("Can't open " + input.name));
   }
-  if (settings.outputName == completed || isSameFile(settings.outputName, input.name)) {
-    endRun(ExitCode::kFile, errorLine("Can't overwrite " + input.name));
-  }
   input.headers = findImageHeaders(input.name, kHostRules);
-  // Writing over the input's own header would lose its description, and creating it
-  // (in any letter case, or through a symlink that leads nowhere) would give it a false one.
-  std::string header =
-      clashingHeader(settings.outputName, completed, input.name, input.headers, kHostRules);
-  if (!header.empty()) {
-    endRun(ExitCode::kFile, errorLine("Can't overwrite " + header));
-  }
+  // Writing over the input or its own header would lose them, and creating a file named like
+  // them (in any letter case, or through a symlink that leads nowhere) would give later runs a
+  // false one.
+  refuseOverwritingInput(settings.outputName, {completed, input.name, input.headers}, kHostRules);
   return input;
 }
 
@@ -143,8 +138,9 @@ void processImage(const RunSettings& settings, std::FILE* console) {
   if (std::fclose(output.release()) != 0) {
     endRun(ExitCode::kFile, "\r\n" + errorLine("Can't write " + settings.outputName));
   }
-  copyHeaderFile(input.name, input.headers, settings.outputName, ".fal", kHostRules);
-  copyHeaderFile(input.name, input.headers, settings.outputName, ".ipr", kHostRules);
+  const InputNames names{settings.inputName, input.name, input.headers};
+  copyHeaderFile(names, settings.outputName, ".fal", kHostRules);
+  copyHeaderFile(names, settings.outputName, ".ipr", kHostRules);
   print(console, "\r\ndone ...\r\n");
 }
 

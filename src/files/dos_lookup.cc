@@ -97,7 +97,7 @@ std::string findFileInFolder(std::string_view folder, std::string_view word,
                              const FolderView& view) {
   const std::string name =
       replace ? buildFileName(word, extension, true, rules) : std::string(word);
-  const std::string exact = std::string(folder) + name;
+  std::string exact = std::string(folder) + name;
   if (!canNameFile(exact)) {
     return {};
   }

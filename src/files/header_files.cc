@@ -1,7 +1,6 @@
 // Reading the geometry from an image's header files and copying them beside the output.
 #include "files/header_files.h"
 
-#include <array>
 #include <cstdio>
 #include <utility>
 
@@ -9,6 +8,7 @@
 #include "files/dos_lookup.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
+#include "files/overwrite_checks.h"
 #include "files/text_reader.h"
 #include "host/file_identity.h"
 #include "run_end.h"
@@ -72,42 +72,17 @@ ImageGeometry resolveImageGeometry(const ImageHeaders& headers, std::FILE* conso
   return geometry;
 }
 
-std::string clashingHeader(const std::string& output, const std::string& completedImage,
-                           const std::string& foundImage, const ImageHeaders& headers,
-                           const PathRules& rules) {
-  const std::string target = danglingLinkTarget(output);
-  for (const auto& [extension, found] :
-       {std::pair{".fal", &headers.fal}, std::pair{".ipr", &headers.ipr}}) {
-    const std::string built = headerNameOf(foundImage, extension, rules);
-    std::string shown = found->empty() ? built : *found;
-    if (equalIgnoringCase(output, headerNameOf(completedImage, extension, rules)) ||
-        equalIgnoringCase(output, built) || (!found->empty() && isSameFile(output, *found)) ||
-        (!target.empty() &&
-         (isSameFolderEntry(target, shown) || isSameFolderEntry(target, built)))) {
-      return shown;
-    }
-  }
-  return {};
-}
-
-void copyHeaderFile(const std::string& inputImage, const ImageHeaders& headers,
-                    const std::string& outputImage, std::string_view extension,
-                    const PathRules& rules) {
-  const std::string& inputHeader = extension == ".fal" ? headers.fal : headers.ipr;
+void copyHeaderFile(const InputNames& input, const std::string& outputImage,
+                    std::string_view extension, const PathRules& rules) {
+  const std::string& inputHeader = extension == ".fal" ? input.headers.fal : input.headers.ipr;
   const std::string outputHeader = headerNameOf(outputImage, extension, rules);
   FileHandle from = openForReading(inputHeader);
   if (!from) {
     return;
   }
-  // Writing over any of these would destroy the input or the image just made.
-  const std::array<const std::string*, 4> keptFiles = {&inputImage, &headers.fal, &headers.ipr,
-                                                       &outputImage};
-  // A link to nothing would create a file elsewhere, perhaps a header the input lacks yet.
-  bool mayWrite = danglingLinkTarget(outputHeader).empty();
-  for (const std::string* kept : keptFiles) {
-    mayWrite = mayWrite && (kept->empty() || !isSameFile(outputHeader, *kept));
-  }
-  FileHandle to = mayWrite ? openForWriting(outputHeader) : nullptr;
+  FileHandle to = mayWriteHeaderCopy(outputHeader, input, outputImage, rules)
+                      ? openForWriting(outputHeader)
+                      : nullptr;
   if (to) {
     copyUpToEndMark(from.get(), to.get());
   }

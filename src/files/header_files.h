@@ -21,6 +21,14 @@ struct ImageHeaders {
   std::string ipr;
 };
 
+// An input image: its name as the program completed it, the file found for that name, and
+// the headers found beside that file (none for a PNG).
+struct InputNames {
+  std::string completed;
+  std::string found;
+  ImageHeaders headers;
+};
+
 // The headers of the image found as `imageName`: each under its name built
 // from it, as written, else in any case or by its DOS name (findFileInFolder).
 ImageHeaders findImageHeaders(const std::string& imageName, const PathRules& rules);
@@ -44,25 +52,12 @@ ImageGeometry resolveImageGeometry(const ImageHeaders& headers, std::FILE* conso
 void parseImageGeometry(TextReader& reader, bool skipFirstLine, const std::string& headerName,
                         ImageGeometry& geometry);
 
-// The input header that a file written as `output` would destroy or stand in
-// for: one found that `output` names (name, or device and inode), one whose
-// name built from `completedImage` or `foundImage` equals `output` ignoring
-// ASCII case (a new file so named would be taken for the header later), or
-// one that a dangling link `output` would create. The header found, else the
-// name built from `foundImage`; empty when there is no clash.
-std::string clashingHeader(const std::string& output, const std::string& completedImage,
-                           const std::string& foundImage, const ImageHeaders& headers,
-                           const PathRules& rules);
-
-// Copies the header of kind `extension` found beside the input image (found as
-// `inputImage`) to beside the output, byte for byte up to the first Ctrl-Z.
-// Never searches again, never reports, never ends the run, and never opens for
-// writing the header it reads, the input image, either input header or the
-// output image (same name, or same device and inode), nor through a symlink
-// that leads nowhere; such a header, a missing one and one that can't be
-// created are simply not copied.
-void copyHeaderFile(const std::string& inputImage, const ImageHeaders& headers,
-                    const std::string& outputImage, std::string_view extension,
-                    const PathRules& rules);
+// Copies the header of kind `extension` found beside the input image to beside
+// the output, byte for byte up to the first Ctrl-Z. Never searches again, never
+// reports, never ends the run, and writes only where mayWriteHeaderCopy
+// (files/overwrite_checks.h) lets it; a header not written there, a missing one
+// and one that can't be created are simply not copied.
+void copyHeaderFile(const InputNames& input, const std::string& outputImage,
+                    std::string_view extension, const PathRules& rules);
 
 }  // namespace kuv

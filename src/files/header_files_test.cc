@@ -143,7 +143,8 @@ TEST(ImageGeometryTest, ResolvesToTheAssumedSizeOnlyWithoutAHeader) {
 
 // The header copy after the geometry step found the input's headers.
 void copyBeside(const std::string& input, const std::string& output, std::string_view extension) {
-  copyHeaderFile(input, findImageHeaders(input, kPosixRules), output, extension, kPosixRules);
+  copyHeaderFile({input, input, findImageHeaders(input, kPosixRules)}, output, extension,
+                 kPosixRules);
 }
 
 TEST(CopyHeaderTest, CopiesBytesUpToTheEndMark) {

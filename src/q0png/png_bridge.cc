@@ -9,6 +9,7 @@
 #include "console_text.h"
 #include "files/dos_lookup.h"
 #include "files/header_files.h"
+#include "files/overwrite_checks.h"
 #include "files/path_rules.h"
 #include "image_geometry.h"
 #include "q0png/image_files.h"
@@ -108,12 +109,8 @@ void convertQ0ToPng(const std::string& completedName, const std::string& pngName
                     std::FILE* console) {
   const std::string q0Name = findInputFile(completedName, ".q0", kHostRules);
   FileHandle q0 = openInputFile(q0Name);
-  refuseOverwrite(pngName, completedName, q0Name);
   const ImageHeaders headers = findImageHeaders(q0Name, kHostRules);
-  const std::string header = clashingHeader(pngName, completedName, q0Name, headers, kHostRules);
-  if (!header.empty()) {
-    endCantOverwrite(header);
-  }
+  refuseOverwritingInput(pngName, {completedName, q0Name, headers}, kHostRules);
   const ImageGeometry geometry = resolveImageGeometry(headers, console, kHostRules);
   print(console, q0Name + " => " + pngName + "\r\n");
   OutputFile output(pngName);
@@ -130,9 +127,10 @@ void convertPngToQ0(const std::string& completedName, const std::string& q0Name,
   const std::string pngName = findInputFile(completedName, ".png", kHostRules);
   FileHandle input = openInputFile(pngName);
   const std::string iprName = headerNameOf(q0Name, ".ipr", kHostRules);
-  refuseOverwrite(q0Name, completedName, pngName);
-  refuseOverwrite(iprName, completedName, pngName);
-  refuseOverwrite(iprName, q0Name);  // "out.ipr" as the image would be its own header
+  const InputNames pngInput{completedName, pngName, {}};
+  refuseOverwritingImage(q0Name, pngInput, kHostRules);
+  refuseOverwritingImage(iprName, pngInput, kHostRules);
+  refuseOverwritingOutput(iprName, q0Name);  // "out.ipr" as the image would be its own header
   PngHandle png(PngHandle::Mode::kRead, input.get());
   PngSize size;
   if (!readPngHeader(png.png(), png.info(), &size)) {
