@@ -37,9 +37,8 @@ inline constexpr NameLengths kHostLengths{kHostNameLength, kHostNameLength, kHos
                                           kHostNameLength, kHostNameLength};
 
 // Every function that decides about a name takes the rules it follows: kHostRules in the
-// programs, any of the constants below in tests. A name "named like" another leads to the same
-// folder (the folder itself, by the host's file identity) and ends in the same last component
-// ignoring ASCII case; the components end at `separators`.
+// programs, any of the constants below in tests. `separators` also decide where the last
+// component starts when two names are compared as "named like" (files/overwrite_checks.h).
 struct PathRules {
   std::string_view separators;  // end a folder or a drive; the first is put after a list entry
   LeadByteSet leadBytes;
@@ -56,7 +55,7 @@ struct PathRules {
   bool lineFeedEndsLine;  // besides CR (with an LF after it)
 };
 
-// The documented DOS rules. The file system there ignores case and stores 8 + 3 names itself.
+// The rules of DOS itself, whose file system ignores case and stores 8 + 3 names on its own.
 inline constexpr PathRules kDosRules{.separators = "\\:",
                                      .leadBytes = LeadByteSet::kShiftJis,
                                      .optionStart = "-/",
