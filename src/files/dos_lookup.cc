@@ -2,18 +2,19 @@
 #include "files/dos_lookup.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 
 #include "files/file_names.h"
-#include "files/file_search.h"
 #include "host/file_identity.h"
+#include "host/folder_entries.h"
 
 namespace kuv {
 namespace {
 
-bool fits(const std::string& path, bool last) {
-  return last ? isFoundFile(path) : isFolder(path);
+bool fits(const FolderView& view, const std::string& path, bool last) {
+  return last ? view.isFile(path) : view.isFolder(path);
 }
 
 // A look-up of a name that is not there costs about as much as reading two entries of a
@@ -27,12 +28,14 @@ struct Probe {
 };
 
 // The answer of matchingEntry without reading the folder, where looking up each letter case
-// of `component` is quicker: in a folder of a thousand pictures a header that is missing
-// would read the whole folder on every run. The cases are looked up in byte order (upper
-// case first, the leftmost letter first), so the first that is of the kind wanted is the
-// entry that reading the folder would have chosen; a folder that can't be read matches
-// nothing either way.
-Probe probedEntry(const std::string& folder, std::string_view component, bool last) {
+// of `component` is quicker. The cases are looked up in byte order (upper case first, the
+// leftmost letter first), so the first that is of the kind wanted is the entry that reading
+// the folder would have chosen; a folder that can't be read matches nothing either way.
+Probe probedEntry(const FolderView& view, const std::string& folder, std::string_view component,
+                  bool last) {
+  if (!view.size || !view.firstOf) {
+    return {};
+  }
   std::vector<std::size_t> letters;
   for (std::size_t k = 0; k < component.size(); ++k) {
     const char lower = static_cast<char>(component[k] | 0x20);
@@ -44,7 +47,7 @@ Probe probedEntry(const std::string& folder, std::string_view component, bool la
     return {};
   }
   const std::uintmax_t cases = std::uintmax_t{1} << letters.size();
-  const FolderSize size = folderSize(folder.empty() ? "." : folder);
+  const FolderSize size = view.size(folder.empty() ? "." : folder);
   if (!size.readable) {
     return {true, std::nullopt};
   }
@@ -60,30 +63,27 @@ Probe probedEntry(const std::string& folder, std::string_view component, bool la
       name[letters[k]] = lower ? static_cast<char>(upper | 0x20) : upper;
     }
   }
-  const std::optional<std::size_t> first = firstEntryOf(folder, names, !last);
+  const std::optional<std::size_t> first = view.firstOf(folder, names, !last);
   return {true, first ? std::optional<std::string>(names[*first]) : std::nullopt};
 }
 
 // The first entry of `folder` in byte order that equals `component` ignoring
-// case and is of the kind wanted. Only the folder lister that reads folders as they are may
-// be bypassed by probing.
-std::optional<std::string> matchingEntry(const std::string& folder, std::string_view component,
-                                         bool last, const FolderLister& listFolder, bool mayProbe) {
-  if (mayProbe) {
-    Probe probe = probedEntry(folder, component, last);
-    if (probe.answered) {
-      return std::move(probe.match);
-    }
+// case and is of the kind wanted.
+std::optional<std::string> matchingEntry(const FolderView& view, const std::string& folder,
+                                         std::string_view component, bool last) {
+  Probe probe = probedEntry(view, folder, component, last);
+  if (probe.answered) {
+    return std::move(probe.match);
   }
   std::vector<std::string> matches;
-  for (std::string& entry : listFolder(folder.empty() ? "." : folder)) {
+  for (std::string& entry : view.entries(folder.empty() ? "." : folder)) {
     if (equalIgnoringCase(entry, component)) {
       matches.push_back(std::move(entry));
     }
   }
   std::sort(matches.begin(), matches.end());
   for (const std::string& match : matches) {
-    if (fits(folder + match, last)) {
+    if (fits(view, folder + match, last)) {
       return match;
     }
   }
@@ -92,8 +92,8 @@ std::optional<std::string> matchingEntry(const std::string& folder, std::string_
 
 // `name` below `folder`, component by component from the left, with no going
 // back: a component kept or matched is final. Empty when one is not there.
-std::string matchComponents(const std::string& folder, std::string_view name,
-                            const FolderLister& listFolder, bool mayProbe) {
+std::string matchComponents(const FolderView& view, const std::string& folder,
+                            std::string_view name) {
   std::string path = folder;
   std::size_t start = 0;
   while (true) {
@@ -103,8 +103,8 @@ std::string matchComponents(const std::string& folder, std::string_view name,
     // "" (a leading or doubled "/"), "." and ".." are no entries to match.
     const bool fixed = !last && (component.empty() || component == "." || component == "..");
     std::string candidate = path + std::string(component);
-    if (!fixed && !fits(candidate, last)) {
-      std::optional<std::string> match = matchingEntry(path, component, last, listFolder, mayProbe);
+    if (!fixed && !fits(view, candidate, last)) {
+      std::optional<std::string> match = matchingEntry(view, path, component, last);
       if (!match) {
         return {};
       }
@@ -118,51 +118,69 @@ std::string matchComponents(const std::string& folder, std::string_view name,
   }
 }
 
-std::string findInFolder(std::string_view folder, std::string_view word, std::string_view extension,
-                         bool replace, Dialect dialect, const FolderLister& listFolder,
-                         bool mayProbe) {
-  const std::string name =
-      replace ? buildFileName(word, extension, true, dialect) : std::string(word);
-  std::string exact = std::string(folder) + name;
-  if (isFoundFile(exact)) {
-    return exact;
+// `name` below `folder` as `rules` find it: as written, or matched without regard to case.
+std::string findSpelling(const FolderView& view, const std::string& folder, const std::string& name,
+                         const PathRules& rules) {
+  if (rules.matchesCase) {
+    return matchComponents(view, folder, name);
   }
-  if (dialect == Dialect::kDos || !canNameFile(exact)) {
-    return {};
-  }
-  // Both tries often match in the same folders: each is read once.
-  std::map<std::string, std::vector<std::string>> read;
-  const FolderLister readOnce = [&](const std::string& path) {
+  return view.isFile(folder + name) ? folder + name : std::string{};
+}
+
+// `view` with each folder's entries read once: both tries often match in the same folders.
+FolderView readingOnce(const FolderView& view,
+                       std::map<std::string, std::vector<std::string>>& read) {
+  FolderView once = view;
+  once.entries = [&view, &read](const std::string& path) {
     auto [entry, isNew] = read.try_emplace(path);
     if (isNew) {
-      entry->second = listFolder(path);
+      entry->second = view.entries(path);
     }
     return entry->second;
   };
-  std::string found = matchComponents(std::string(folder), name, readOnce, mayProbe);
-  std::optional<std::string> dosName = buildDosFileName(word, extension, replace);
-  if (found.empty() && dosName && withSlashes(*dosName) != name) {
-    found = matchComponents(std::string(folder), withSlashes(*dosName), readOnce, mayProbe);
-  }
-  return found;
+  return once;
 }
 
 }  // namespace
 
-std::string findFileInFolder(std::string_view folder, std::string_view word,
-                             std::string_view extension, bool replace, Dialect dialect) {
-  return findInFolder(folder, word, extension, replace, dialect, folderEntries, true);
+FolderView hostFolderView() {
+  return {.entries = folderEntries,
+          .isFile = isFoundFile,
+          .isFolder = isFolder,
+          .size = folderSize,
+          .firstOf = firstEntryOf};
 }
 
 std::string findFileInFolder(std::string_view folder, std::string_view word,
-                             std::string_view extension, bool replace, Dialect dialect,
-                             const FolderLister& listFolder) {
-  return findInFolder(folder, word, extension, replace, dialect, listFolder, false);
+                             std::string_view extension, bool replace, const PathRules& rules,
+                             const FolderView& view) {
+  const std::string name =
+      replace ? buildFileName(word, extension, true, rules) : std::string(word);
+  std::string exact = std::string(folder) + name;
+  if (!canNameFile(exact)) {
+    return {};
+  }
+  if (view.isFile(exact)) {
+    return exact;
+  }
+  std::map<std::string, std::vector<std::string>> read;
+  const FolderView once = readingOnce(view, read);
+  std::string found = rules.matchesCase ? matchComponents(once, std::string(folder), name) : "";
+  const std::optional<std::string> dosName = dosNameOf(word, extension, replace, rules);
+  if (found.empty() && dosName && withSlashes(*dosName) != name) {
+    found = findSpelling(once, std::string(folder), withSlashes(*dosName), rules);
+  }
+  return found;
+}
+
+std::string findFileInFolder(std::string_view folder, std::string_view word,
+                             std::string_view extension, bool replace, const PathRules& rules) {
+  return findFileInFolder(folder, word, extension, replace, rules, hostFolderView());
 }
 
 std::string findInputFile(const std::string& completedName, std::string_view extension,
-                          Dialect dialect) {
-  std::string found = findFileInFolder("", completedName, extension, false, dialect);
+                          const PathRules& rules) {
+  std::string found = findFileInFolder("", completedName, extension, false, rules);
   return found.empty() ? completedName : found;
 }
 
