@@ -1,26 +1,52 @@
 // Asks the processor which instruction sets it runs.
 #include "host/processor_features.h"
 
-#if defined(__x86_64__) && defined(__linux__) && __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#define KUV_FEATURES_OF_THE_C_LIBRARY 1
+#include <cstdint>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#define KUV_ASKS_CPUID 1
 #endif
 
 namespace kuv {
 
+#if defined(KUV_ASKS_CPUID)
+namespace {
+
+// The register states that the operating system saves and restores (XCR0).
+std::uint64_t savedRegisterStates() {
+  std::uint32_t low = 0;
+  std::uint32_t high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  return (std::uint64_t{high} << 32) | low;
+}
+
+}  // namespace
+#endif
+
 ProcessorFeatures hostProcessorFeatures() {
   ProcessorFeatures features;
-#if defined(KUV_FEATURES_OF_THE_C_LIBRARY)
-  // The C library asked the processor while the program started, and the operating system's
-  // support for the wider registers: its answer costs nothing, where asking again (as
-  // __builtin_cpu_supports does, in a constructor of its own) took a tenth of a start-up.
-  features.avx2 = CPU_FEATURE_ACTIVE(AVX2);
-  features.avx512Permutes = CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512_VBMI);
-#elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  __builtin_cpu_init();  // so that the answer is right even before static constructors run
-  features.avx2 = __builtin_cpu_supports("avx2");
-  features.avx512Permutes =
-      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+#if defined(KUV_ASKS_CPUID)
+  // Three questions, where __builtin_cpu_supports asks a dozen in a constructor of its own:
+  // each traps to the hypervisor on a virtual machine, and they took a tenth of a start.
+  unsigned eax = 0;
+  unsigned ebx = 0;
+  unsigned ecx = 0;
+  unsigned edx = 0;
+  __cpuid(0, eax, ebx, ecx, edx);
+  if (eax < 7) {
+    return features;
+  }
+  __cpuid(1, eax, ebx, ecx, edx);
+  if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) {
+    return features;
+  }
+  const std::uint64_t saved = savedRegisterStates();
+  const bool ymm = (saved & 0x6) == 0x6;           // SSE and AVX state
+  const bool zmm = ymm && (saved & 0xE0) == 0xE0;  // opmask and both halves of the ZMM state
+  __cpuid_count(7, 0, eax, ebx, ecx, edx);
+  features.avx2 = ymm && (ebx & bit_AVX2) != 0;
+  features.avx512Permutes = zmm && (ebx & bit_AVX512BW) != 0 && (ecx & bit_AVX512VBMI) != 0;
 #endif
   return features;
 }
