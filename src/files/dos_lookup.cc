@@ -17,8 +17,8 @@ bool fits(const FolderView& view, const std::string& path, bool last) {
   return last ? view.isFile(path) : view.isFolder(path);
 }
 
-// A look-up of a name that is not there costs about as much as reading two entries of a
-// folder (tmpfs and ext4, with entries of 20 to 40 bytes).
+// A look-up of a name that is not there costs about as much as reading three or four
+// entries of a folder: some 64 bytes of it on tmpfs and ext4 (entries of about 20 bytes).
 constexpr std::uintmax_t kFolderBytesPerLookUp = 64;
 constexpr std::size_t kMostLettersLookedUp = 10;
 
