@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -90,15 +91,36 @@ void EnvironmentOverride::put(const std::optional<std::string>& value) {
 #endif
 }
 
+namespace {
+
+// The file a test names. Windows: the name is in the ANSI code page, as kuv.exe names files
+// (std::filesystem would take UTF-8), and is always given in the long form "\\?\C:\...",
+// so that fixtures of any length are made.
+std::filesystem::path fixturePath(const std::string& path) {
+#ifdef _WIN32
+  const int size = static_cast<int>(path.size());
+  std::wstring wide(path.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      std::max(0, MultiByteToWideChar(CP_ACP, 0, path.data(), size, wide.data(), size))));
+  std::wstring full(GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr), L'\0');
+  full.resize(
+      GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+  return L"\\\\?\\" + full;
+#else
+  return path;
+#endif
+}
+
+}  // namespace
+
 void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(fixturePath(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 bool makeFolder(const std::string& path) {
 #ifdef _WIN32
-  // In the ANSI code page, as kuv.exe names files (std::filesystem would take UTF-8 here).
-  return CreateDirectoryA(path.c_str(), nullptr) != 0;
+  return CreateDirectoryW(fixturePath(path).c_str(), nullptr) != 0;
 #else
   std::error_code error;
   return std::filesystem::create_directory(path, error);
@@ -124,7 +146,7 @@ bool removePermissions(const std::string& path) {
 }
 
 std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(fixturePath(path), std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
@@ -132,7 +154,7 @@ std::string readFile(const std::string& path) {
 
 bool fileExists(const std::string& path) {
 #ifdef _WIN32
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(fixturePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 #else
   std::error_code error;
   return std::filesystem::exists(std::filesystem::symlink_status(path, error));

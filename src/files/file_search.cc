@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <utility>
 
 #include "files/dos_lookup.h"
 #include "files/file_names.h"
+#include "host/command_line.h"
 #include "host/file_identity.h"
 #include "run_end.h"
 
@@ -112,11 +112,11 @@ std::vector<std::string> searchFolders(std::string_view directoryList, Dialect d
 
 std::string environmentValue(std::string_view name, Dialect dialect) {
   std::string key = dialect == Dialect::kDos ? dosVariableName(name) : std::string(name);
-  const char* value = std::getenv(key.c_str());
-  if (value == nullptr) {
+  const std::optional<std::string> value = environmentVariable(key);
+  if (!value) {
     return {};
   }
-  return cut(value, limitsOf(dialect).environment);
+  return cut(*value, limitsOf(dialect).environment);
 }
 
 std::vector<std::string> candidatePaths(const std::string& name, std::string_view directoryList,

@@ -159,8 +159,7 @@ TextReader::~TextReader() {
 }
 
 TextReader TextReader::open(const std::string& path, Dialect dialect) {
-  std::FILE* file = canNameFile(path) ? std::fopen(path.c_str(), "rb") : nullptr;
-  return TextReader(file, dialect, true);
+  return TextReader(openForReading(path).release(), dialect, true);
 }
 
 int TextReader::next() {
