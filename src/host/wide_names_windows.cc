@@ -25,6 +25,63 @@ std::wstring withoutLoneSurrogates(std::wstring_view text) {
   return whole;
 }
 
+// The command line read from the left, a word at a time.
+struct CommandLine {
+  std::wstring_view line;
+  std::size_t at = 0;
+
+  bool blank() const { return at < line.size() && (line[at] == L' ' || line[at] == L'\t'); }
+  bool quote() const { return at < line.size() && line[at] == L'"'; }
+
+  // Quotes hold blanks, backslashes are plain.
+  std::wstring programName() {
+    std::wstring name;
+    for (bool quoted = false; at < line.size() && (quoted || !blank()); ++at) {
+      if (quote()) {
+        quoted = !quoted;
+      } else {
+        name.push_back(line[at]);
+      }
+    }
+    return name;
+  }
+
+  std::optional<std::wstring> nextWord() {
+    while (blank()) {
+      ++at;
+    }
+    if (at == line.size()) {
+      return std::nullopt;
+    }
+    std::wstring word;
+    for (bool quoted = false; at < line.size() && (quoted || !blank());) {
+      const std::size_t first = at;
+      while (at < line.size() && line[at] == L'\\') {
+        ++at;
+      }
+      const std::size_t backslashes = at - first;
+      if (!quote()) {
+        word.append(backslashes, L'\\');
+        if (at < line.size() && (quoted || !blank())) {
+          word.push_back(line[at++]);
+        }
+        continue;
+      }
+      word.append(backslashes / 2, L'\\');
+      if (backslashes % 2 == 1) {
+        word.push_back(L'"');  // \" is a quote of the word
+      } else if (quoted && at + 1 < line.size() && line[at + 1] == L'"') {
+        word.push_back(L'"');  // "" inside quotes too
+        ++at;
+      } else {
+        quoted = !quoted;
+      }
+      ++at;
+    }
+    return word;
+  }
+};
+
 }  // namespace
 
 std::string ansiText(std::wstring_view text) {
@@ -90,54 +147,12 @@ std::optional<std::wstring> wideFileName(std::string_view path) {
 }
 
 std::vector<std::wstring> commandLineWords(std::wstring_view line) {
-  std::vector<std::wstring> words;
-  std::size_t at = 0;
-  auto blank = [&] { return at < line.size() && (line[at] == L' ' || line[at] == L'\t'); };
-  // The program's name: quotes hold blanks, backslashes are plain.
-  std::wstring name;
-  for (bool quoted = false; at < line.size() && (quoted || !blank()); ++at) {
-    if (line[at] == L'"') {
-      quoted = !quoted;
-    } else {
-      name.push_back(line[at]);
-    }
+  CommandLine rest{line};
+  std::vector<std::wstring> words{rest.programName()};
+  while (std::optional<std::wstring> word = rest.nextWord()) {
+    words.push_back(std::move(*word));
   }
-  words.push_back(std::move(name));
-  while (true) {
-    while (blank()) {
-      ++at;
-    }
-    if (at == line.size()) {
-      return words;
-    }
-    std::wstring word;
-    for (bool quoted = false; at < line.size() && (quoted || !blank());) {
-      std::size_t backslashes = 0;
-      while (at < line.size() && line[at] == L'\\') {
-        ++backslashes;
-        ++at;
-      }
-      if (at < line.size() && line[at] == L'"') {
-        word.append(backslashes / 2, L'\\');
-        if (backslashes % 2 == 1) {
-          word.push_back(L'"');
-        } else if (quoted && at + 1 < line.size() && line[at + 1] == L'"') {
-          word.push_back(L'"');
-          ++at;
-        } else {
-          quoted = !quoted;
-        }
-        ++at;
-      } else {
-        word.append(backslashes, L'\\');
-        if (at < line.size() && (quoted || !blank())) {
-          word.push_back(line[at]);
-          ++at;
-        }
-      }
-    }
-    words.push_back(std::move(word));
-  }
+  return words;
 }
 
 }  // namespace kuv
