@@ -128,12 +128,12 @@ std::optional<double> parseReal(std::string_view text) {
   return negative ? -value : value;
 }
 
-TextReader::TextReader(std::FILE* file, Dialect dialect, bool ownsFile)
-    : file_(file), dialect_(dialect), ownsFile_(ownsFile) {}
+TextReader::TextReader(std::FILE* file, const PathRules& rules, bool ownsFile)
+    : file_(file), lineFeedEndsLine_(rules.lineFeedEndsLine), ownsFile_(ownsFile) {}
 
 TextReader::TextReader(TextReader&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
-      dialect_(other.dialect_),
+      lineFeedEndsLine_(other.lineFeedEndsLine_),
       ownsFile_(other.ownsFile_),
       ended_(other.ended_),
       failed_(other.failed_) {}
@@ -144,7 +144,7 @@ TextReader& TextReader::operator=(TextReader&& other) noexcept {
       std::fclose(file_);
     }
     file_ = std::exchange(other.file_, nullptr);
-    dialect_ = other.dialect_;
+    lineFeedEndsLine_ = other.lineFeedEndsLine_;
     ownsFile_ = other.ownsFile_;
     ended_ = other.ended_;
     failed_ = other.failed_;
@@ -158,8 +158,8 @@ TextReader::~TextReader() {
   }
 }
 
-TextReader TextReader::open(const std::string& path, Dialect dialect) {
-  return TextReader(openForReading(path).release(), dialect, true);
+TextReader TextReader::open(const std::string& path, const PathRules& rules) {
+  return TextReader(openForReading(path).release(), rules, true);
 }
 
 int TextReader::next() {
@@ -198,7 +198,7 @@ std::optional<std::string> TextReader::readLine(std::size_t fieldLength) {
       }
       break;
     }
-    if (c == '\n' && dialect_ != Dialect::kDos) {
+    if (c == '\n' && lineFeedEndsLine_) {
       break;
     }
     if (line.size() < fieldLength) {
