@@ -6,7 +6,7 @@
 #include <map>
 #include <random>
 
-#include "child_process.h"
+#include "host/child_process.h"
 #include "test_support.h"
 
 namespace kuv {
@@ -54,13 +54,8 @@ CliResult runKuvCommand(const std::vector<std::string>& arguments,
   return runCommand(command, environment);
 }
 
-#ifdef _WIN32
-const std::string kListSeparator = ";";
-const std::string kFolderSeparator = "\\";
-#else
-const std::string kListSeparator = ":";
-const std::string kFolderSeparator = "/";
-#endif
+const std::string kListSeparator = kWindowsHost ? ";" : ":";
+const std::string kFolderSeparator = kWindowsHost ? "\\" : "/";
 
 const std::string kBanner = "KUV colour correction filter, version 1.0\r\n";
 

@@ -85,13 +85,13 @@ TEST(FileSearchTest, EnvironmentValueInBothDialects) {
   EnvironmentOverride unset("KUV_TEST_UNSET", std::nullopt);
 
   EXPECT_EQ(environmentValue("kuv_Test_variable", Dialect::kDos), "plain");
-#ifdef _WIN32
-  // The host looks names up without regard to their case, in every dialect.
-  EXPECT_EQ(environmentValue("kuv_test_variable", Dialect::kPosix), "plain");
-  EXPECT_EQ(environmentValue("kuv_test_variable", Dialect::kWindows), "plain");
-#else
-  EXPECT_EQ(environmentValue("kuv_test_variable", Dialect::kPosix), "");
-#endif
+  if (kWindowsHost) {
+    // The host looks names up without regard to their case, in every dialect.
+    EXPECT_EQ(environmentValue("kuv_test_variable", Dialect::kPosix), "plain");
+    EXPECT_EQ(environmentValue("kuv_test_variable", Dialect::kWindows), "plain");
+  } else {
+    EXPECT_EQ(environmentValue("kuv_test_variable", Dialect::kPosix), "");
+  }
   EXPECT_EQ(environmentValue("KUV_TEST_VARIABLE", Dialect::kWindows), "plain");
   EXPECT_EQ(environmentValue("KUV_TEST_VARIABLE", Dialect::kPosix), "plain");
   EXPECT_EQ(environmentValue("KUV_TEST_UNSET", Dialect::kDos), "");
@@ -102,9 +102,10 @@ TEST(FileSearchTest, EnvironmentValueInBothDialects) {
   EXPECT_EQ(environmentValue(longName + "_AND_MORE", Dialect::kWindows), "");
   EXPECT_EQ(environmentValue(longName, Dialect::kWindows), std::string(4095, 'v'));
   // A lead byte in the 31st place loses its second byte; the pair is not upper-cased.
-#ifndef _WIN32  // Windows keeps the environment in UTF-16, where a lone lead byte is no character
-  EXPECT_EQ(environmentValue("kuv_test_variable_with_a_pair_\x81\x61", Dialect::kDos), "lead");
-#endif
+  if (!kWindowsHost) {  // Windows keeps the environment in UTF-16, where a lone lead byte is no
+                        // character
+    EXPECT_EQ(environmentValue("kuv_test_variable_with_a_pair_\x81\x61", Dialect::kDos), "lead");
+  }
   EnvironmentOverride lower("KUV_\x81\x61", std::string("pair kept"));
   EXPECT_EQ(environmentValue("kuv_\x81\x61", Dialect::kDos), "pair kept");
 }
