@@ -121,7 +121,6 @@ ScratchFolder::~ScratchFolder() {
     finding("can't leave the scratch folder");
   }
   // A folder left behind is a broken promise of the harness itself: say why.
-  std::error_code error;
   std::filesystem::remove_all(path_, error);
   if (error && (std::filesystem::remove_all(path_, error), error)) {
     finding("can't remove " + path_ + ": " + error.message());
