@@ -8,6 +8,7 @@
 
 #include "host/child_process.h"
 #include "test_support.h"
+#include "version.h"
 
 namespace kuv {
 namespace {
@@ -57,7 +58,8 @@ CliResult runKuvCommand(const std::vector<std::string>& arguments,
 const std::string kListSeparator = kWindowsHost ? ";" : ":";
 const std::string kFolderSeparator = kWindowsHost ? "\\" : "/";
 
-const std::string kBanner = "KUV colour correction filter, version 1.0\r\n";
+const std::string kBanner =
+    "KUV colour correction filter, version " + std::string(kVersion) + "\r\n";
 
 std::string runConsole(const std::string& in, const std::string& out, int height,
                        const std::string& before) {
