@@ -7,6 +7,9 @@
 
 #include "host/command_line.h"
 #include "host/file_identity.h"
+#include "host/folder_entries.h"
+#include "host/test_host.h"
+#include "test_support.h"
 
 namespace kuv {
 namespace {
@@ -74,6 +77,22 @@ TEST(WideNamesTest, NamesOfNoFile) {
   }
   EXPECT_EQ(wideFileName("sub\\pic.q0"), L"sub\\pic.q0");
   EXPECT_EQ(wideFileName("\\\\?\\C:\\pic.q0"), L"\\\\?\\C:\\pic.q0");
+}
+
+// A folder past 260 characters is listed; an entry that the code page can't hold is left out,
+// since no name of the program could open it.
+TEST(WideNamesTest, FolderEntriesOfLongFolders) {
+  ScratchFolder folder;
+  const std::string outer(200, 'f');
+  const std::string inner = outer + "\\" + std::string(200, 'g');
+  ASSERT_TRUE(makeFolder(outer) && makeFolder(inner));
+  writeFile(inner + "\\PIC.Q0", "x");
+  const std::wstring lost = fixturePath(inner).wstring() + L"\\\u0142.q0";
+  HANDLE file = CreateFileW(lost.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  EXPECT_EQ(folderEntries(inner), std::vector<std::string>{"PIC.Q0"});
+  EXPECT_EQ(folderEntries(folder.path() + "\\" + inner + "\\"), std::vector<std::string>{"PIC.Q0"});
 }
 
 TEST(WideNamesTest, CommandLineSplitAsTheCRuntimeSplitsIt) {
