@@ -163,24 +163,20 @@ namespace kuv {
 
 namespace {
 
-#ifndef _WIN32
 // An output that takes at most `capacity` bytes and then refuses, like a full disk.
 struct BoundedSink {
   std::string bytes;
   std::size_t capacity;
   std::size_t calls = 0;
-};
 
-// A refusal is 0 bytes taken: a writer of fopencookie may not return -1.
-ssize_t writeBounded(void* cookie, const char* data, std::size_t size) {
-  BoundedSink& sink = *static_cast<BoundedSink*>(cookie);
-  ++sink.calls;
-  const std::size_t room = sink.capacity - sink.bytes.size();
-  const std::size_t taken = std::min(room, size);
-  sink.bytes.append(data, taken);
-  return static_cast<ssize_t>(taken);
-}
-#endif
+  // A refusal is 0 bytes taken: the writer of a stream of calls may not return -1.
+  std::ptrdiff_t write(const char* data, std::size_t size) {
+    ++calls;
+    const std::size_t taken = std::min(capacity - bytes.size(), size);
+    bytes.append(data, taken);
+    return static_cast<std::ptrdiff_t>(taken);
+  }
+};
 
 }  // namespace
 
@@ -188,18 +184,21 @@ StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const 
                         std::optional<std::size_t> outputCapacity, bool consoleIsTerminal) {
   StreamedRun run;
   CapturedConsole console;
-#ifdef _WIN32
-  // No stream with a writer of its own there, so no bounded output: its tests are skipped.
-  if (outputCapacity) {
-    ADD_FAILURE() << "a bounded output needs a POSIX host";
-  }
-  std::FILE* output = scratchStream();
-#else
   // Without a capacity, one that is never reached: the writes are counted all the same.
   BoundedSink sink{"", outputCapacity.value_or(std::string().max_size())};
-  std::FILE* output =
-      fopencookie(&sink, "wb", cookie_io_functions_t{nullptr, writeBounded, nullptr, nullptr});
-#endif
+  const StreamCalls calls{
+      nullptr, [&sink](const char* data, std::size_t size) { return sink.write(data, size); }};
+  // Where the host has no stream with a writer of its own, a scratch stream takes an output
+  // that is not bounded (nor counted); the tests of a bounded one are skipped there.
+  std::FILE* output = streamOfCalls(calls, "wb");
+  const bool counted = output != nullptr;
+  if (!counted && !outputCapacity) {
+    output = scratchStream();
+  }
+  if (output == nullptr) {
+    ADD_FAILURE() << (outputCapacity ? "no bounded output on this host" : "no scratch stream");
+    return run;
+  }
   std::FILE* in = memoryFile(input);
   const ImageStreams streams{in, output, console.file(), "in.q0", "out.q0", consoleIsTerminal};
   LineBuffers buffers = allocateLineBuffers(geometry);
@@ -210,15 +209,15 @@ StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const 
   }
   run.inputPosition = std::ftell(in);
   std::fclose(in);
-#ifdef _WIN32
-  run.output = scratchText(output);
+  // A scratch stream is read back; the sink holds what reached it.
+  if (!counted) {
+    run.output = scratchText(output);
+  }
   std::fclose(output);
-#else
-  // The sink can't be read back as a stream: its bytes are what reached it.
-  std::fclose(output);
-  run.output = sink.bytes;
-  run.outputCalls = sink.calls;
-#endif
+  if (counted) {
+    run.output = sink.bytes;
+    run.outputCalls = sink.calls;
+  }
   run.console = console.text();
   return run;
 }

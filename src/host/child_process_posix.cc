@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "child_process.h"
+#include "host/child_process.h"
 
 extern char** environ;
 
@@ -26,6 +26,7 @@ std::string drain(int fd) {
 
 std::vector<char*> pointersTo(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
   for (std::string& text : texts) {
     pointers.push_back(text.data());
   }
@@ -35,8 +36,9 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 
 }  // namespace
 
+// Names are bytes here: UTF-8 is taken as it stands.
 ChildRun runChild(const std::vector<std::string>& command,
-                  const std::vector<std::string>& environment) {
+                  const std::vector<std::string>& environment, ChildText /*text*/) {
   ChildRun result;
   int outPipe[2];
   int errPipe[2];
@@ -81,7 +83,7 @@ ChildRun runChild(const std::vector<std::string>& command,
   return result;
 }
 
-std::vector<std::string> currentEnvironment() {
+std::vector<std::string> currentEnvironment(ChildText /*text*/) {
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     entries.emplace_back(*entry);
