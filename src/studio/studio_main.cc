@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "run_end.h"
-#include "studio/desktop.h"
+#include "host/desktop.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_server.h"
 
@@ -76,7 +76,7 @@ void runStudio(const std::vector<std::string>& words) {
     std::fputs(kUsage, stdout);
     return;
   }
-  kuv::studio::holdEndSignals();
+  kuv::holdEndSignals();
   const auto studio = kuv::studio::openStudio({.picture = command.picture});
   const std::string token = kuv::studio::makeToken();
   kuv::studio::StudioServer server(*studio, token);
@@ -86,17 +86,17 @@ void runStudio(const std::vector<std::string>& words) {
                 kuv::errorLine("Can't serve on 127.0.0.1:" + std::to_string(command.port)));
   }
   std::thread ender([&server] {
-    kuv::studio::waitForEndSignal();
+    kuv::waitForEndSignal();
     server.stop();
   });
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/?token=" + token;
   std::printf("KUV Studio: %s  (Ctrl-C ends it)\n", url.c_str());
-  if (command.open && !kuv::studio::startBrowser(url)) {
+  if (command.open && !kuv::startBrowser(url)) {
     std::printf("no browser could be started: open the address above\n");
   }
   std::fflush(stdout);
   const bool served = server.serve();
-  kuv::studio::endSignalWait();
+  kuv::endSignalWait();
   ender.join();
   if (!served) {
     kuv::endRun(kuv::ExitCode::kFile, kuv::errorLine("The server's socket failed"));

@@ -559,7 +559,7 @@
     const canvas = $('curves');
     const context = canvas.getContext('2d');
     context.clearRect(0, 0, canvas.width, canvas.height);
-    const boxes = [['R G B', ['r', 'g', 'b'], 4], ['H S V', ['h', 's', 'v'], 154]];
+    const boxes = [['R G B', ['r', 'g', 'b'], 4], ['H S V', ['h', 's', 'v'], canvas.width / 2 + 4]];
     const side = canvas.height - 20;
     for (const [title, keys, left] of boxes) {
       context.strokeStyle = '#444';

@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "studio/desktop.h"
+#include "host/desktop.h"
 
 extern char** environ;
 
-namespace kuv::studio {
+namespace kuv {
 namespace {
 
 sigset_t endSignals() {
@@ -67,4 +67,4 @@ bool startBrowser(const std::string& url) {
   return true;
 }
 
-}  // namespace kuv::studio
+}  // namespace kuv
