@@ -55,6 +55,7 @@ if for_work test; then
   need libgtest-dev test -f /usr/include/gtest/gtest.h
   need libgmock-dev test -f /usr/include/gmock/gmock.h
   need libpng-dev test -f /usr/include/png.h
+  need nlohmann-json3-dev test -f /usr/include/nlohmann/json.hpp
   need g++-mingw-w64-x86-64-posix command -v x86_64-w64-mingw32-g++-posix
   need wine64 sh -c 'command -v wine64 || test -x /usr/lib/wine/wine64'
   need googletest test -f /usr/src/googletest/CMakeLists.txt
