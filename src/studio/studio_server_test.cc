@@ -230,22 +230,15 @@ TEST(StudioServerTest, ManyClientsAtOnceGetTheirOwnAnswers) {
       std::vector<std::string>& mine = faults[static_cast<std::size_t>(i)];
       httplib::Client client = served.client();
       for (int request = 0; request < kRequests; ++request) {
-        httplib::Result result;
-        int expected = 200;
-        switch (request % 3) {
-          case 0:
-            result =
-                client.Post("/api/render", served.withToken(), renderBody(i), "application/json");
-            if (result && result->body != alone[static_cast<std::size_t>(i)]) {
-              mine.push_back("render " + std::to_string(request) + " differs");
-            }
-            break;
-          case 1:
-            result = client.Get("/api/state", served.withToken());
-            break;
-          default:
-            result = client.Get("/api/state", {{"X-Kuv-Token", "wrong"}});
-            expected = 403;
+        const int kind = request % 3;
+        const int expected = kind == 2 ? 403 : 200;
+        const httplib::Result result =
+            kind == 0   ? client.Post("/api/render", served.withToken(), renderBody(i),
+                                      "application/json")
+            : kind == 1 ? client.Get("/api/state", served.withToken())
+                        : client.Get("/api/state", {{"X-Kuv-Token", "wrong"}});
+        if (kind == 0 && result && result->body != alone[static_cast<std::size_t>(i)]) {
+          mine.push_back("render " + std::to_string(request) + " differs");
         }
         if (!result || result->status != expected) {
           mine.push_back("request " + std::to_string(request) + ": " +

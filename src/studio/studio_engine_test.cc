@@ -1,0 +1,144 @@
+// Previews against the real kuv: for a table of settings the preview's bytes, bands of it and
+// its messages equal what the built kuv writes and prints for the command line shown.
+#include "studio/studio_engine.h"
+
+#include <gtest/gtest.h>
+
+#include "cli_support.h"
+#include "test_support.h"
+
+namespace kuv::studio {
+namespace {
+
+const char* const kSampleFiles[] = {
+    "KUV.PRC",   "KUV.GTH",   "chart.q0", "chart.ipr", "warm.tbl",    "pastel.tbl",  "poster.tbl",
+    "sepia.mtx", "vivid.mtx", "luma.mtx", "swap.mtx",  "laplace.opr", "sharpen.opr", "blur.opr"};
+
+// The samples in a scratch folder, where the studio and kuv both find them.
+class StudioEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : kSampleFiles) {
+      writeFile(name, sampleData(name));
+    }
+  }
+  ScratchFolder folder_;
+  EnvironmentOverride path_{"PATH", std::nullopt};
+  EnvironmentOverride kuvPath_{"KUVPATH", std::nullopt};
+};
+
+nlohmann::json renderRequest(const nlohmann::json& settings, const nlohmann::json& view) {
+  return {{"settings", settings}, {"view", view}};
+}
+
+// The console lines kuv prints between its banner and the " => " line, without CR LF or bell.
+std::vector<std::string> setupLines(const std::string& console) {
+  std::vector<std::string> lines;
+  std::size_t start = console.find("\r\n") + 2;
+  while (start < console.size()) {
+    const std::size_t end = console.find("\r\n", start);
+    std::string line = console.substr(start, end - start);
+    if (line.find(" => ") != std::string::npos || end == std::string::npos) {
+      break;
+    }
+    if (!line.empty() && line[0] == '\a') {
+      line.erase(0, 1);
+    }
+    lines.push_back(line);
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::string> messageTexts(const nlohmann::json& meta) {
+  std::vector<std::string> texts;
+  for (const nlohmann::json& message : meta["messages"]) {
+    texts.push_back(message["text"]);
+  }
+  return texts;
+}
+
+TEST_F(StudioEngineTest, PreviewIsWhatKuvWrites) {
+  const nlohmann::json cases[] = {
+      nlohmann::json::object(),
+      {{"a", {{"rgb", "1.2"}}}, {"b", {{"r", "-10"}}}, {"g", {{"g", "2.2"}}}, {"q", {{"b", "4"}}}},
+      {{"a", {{"h", "0.5"}}}, {"b", {{"h", "30"}}}, {"ch", "30"}, {"q", {{"h", "6"}}}},
+      {{"g", {{"s", "0.5"}}}, {"a", {{"v", "1.1"}}}, {"q", {{"s", "4"}}}, {"b", {{"v", "-5"}}}},
+      {{"t", "warm"}, {"u", "pastel"}},
+      {{"t", "cool"}, {"n", "mirror"}},
+      {{"m", "sepia"}, {"n", "vivid"}},
+      {{"o", "laplace"}, {"w", true}},
+      {{"o", "emboss"}, {"f", true}},
+      {{"o", "sharpen"}},
+      {{"z", 5}},
+      {{"z", 1}, {"f", true}},
+      {{"f", true}, {"a", {{"rgb", "1.1"}}}},
+      {{"procedure", "SEPIA"}, {"g", {{"v", "1.1"}}}},
+      {{"procedure", "VIVID"}, {"a", {{"rgb", "0.9"}}}},
+      {{"procedure", "POSTER"}},
+  };
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  const std::size_t lineSize = 640 * 3;
+  for (const nlohmann::json& settings : cases) {
+    SCOPED_TRACE(settings.dump());
+    const Rendered whole =
+        renderPreview(*studio, renderRequest(settings, {{"scale", "full"}, {"before", true}}));
+    ASSERT_TRUE(whole.meta["refused"].is_null()) << whole.meta["refused"].dump();
+    std::vector<std::string> words = whole.meta["words"];
+    words.insert(words.end(), {"chart", "out"});
+    const CliResult run = runKuvCommand(words);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string written = readFile("out.q0");
+    EXPECT_TRUE(whole.after == written);
+    EXPECT_TRUE(whole.before == sampleData("chart.q0"));
+    EXPECT_EQ(messageTexts(whole.meta), setupLines(run.output));
+    for (const auto& [first, last] :
+         {std::pair<std::size_t, std::size_t>{0, 1}, {137, 211}, {399, 400}, {1, 399}}) {
+      const Rendered band = renderPreview(
+          *studio, renderRequest(settings, {{"scale", "full"}, {"rows", {first, last}}}));
+      EXPECT_EQ(band.meta["image"]["top"], first);
+      EXPECT_TRUE(band.after == written.substr(first * lineSize, (last - first) * lineSize))
+          << "rows " << first << " to " << last;
+    }
+    const Rendered fit = renderPreview(*studio, renderRequest(settings, {{"maxWidth", 640}}));
+    EXPECT_EQ(fit.meta["image"]["reduced"], false);
+    EXPECT_TRUE(fit.after == written);
+  }
+}
+
+TEST_F(StudioEngineTest, RefusalIsKuvsMessageBesideItsControl) {
+  struct Case {
+    nlohmann::json settings;
+    std::string group;
+  };
+  const Case cases[] = {
+      {{{"o", "laplace"}, {"z", 5}}, "z"},
+      {{{"g", {{"rgb", "0"}}}}, "rgb"},
+      {{{"a", {{"s", "x"}}}, {"q", {{"s", "4"}}}}, "s"},
+      {{{"q", {{"b", "1"}}}}, "b"},
+      {{{"z", 10}}, "z"},
+      {{{"t", "nosuch"}}, "t"},
+      {{{"m", "sepia"}, {"o", "nosuch"}}, "o"},
+      {{{"procedure", "NOSUCH"}}, "procedure"},
+      {{{"ch", "1e"}}, "h"},
+  };
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings.dump());
+    const Rendered rendered = renderPreview(*studio, renderRequest(c.settings, {}));
+    ASSERT_FALSE(rendered.meta["refused"].is_null());
+    EXPECT_EQ(rendered.meta["refused"]["group"], c.group);
+    EXPECT_TRUE(rendered.meta["image"].is_null());
+    EXPECT_TRUE(rendered.after.empty());
+    std::vector<std::string> words = rendered.meta["words"];
+    words.insert(words.end(), {"chart", "out"});
+    const CliResult run = runKuvCommand(words);
+    EXPECT_NE(run.exitCode, 0);
+    const std::string text = rendered.meta["refused"]["text"];
+    EXPECT_NE(run.output.find(text + "\r\n"), std::string::npos) << run.output;
+    EXPECT_FALSE(fileExists("out.q0"));
+  }
+}
+
+}  // namespace
+}  // namespace kuv::studio
