@@ -217,6 +217,8 @@ def measure_moves(page):
         raise Failure("no render was timed")
     if "-a1.12" not in shlex.split(page.command_line()):
         raise Failure("twelve steps of the slider did not give -a1.12: " + page.command_line())
+    print("move to new pixels: median %.1f ms, max %.1f ms over %d moves"
+          % (statistics.median(timings), max(timings), len(timings)))
     return timings
 
 
@@ -306,7 +308,7 @@ def run(arguments):
         page.wait_drawn()
         page.shoot("start")
         check_fidelity(page, arguments.kuv, folder)
-        timings = measure_moves(page)
+        measure_moves(page)
         page.element("layout-side").click()
         page.wait_drawn()
         page.shoot("side-by-side")
@@ -325,8 +327,6 @@ def run(arguments):
         wait_for("the lost connection to show", lambda: page.element("status").get_attribute("data-state") == "lost")
         page.shoot("lost-connection")
 
-        print("move to new pixels: median %.1f ms, max %.1f ms over %d moves"
-              % (statistics.median(timings), max(timings), len(timings)))
         print("screenshots in", arguments.screenshots)
         return 0
     except Failure as failure:

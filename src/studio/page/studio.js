@@ -27,7 +27,7 @@
     g: { name: 'gamma', min: 0.1, max: 5, step: 0.01, unset: '1' },
     q: { name: 'levels', min: 2, max: 256, step: 1, unset: '256' },
   };
-  const HUE_BIAS = { name: 'bias (degrees)', min: -180, max: 180, step: 1, unset: '0' };
+  const HUE_BIAS = { name: 'bias °', min: -180, max: 180, step: 1, unset: '0' };
   const GROUPS = [
     { id: 'm', title: 'Colour matrices', options: '-m -n', files: [
       { key: 'm', label: 'RGB matrix', list: 'matrices' },
@@ -130,8 +130,8 @@
 
   function channelControls(body, channel) {
     if (channel === 'h') {
-      body.append(numberControl('ch', '-ch', { name: 'origin (degrees)', min: 0, max: 360, step: 1, unset: '0' },
-        () => settings.ch, (text) => { settings.ch = text; }, 'hue origin'));
+      body.append(numberControl('ch', '-ch', { name: 'origin °', min: 0, max: 360, step: 1, unset: '0' },
+        () => settings.ch, (text) => { settings.ch = text; }, 'hue origin in degrees'));
     }
     for (const kind of ['a', 'b', 'g', 'q']) {
       if (kind === 'g' && channel === 'h') {
@@ -141,7 +141,7 @@
       const name = channel === 'rgb' ? 'R, G and B' : channel.toUpperCase();
       body.append(numberControl(kind + '-' + channel, optionOf(kind, channel), spec,
         () => settings[kind][channel], (text) => { settings[kind][channel] = text; },
-        spec.name + ' of ' + name));
+        spec.name.replace(' °', ' in degrees') + ' of ' + name));
     }
   }
 
