@@ -350,8 +350,34 @@
     if (view.scale === 'fit') {
       request.maxWidth = Math.max(16, Math.floor((viewport.clientWidth - 8 * halves) / halves * ratio));
       request.maxHeight = Math.max(16, Math.floor(viewport.clientHeight * ratio));
+    } else if (bandNeeded()) {
+      request.rows = bandAround(visibleRows());
     }
     return request;
+  }
+
+  // A large picture at 1:1 is computed in a band of rows around what the window shows, so that
+  // it stays fluid; panning beyond the band asks for the next one.
+  const BAND_PIXELS = 2000000;
+  function bandNeeded() {
+    const picture = state && state.picture;
+    return Boolean(picture) && picture.width * picture.height > BAND_PIXELS;
+  }
+  function visibleRows() {
+    const viewport = $('viewport');
+    const ratio = window.devicePixelRatio || 1;
+    const top = Math.max(0, viewport.scrollTop - $('pair').offsetTop) * ratio;
+    return [Math.floor(top), Math.ceil(top + viewport.clientHeight * ratio)];
+  }
+  function bandAround([top, bottom]) {
+    const height = state.picture.height;
+    const margin = Math.ceil((bottom - top) / 4);
+    const first = Math.min(height - 1, Math.max(0, top - margin));
+    return [first, Math.max(first + 1, Math.min(height, bottom + margin))];
+  }
+  function bandCovers(image) {
+    const [top, bottom] = visibleRows();
+    return image.top <= top && image.top + image.height >= Math.min(bottom, image.sourceHeight);
   }
 
   function zInvalid() {
@@ -384,7 +410,7 @@
         if (request.before) {
           beforeCache = { key, pixels: bytes.slice(4 + length + size, 4 + length + 2 * size), image: meta.image };
         }
-        draw(meta.image, after);
+        draw(meta.image, after, key);
         drawnKey = snapshot;
         document.body.classList.remove('stale');
         showStatus('', '');
@@ -410,6 +436,8 @@
     if (canvas.width !== image.width || canvas.height !== height) {
       canvas.width = image.width;
       canvas.height = height;
+    } else if (image.height !== height) {
+      canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);  // rows of another band
     }
     const pixels = new ImageData(image.width, image.height);
     const out = pixels.data;
@@ -423,10 +451,12 @@
   }
 
   let lastImage = null;
-  function draw(image, after) {
+  let lastKey = '';
+  function draw(image, after, key) {
     lastImage = image;
+    lastKey = key;
     const height = view.scale === 'full' ? image.sourceHeight : image.height;
-    const before = beforeCache ? beforeCache.pixels : null;
+    const before = beforeCache && beforeCache.key === key ? beforeCache.pixels : null;
     paint($('after'), image, view.showBefore && before ? before : after, height);
     lastAfter = after;
     if (before) {
@@ -745,8 +775,8 @@
     if (rerender) {
       requestRender();
     } else if ('showBefore' in change && lastImage && lastAfter) {
-      draw(lastImage, lastAfter);
-      if (view.showBefore && !beforeCache) {
+      draw(lastImage, lastAfter, lastKey);
+      if (view.showBefore && !(beforeCache && beforeCache.key === lastKey)) {
         requestRender();
       }
     } else {
@@ -797,6 +827,11 @@
 
   function wirePanning() {
     const viewport = $('viewport');
+    viewport.addEventListener('scroll', () => {
+      if (view.scale === 'full' && lastImage && bandNeeded() && !bandCovers(lastImage)) {
+        requestRender();
+      }
+    });
     let from = null;
     viewport.addEventListener('pointerdown', (event) => {
       if (view.scale !== 'full' || event.target === $('divider')) {
