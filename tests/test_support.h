@@ -12,6 +12,12 @@
 #include "colour/line_kernels.h"
 #include "run_end.h"
 
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
 namespace kuv {
 
 // Every vector level this processor runs, baseline first: the kernel tests compare each copy
@@ -123,6 +129,29 @@ std::FILE* scratchStream();
 
 // Everything written to a scratch stream so far; its position is kept.
 std::string scratchText(std::FILE* stream);
+
+#ifndef _WIN32
+// A full disk, for files: writes past the process's file-size limit fail.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, saved_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+#endif
 
 // For a test of something the Windows host lacks or forbids (symlinks without a privilege,
 // sockets as files, pseudo-terminals, special devices): skipped there, with the reason.

@@ -1,11 +1,9 @@
 // What q0png refuses (bad PNGs, its own files, folders, links), with nothing left or changed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <set>
 #include <string>
 #include <utility>
@@ -189,27 +187,6 @@ TEST(PngRefusalTest, BadFilesEndTheRunAndLeaveNothing) {
   struct stat info {};
   EXPECT_TRUE(stat("/dev/full", &info) == 0 && S_ISCHR(info.st_mode));
 }
-
-// A full disk, for files: writes past the process's file-size limit fail.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{bytes, saved_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*oldHandler_)(int) = nullptr;
-};
 
 TEST(PngRefusalTest, AFullDiskLeavesTheOldFiles) {
   for (const bool toQ0 : {false, true}) {

@@ -2,12 +2,22 @@
 #include "studio/studio_engine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <initializer_list>
 #include <new>
 #include <utility>
 
+#include "driver/run_driver.h"
 #include "files/dialect.h"
+#include "files/file_identity.h"
 #include "files/file_names.h"
+#include "files/file_replacement.h"
+#include "files/file_search.h"
+#include "files/folder_entries.h"
+#include "files/header_files.h"
+#include "run_end.h"
+#include "studio/memory_streams.h"
+#include "studio/procedure_edit.h"
 #include "studio/studio_evaluation.h"
 #include "studio/studio_preview.h"
 #include "studio/studio_settings.h"
@@ -86,6 +96,76 @@ std::string asText(const std::vector<std::uint8_t>& bytes) {
   return {bytes.begin(), bytes.end()};
 }
 
+bool hasPictureExtension(const std::string& name) {
+  const std::string extension = splitFileName(name, kHostDialect).extension;
+  return equalIgnoringCase(extension, ".q0") || equalIgnoringCase(extension, ".png");
+}
+
+// The Q0 and PNG files of `folder`, sorted: the only names openPicture opens.
+std::vector<std::string> pictureNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const std::string& entry : folderEntries(folder.empty() ? "." : folder)) {
+    if (hasPictureExtension(entry) && isFoundFile(folder + entry) && !isFolder(folder + entry)) {
+      names.push_back(entry);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool readWhole(const std::string& path, std::string& bytes) {
+  FileHandle file = openForReading(path);
+  if (!file) {
+    return false;
+  }
+  char block[4096];
+  std::size_t count = 0;
+  while ((count = std::fread(block, 1, sizeof block, file.get())) > 0) {
+    bytes.append(block, count);
+  }
+  return std::ferror(file.get()) == 0;
+}
+
+// `bytes` as the file `path` in one step, through a temporary file beside the file it names
+// (where its links lead): a failure at any point keeps the old file whole.
+bool replaceFileWith(const std::string& path, const std::string& bytes) {
+  const std::string target = writtenFile(path);
+  if (target.empty() || (isFoundFile(target) && !mayWrite(target))) {
+    return false;
+  }
+  ReplacementFile replacement = createReplacementFor(target);
+  if (!replacement.file) {
+    return false;
+  }
+  const bool written =
+      std::fwrite(bytes.data(), 1, bytes.size(), replacement.file.get()) == bytes.size();
+  const bool closed = std::fclose(replacement.file.release()) == 0;
+  if (!written || !closed || !putInPlaceOf(replacement.name, target)) {
+    std::remove(replacement.name.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The first line of a run's message, without its bell and CR LF.
+std::string lineOf(const std::string& message) {
+  std::string line = message.substr(0, message.find("\r\n"));
+  line.erase(std::remove(line.begin(), line.end(), '\a'), line.end());
+  return line;
+}
+
+std::string outputWordOf(const nlohmann::json& request) {
+  if (!request.contains("output") || !request["output"].is_string()) {
+    refuse(400, "output must be a string");
+  }
+  const std::string output = request["output"];
+  if (output.empty() || output[0] == '-' || output.find('/') != std::string::npos ||
+      output.find('\0') != std::string::npos) {
+    refuse(422, "the output is a name in the current folder, not beginning with -");
+  }
+  return output;
+}
+
 }  // namespace
 
 std::unique_ptr<Studio> openStudio(const StudioStart& start) {
@@ -102,7 +182,7 @@ nlohmann::json describeStudio(const Studio& studio) {
   const std::string procedures = procedureFilePath();
   return {{"version", "KUV " + std::string(kVersion)},
           {"picture", studio.picture ? pictureJson(*studio.picture) : nlohmann::json()},
-          {"pictures", nlohmann::json::array()},
+          {"pictures", pictureNames(studio.folder)},
           {"procedureFile", procedures.empty() ? nlohmann::json() : nlohmann::json(procedures)},
           {"procedures", listProcedures(procedures)},
           {"support", studio.support},
@@ -171,16 +251,81 @@ Rendered renderPreview(const Studio& studio, const nlohmann::json& request) {
   return rendered;
 }
 
-nlohmann::json saveProcedure(Studio& /*studio*/, const nlohmann::json& /*request*/) {
-  refuse(409, "saving is not ready yet");
+nlohmann::json saveProcedure(Studio& studio, const nlohmann::json& request) {
+  static_cast<void>(studio);  // the procedure file is found as a run finds it
+  requireKeys(request, {"name", "settings"});
+  if (!request.contains("name") || !request["name"].is_string()) {
+    refuse(400, "name must be a string");
+  }
+  const std::string name = request["name"];
+  const StudioSettings settings = settingsOf(request);
+  std::string path = procedureFilePath();
+  if (path.empty()) {
+    path = "KUV.PRC";
+  }
+  std::string old;
+  if (isFoundFile(path) && !readWhole(path, old)) {
+    refuse(409, "Can't open " + path);
+  }
+  const std::string line =
+      procedureLineOf(name, wordTexts(wordsOf(settings)), procedureTextIn(old, name));
+  const EditedFile edited = withProcedureLine(old, name, line);
+  if (!replaceFileWith(path, edited.bytes)) {
+    refuse(409, "Can't write " + path);
+  }
+  return {{"file", path}, {"replaced", edited.replaced}, {"line", line}};
 }
 
-nlohmann::json applySettings(Studio& /*studio*/, const nlohmann::json& /*request*/) {
-  refuse(409, "apply is not ready yet");
+nlohmann::json applySettings(Studio& studio, const nlohmann::json& request) {
+  requireKeys(request, {"settings", "output"});
+  const StudioSettings settings = settingsOf(request);
+  const StudioPicture& picture = pictureOf(studio);
+  const std::string output = outputWordOf(request);
+  if (picture.kind != "q0") {
+    refuse(409, "kuv reads Q0 pictures: convert it first (q0png -r " + picture.name + " ...)");
+  }
+  if (std::optional<char> letter = selectorClash(settings)) {
+    refuse(422, std::string(" error: Misuse of option -") + *letter);
+  }
+  std::vector<std::string> words = wordTexts(wordsOf(settings));
+  words.push_back(picture.word);
+  words.push_back(output);
+  CapturedConsole console;
+  const int code = runKuv(words, console.file(), HelpEncoding::kUtf8);
+  studio.output = output;
+  nlohmann::json written = nlohmann::json::array();
+  if (code == 0) {
+    const std::string image = buildFileName(output, ".q0", false, kHostDialect);
+    written.push_back(image);
+    const ImageHeaders headers = findImageHeaders(picture.name, kHostDialect);
+    for (const auto& [kind, found] : {std::pair{".fal", headers.fal}, {".ipr", headers.ipr}}) {
+      const std::string header = headerNameOf(image, kind, kHostDialect);
+      if (!found.empty() && isFoundFile(header)) {
+        written.push_back(header);
+      }
+    }
+  }
+  return {{"exitCode", code}, {"console", console.text()}, {"written", written}};
 }
 
-nlohmann::json openPicture(Studio& /*studio*/, const nlohmann::json& /*request*/) {
-  refuse(409, "opening is not ready yet");
+nlohmann::json openPicture(Studio& studio, const nlohmann::json& request) {
+  requireKeys(request, {"name"});
+  if (!request.contains("name") || !request["name"].is_string()) {
+    refuse(400, "name must be a string");
+  }
+  const std::string name = request["name"];
+  const std::vector<std::string> names = pictureNames(studio.folder);
+  if (std::find(names.begin(), names.end(), name) == names.end()) {
+    refuse(404, "no picture " + name + " in the listing");
+  }
+  try {
+    studio.picture = readPicture(studio.folder + name);
+  } catch (const RunEnd& end) {
+    refuse(422, lineOf(end.message));
+  }
+  const std::lock_guard<std::mutex> hold(studio.reducedLock);
+  studio.reduced.clear();
+  return describeStudio(studio);
 }
 
 }  // namespace kuv::studio

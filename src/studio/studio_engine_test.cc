@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "cli_support.h"
+#include "studio/studio_settings.h"
 #include "test_support.h"
 
 namespace kuv::studio {
@@ -138,6 +141,121 @@ TEST_F(StudioEngineTest, RefusalIsKuvsMessageBesideItsControl) {
     EXPECT_NE(run.output.find(text + "\r\n"), std::string::npos) << run.output;
     EXPECT_FALSE(fileExists("out.q0"));
   }
+}
+
+Rendered renderWhole(const Studio& studio, const nlohmann::json& settings) {
+  return renderPreview(studio, renderRequest(settings, {{"scale", "full"}}));
+}
+
+TEST_F(StudioEngineTest, ASavedProcedureGivesTheSamePixels) {
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  const std::string before = readFile("KUV.PRC");
+  const nlohmann::json look = {{"procedure", "SEPIA"}, {"g", {{"v", "1.1"}}}, {"f", true}};
+  const nlohmann::json saved = saveProcedure(*studio, {{"name", "MyLook"}, {"settings", look}});
+  EXPECT_EQ(saved,
+            nlohmann::json(
+                {{"file", "KUV.PRC"}, {"replaced", false}, {"line", "MyLook -f -gv1.1 -pSEPIA"}}));
+  EXPECT_EQ(readFile("KUV.PRC"), before + "MyLook -f -gv1.1 -pSEPIA\r\n");
+  const std::string pixels = renderWhole(*studio, look).after;
+  EXPECT_TRUE(renderWhole(*studio, {{"procedure", "MYLOOK"}}).after == pixels);
+  ASSERT_EQ(runKuvCommand({"-pmylook", "chart", "out"}).exitCode, 0);
+  EXPECT_TRUE(readFile("out.q0") == pixels);
+
+  // Saved under the name of the procedure it starts from: that procedure's words go in.
+  const nlohmann::json warmer = {{"procedure", "WARM"}, {"a", {{"rgb", "1.2"}}}};
+  const std::string warmerPixels = renderWhole(*studio, warmer).after;
+  const nlohmann::json replaced = saveProcedure(*studio, {{"name", "warm"}, {"settings", warmer}});
+  EXPECT_EQ(replaced["replaced"], true);
+  EXPECT_EQ(replaced["line"], "warm -a1.2 -twarm -as1.1");
+  EXPECT_TRUE(renderWhole(*studio, {{"procedure", "WARM"}}).after == warmerPixels);
+  const nlohmann::json listed = describeStudio(*studio)["procedures"];
+  EXPECT_EQ(listed[0]["name"], "warm");
+  EXPECT_EQ(listed[0]["words"], "-a1.2 -twarm -as1.1");
+  EXPECT_EQ(decodeSettings(listed[0]["settings"]),
+            decodeSettings({{"a", {{"rgb", "1.2"}, {"s", "1.1"}}}, {"t", "warm"}}));
+}
+
+TEST_F(StudioEngineTest, ARefusedOrFailedSaveKeepsTheOldFile) {
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  const std::string before = readFile("KUV.PRC");
+  const std::set<std::string> entries = entriesBelowHere();
+  const nlohmann::json requests[] = {
+      {{"name", "MY LOOK"}, {"settings", {{"f", true}}}},
+      {{"name", "LOOK"}, {"settings", nlohmann::json::object()}},
+      {{"name", 5}},
+      {{"name", "LOOK"}, {"settings", {{"x", 1}}}},
+  };
+  for (const nlohmann::json& request : requests) {
+    EXPECT_THROW(saveProcedure(*studio, request), StudioRefusal) << request.dump();
+  }
+  {
+    // The disk fills while the new file is written.
+    const FileSizeLimit limit(before.size() / 2);
+    try {
+      saveProcedure(*studio, {{"name", "LOOK"}, {"settings", {{"f", true}}}});
+      ADD_FAILURE() << "saved past the limit";
+    } catch (const StudioRefusal& refusal) {
+      EXPECT_EQ(refusal.status, 409);
+      EXPECT_EQ(refusal.message, "Can't write KUV.PRC");
+    }
+  }
+  EXPECT_EQ(readFile("KUV.PRC"), before);
+  EXPECT_EQ(entriesBelowHere(), entries);
+}
+
+TEST_F(StudioEngineTest, ApplyIsKuvRunInProcess) {
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  const nlohmann::json settings = {{"t", "warm"}, {"z", 5}};
+  const nlohmann::json applied =
+      applySettings(*studio, {{"settings", settings}, {"output", "res"}});
+  const CliResult run = runKuvCommand({"-twarm", "-z5", "chart", "res2"});
+  std::string console = run.output;
+  console.replace(console.find("res2.q0"), 7, "res.q0");
+  EXPECT_EQ(
+      applied,
+      nlohmann::json({{"exitCode", 0}, {"console", console}, {"written", {"res.q0", "res.ipr"}}}));
+  EXPECT_TRUE(readFile("res.q0") == readFile("res2.q0"));
+  EXPECT_EQ(readFile("res.ipr"), sampleData("chart.ipr"));
+  EXPECT_TRUE(renderWhole(*studio, settings).after == readFile("res.q0"));
+
+  // kuv's own refusals: the output that is the input.
+  const nlohmann::json refused =
+      applySettings(*studio, {{"settings", settings}, {"output", "chart"}});
+  EXPECT_EQ(refused["exitCode"], 2);
+  EXPECT_NE(refused["console"].get<std::string>().find("\a error: Can't overwrite chart.q0\r\n"),
+            std::string::npos);
+  EXPECT_EQ(refused["written"], nlohmann::json::array());
+  EXPECT_TRUE(readFile("chart.q0") == sampleData("chart.q0"));
+  for (const char* output : {"", "-x", "../res", "sub/res"}) {
+    EXPECT_THROW(applySettings(*studio, {{"settings", settings}, {"output", output}}),
+                 StudioRefusal)
+        << output;
+  }
+}
+
+TEST_F(StudioEngineTest, OnlyPicturesOfTheListingOpen) {
+  makeFolder("folder.q0");
+  writeImage("small", 3, 2, std::string(18, '\x40'));
+  writeFile("notes.txt", "");
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  EXPECT_EQ(describeStudio(*studio)["pictures"], nlohmann::json({"chart.q0", "small.q0"}));
+  const nlohmann::json state = openPicture(*studio, {{"name", "small.q0"}});
+  EXPECT_EQ(state["picture"], nlohmann::json({{"name", "small.q0"},
+                                              {"width", 3},
+                                              {"height", 2},
+                                              {"sizeFrom", "small.ipr"},
+                                              {"notes", nlohmann::json::array()},
+                                              {"kind", "q0"}}));
+  EXPECT_EQ(renderWhole(*studio, nlohmann::json::object()).after, std::string(18, '\x40'));
+  for (const char* name : {"notes.txt", "folder.q0", "../chart.q0", "/etc/passwd", "CHART.Q0"}) {
+    try {
+      openPicture(*studio, {{"name", name}});
+      ADD_FAILURE() << name << " opened";
+    } catch (const StudioRefusal& refusal) {
+      EXPECT_EQ(refusal.status, 404) << name;
+    }
+  }
+  EXPECT_EQ(describeStudio(*studio)["picture"]["name"], "small.q0");
 }
 
 }  // namespace
