@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "run_end.h"
 #include "host/desktop.h"
+#include "run_end.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_server.h"
 

@@ -12,7 +12,7 @@ namespace kuv::studio {
 
 struct Studio;
 
-constexpr std::size_t kBodyLimit = 64 * 1024;  // larger bodies get 413
+constexpr std::size_t kBodyLimit = std::size_t{64} * 1024;  // larger bodies get 413
 
 // 128 random bits from the host's random source, as 32 lower-case hex digits.
 std::string makeToken();

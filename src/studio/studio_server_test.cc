@@ -163,7 +163,7 @@ TEST(StudioServerTest, BadRequestsGetAMessageAndTheServerGoesOn) {
 // The render answer: the meta JSON's length (4 bytes, little-endian), the meta, then the
 // pixels after and before, each width x height x 3 bytes.
 struct Frame {
-  nlohmann::json meta;
+  std::string meta;
   std::string after;
   std::string before;
 };
@@ -177,9 +177,10 @@ Frame unframe(const std::string& body) {
   for (unsigned i = 0; i < 4; ++i) {
     length |= std::uint32_t{static_cast<std::uint8_t>(body[i])} << (8 * i);
   }
-  frame.meta = nlohmann::json::parse(body.substr(4, length));
-  const auto size = frame.meta["image"]["width"].get<std::size_t>() *
-                    frame.meta["image"]["height"].get<std::size_t>() * 3;
+  frame.meta = body.substr(4, length);
+  const nlohmann::json meta = nlohmann::json::parse(frame.meta);
+  const auto size =
+      meta["image"]["width"].get<std::size_t>() * meta["image"]["height"].get<std::size_t>() * 3;
   EXPECT_EQ(body.size(), 4 + length + 2 * size);
   frame.after = body.substr(4 + length, size);
   frame.before = body.substr(4 + length + size);
@@ -195,10 +196,11 @@ TEST(StudioServerTest, RenderAnswersWithTheMetaAndBothPictures) {
   ASSERT_EQ(result->status, 200) << result->body;
   EXPECT_EQ(result->get_header_value("Content-Type"), "application/octet-stream");
   const Frame frame = unframe(result->body);
-  EXPECT_EQ(frame.meta["words"], nlohmann::json({"-a1.2", "-twarm"}));
-  EXPECT_EQ(frame.meta["commandLine"], "kuv -a1.2 -twarm chart out");
-  EXPECT_EQ(frame.meta["image"]["width"], 640);
-  EXPECT_EQ(frame.meta["image"]["height"], 400);
+  const nlohmann::json meta = nlohmann::json::parse(frame.meta);
+  EXPECT_EQ(meta["words"], nlohmann::json({"-a1.2", "-twarm"}));
+  EXPECT_EQ(meta["commandLine"], "kuv -a1.2 -twarm chart out");
+  EXPECT_EQ(meta["image"]["width"], 640);
+  EXPECT_EQ(meta["image"]["height"], 400);
   EXPECT_EQ(frame.before, sampleData("chart.q0"));
   EXPECT_NE(frame.after, frame.before);
 }
@@ -225,6 +227,7 @@ TEST(StudioServerTest, ManyClientsAtOnceGetTheirOwnAnswers) {
   }
   std::vector<std::vector<std::string>> faults(kClients);
   std::vector<std::thread> clients;
+  clients.reserve(kClients);
   for (int i = 0; i < kClients; ++i) {
     clients.emplace_back([&, i] {
       std::vector<std::string>& mine = faults[static_cast<std::size_t>(i)];
@@ -233,8 +236,8 @@ TEST(StudioServerTest, ManyClientsAtOnceGetTheirOwnAnswers) {
         const int kind = request % 3;
         const int expected = kind == 2 ? 403 : 200;
         const httplib::Result result =
-            kind == 0   ? client.Post("/api/render", served.withToken(), renderBody(i),
-                                      "application/json")
+            kind == 0
+                ? client.Post("/api/render", served.withToken(), renderBody(i), "application/json")
             : kind == 1 ? client.Get("/api/state", served.withToken())
                         : client.Get("/api/state", {{"X-Kuv-Token", "wrong"}});
         if (kind == 0 && result && result->body != alone[static_cast<std::size_t>(i)]) {
