@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/file_identity.h"
+#include "host/file_identity.h"
 
 namespace kuv {
 

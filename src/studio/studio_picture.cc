@@ -7,7 +7,7 @@
 
 #include "files/dialect.h"
 #include "files/dos_lookup.h"
-#include "files/file_identity.h"
+#include "host/file_identity.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
 #include "run_end.h"

@@ -12,7 +12,7 @@
 #include "files/dialect.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
-#include "files/folder_entries.h"
+#include "host/folder_entries.h"
 #include "files/matrix_files.h"
 #include "files/table_files.h"
 #include "files/text_reader.h"

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "files/file_replacement.h"
+#include "host/file_replacement.h"
 
 namespace kuv {
 namespace {
