@@ -7,9 +7,9 @@
 
 #include "files/dialect.h"
 #include "files/dos_lookup.h"
-#include "host/file_identity.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
+#include "host/file_identity.h"
 #include "run_end.h"
 #include "studio/memory_streams.h"
 
