@@ -64,13 +64,10 @@ TEST(StudioPreviewTest, ABandReadsOnlyTheRowsItsOutputNeeds) {
   };
   const Case cases[] = {{{"-a2"}, {3, 6}}, {{"-z5"}, {2, 7}}, {{"-f"}, {0, 7}}, {{"-ah2"}, {2, 7}}};
   for (const Case& c : cases) {
-    std::pair<int, int> computed;
-    runPlanOnRows(planOf(c.words), pixels, geometry, 3, 6, computed);
-    EXPECT_EQ(computed, c.computed) << c.words[0];
+    EXPECT_EQ(runPlanOnRows(planOf(c.words), pixels, geometry, 3, 6).computed, c.computed)
+        << c.words[0];
   }
-  std::pair<int, int> computed;
-  runPlanOnRows(planOf({"-z5"}), pixels, geometry, 0, 10, computed);
-  EXPECT_EQ(computed, std::pair(0, 10));
+  EXPECT_EQ(runPlanOnRows(planOf({"-z5"}), pixels, geometry, 0, 10).computed, std::pair(0, 10));
 }
 
 TEST(StudioPreviewTest, CurvesAreTheTablesKuvBuilds) {
@@ -123,8 +120,7 @@ TEST(StudioPreviewTest, ALargePictureFitsAsItsReducedCopy) {
   const std::vector<std::uint8_t> reduced =
       reducePixels({bytes.begin(), bytes.end()}, {300, 200}, 3);
   EXPECT_TRUE(rendered.before == std::string(reduced.begin(), reduced.end()));
-  const std::vector<std::uint8_t> after = runPlan(planOf({"-z3"}), reduced, {100, 67});
-  EXPECT_TRUE(rendered.after == std::string(after.begin(), after.end()));
+  EXPECT_TRUE(rendered.after == runPlan(planOf({"-z3"}), reduced, {100, 67}));
 }
 
 TEST(StudioPreviewTest, MalformedViewsAreRefused) {
