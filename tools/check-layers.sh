@@ -6,7 +6,7 @@
 #   files/, pipeline/  colour/, host/ and the shared records
 #   q0png/             files/, colour/, host/ and the shared records
 #   driver/            everything but studio/
-#   studio/            driver/, q0png/, files/, pipeline/, colour/, host/ and the shared records
+#   studio/            everything but main.cc
 #   main.cc            driver/, host/ and the shared records
 #   top of src/        the shared records only
 # Nothing outside driver/, studio/ and main.cc includes driver/; nothing includes studio/.

@@ -9,12 +9,12 @@
 
 #include "driver/run_driver.h"
 #include "files/dialect.h"
-#include "host/file_identity.h"
 #include "files/file_names.h"
-#include "host/file_replacement.h"
 #include "files/file_search.h"
-#include "host/folder_entries.h"
 #include "files/header_files.h"
+#include "host/file_identity.h"
+#include "host/file_replacement.h"
+#include "host/folder_entries.h"
 #include "run_end.h"
 #include "studio/memory_streams.h"
 #include "studio/procedure_edit.h"
@@ -43,7 +43,8 @@ void requireKeys(const nlohmann::json& request, std::initializer_list<const char
   if (!request.is_object()) {
     refuse(400, "the request must be a JSON object");
   }
-  for (const auto& [key, value] : request.items()) {
+  for (const auto& item : request.items()) {
+    const std::string& key = item.key();
     if (std::find_if(keys.begin(), keys.end(), [&](const char* known) { return key == known; }) ==
         keys.end()) {
       refuse(400, "unknown key " + key);
@@ -90,10 +91,6 @@ FitPixels fitPixels(const Studio& studio, const StudioPicture& picture, const Pr
         reducePixels(picture.pixels, picture.geometry, factor));
   }
   return {copy, geometry, true};
-}
-
-std::string asText(const std::vector<std::uint8_t>& bytes) {
-  return {bytes.begin(), bytes.end()};
 }
 
 bool hasPictureExtension(const std::string& name) {
@@ -211,7 +208,7 @@ Rendered renderPreview(const Studio& studio, const nlohmann::json& request) {
     return rendered;
   }
   const LinePlan& plan = *evaluation.plan;
-  std::vector<std::uint8_t> after;
+  std::string after;
   std::span<const std::uint8_t> before;
   nlohmann::json image = {{"sourceWidth", picture.geometry.width},
                           {"sourceHeight", picture.geometry.height}};
@@ -230,8 +227,9 @@ Rendered renderPreview(const Studio& studio, const nlohmann::json& request) {
       refuse(400, "view: rows lie beyond the picture's " + std::to_string(picture.geometry.height) +
                       " rows");
     }
-    std::pair<int, int> computed;
-    after = runPlanOnRows(plan, picture.pixels, picture.geometry, first, last, computed);
+    RowsRun run = runPlanOnRows(plan, picture.pixels, picture.geometry, first, last);
+    const std::pair<int, int> computed = run.computed;
+    after = std::move(run.bytes);
     const std::size_t lineSize = std::size_t(picture.geometry.width) * 3;
     before = std::span(picture.pixels)
                  .subspan(std::size_t(first) * lineSize, std::size_t(last - first) * lineSize);
@@ -244,7 +242,7 @@ Rendered renderPreview(const Studio& studio, const nlohmann::json& request) {
   rendered.meta["image"] = image;
   rendered.meta["curves"] = curvesOf(plan);
   rendered.meta["histograms"] = {{"before", histogramsOf(before)}, {"after", histogramsOf(after)}};
-  rendered.after = asText(after);
+  rendered.after = std::move(after);
   if (view.before) {
     rendered.before = std::string(before.begin(), before.end());
   }

@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <utility>
 
 #include "files/dialect.h"
 #include "files/dos_lookup.h"
-#include "host/file_identity.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
+#include "host/file_identity.h"
 #include "run_end.h"
+#ifdef KUV_STUDIO_PNG
+#include "q0png/png_bridge.h"
+#endif
 #include "studio/memory_streams.h"
 
 namespace kuv::studio {
@@ -61,11 +65,32 @@ StudioPicture readQ0Picture(const std::string& word) {
   return picture;
 }
 
+#ifdef KUV_STUDIO_PNG
+// kuv reads Q0 images only, so the command line names the Q0 image q0png -r would make.
+StudioPicture readPngPicture(const std::string& word) {
+  DecodedPng decoded = decodePng(word);
+  StudioPicture picture;
+  picture.word = buildFileName(word, ".q0", true, kHostDialect);
+  picture.name = decoded.name;
+  picture.kind = "png";
+  picture.geometry = {static_cast<std::int16_t>(decoded.width),
+                      static_cast<std::int16_t>(decoded.height)};
+  picture.notes = {"kuv reads Q0 images: q0png -r " + decoded.name + " " + picture.word +
+                   " makes the one the command line names"};
+  picture.pixels = std::move(decoded.rgb);
+  return picture;
+}
+#endif
+
 }  // namespace
 
 StudioPicture readPicture(const std::string& word) {
   if (isPngName(word)) {
+#ifdef KUV_STUDIO_PNG
+    return readPngPicture(word);
+#else
     endRun(ExitCode::kFile, errorLine("Can't open " + word));
+#endif
   }
   return readQ0Picture(word);
 }

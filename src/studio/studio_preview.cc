@@ -85,8 +85,8 @@ PreviewView decodeView(const nlohmann::json& object) {
   return view;
 }
 
-std::vector<std::uint8_t> runPlan(const LinePlan& plan, std::span<const std::uint8_t> pixels,
-                                  ImageGeometry geometry) {
+std::string runPlan(const LinePlan& plan, std::span<const std::uint8_t> pixels,
+                    ImageGeometry geometry) {
   Stream input(readingStream(pixels));
   Stream progress(std::fopen("/dev/null", "wb"));
   if (!input || !progress) {
@@ -96,27 +96,25 @@ std::vector<std::uint8_t> runPlan(const LinePlan& plan, std::span<const std::uin
   LineBuffers buffers = allocateLineBuffers(geometry);
   runLinePipeline({input.get(), written.file(), progress.get(), "picture", "preview"}, geometry,
                   plan, buffers);
-  const std::string bytes = written.text();
-  return {bytes.begin(), bytes.end()};
+  return written.text();
 }
 
-std::vector<std::uint8_t> runPlanOnRows(const LinePlan& plan, std::span<const std::uint8_t> pixels,
-                                        ImageGeometry geometry, int first, int last,
-                                        std::pair<int, int>& computed) {
-  int from = first;
-  int to = last;
+RowsRun runPlanOnRows(const LinePlan& plan, std::span<const std::uint8_t> pixels,
+                      ImageGeometry geometry, int first, int last) {
+  RowsRun run{{}, {first, last}};
   if (plan.needHsv) {
-    from = plan.mask.preSmooth ? 0 : std::max(0, first - 1);
-    to = std::min<int>(geometry.height, last + 1);
+    run.computed = {plan.mask.preSmooth ? 0 : std::max(0, first - 1),
+                    std::min<int>(geometry.height, last + 1)};
   }
-  computed = {from, to};
+  const auto [from, to] = run.computed;
   const std::size_t lineSize = std::size_t(geometry.width) * 3;
   const ImageGeometry band{geometry.width, static_cast<std::int16_t>(to - from)};
-  const std::vector<std::uint8_t> output = runPlan(
+  run.bytes = runPlan(
       plan, pixels.subspan(std::size_t(from) * lineSize, std::size_t(to - from) * lineSize), band);
-  const auto start =
-      output.begin() + static_cast<std::ptrdiff_t>(std::size_t(first - from) * lineSize);
-  return {start, start + static_cast<std::ptrdiff_t>(std::size_t(last - first) * lineSize)};
+  // In place: a band of a large picture is not copied again.
+  run.bytes.resize(std::size_t(last - from) * lineSize);
+  run.bytes.erase(0, std::size_t(first - from) * lineSize);
+  return run;
 }
 
 nlohmann::json curvesOf(const LinePlan& plan) {
@@ -128,6 +126,11 @@ nlohmann::json curvesOf(const LinePlan& plan) {
         std::vector<int>(table.begin(), table.end());
   }
   return curves;
+}
+
+nlohmann::json histogramsOf(std::string_view pixels) {
+  return histogramsOf(
+      std::span(reinterpret_cast<const std::uint8_t*>(pixels.data()), pixels.size()));
 }
 
 nlohmann::json histogramsOf(std::span<const std::uint8_t> pixels) {

@@ -6,6 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "image_geometry.h"
@@ -27,21 +30,25 @@ PreviewView decodeView(const nlohmann::json& object);
 
 // The line pipeline over `pixels` (geometry.width x geometry.height x 3 bytes), in memory: the
 // bytes kuv writes for that image with that plan.
-std::vector<std::uint8_t> runPlan(const LinePlan& plan, std::span<const std::uint8_t> pixels,
-                                  ImageGeometry geometry);
+std::string runPlan(const LinePlan& plan, std::span<const std::uint8_t> pixels,
+                    ImageGeometry geometry);
 
 // Rows [first, last) of the output of the whole picture, computed from as few rows as give
 // exactly those bytes: without HSV each row alone; with it one row of context on each side
 // (the 3 x 3 window); with pre-smoothing, whose field runs down from the first row, every row
-// from the top. `computed` gets the rows read.
-std::vector<std::uint8_t> runPlanOnRows(const LinePlan& plan, std::span<const std::uint8_t> pixels,
-                                        ImageGeometry geometry, int first, int last,
-                                        std::pair<int, int>& computed);
+// from the top.
+struct RowsRun {
+  std::string bytes;
+  std::pair<int, int> computed;  // the rows read, [from, to)
+};
+RowsRun runPlanOnRows(const LinePlan& plan, std::span<const std::uint8_t> pixels,
+                      ImageGeometry geometry, int first, int last);
 
 // {"r": [256 entries], ... "v": [...]}: the six channel tables of the plan.
 nlohmann::json curvesOf(const LinePlan& plan);
 
 // {"r", "g", "b", "v"}: 256 counts each; V is the largest of R, G and B.
 nlohmann::json histogramsOf(std::span<const std::uint8_t> pixels);
+nlohmann::json histogramsOf(std::string_view pixels);
 
 }  // namespace kuv::studio

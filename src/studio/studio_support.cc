@@ -12,10 +12,10 @@
 #include "files/dialect.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
-#include "host/folder_entries.h"
 #include "files/matrix_files.h"
 #include "files/table_files.h"
 #include "files/text_reader.h"
+#include "host/folder_entries.h"
 #include "studio/studio_settings.h"
 
 namespace kuv::studio {
