@@ -249,9 +249,9 @@ def check_save(page, folder):
         after = saved.read()
     if not after.startswith(before) or not re.search(rb"(^|\n)MYLOOK -gv1\.3\r?\n?$", after[len(before):]):
         raise Failure("KUV.PRC after the save: %r" % after[len(before) - 20:])
-    options = [option.get_attribute("value") for option in Select(page.element("procedure")).options]
-    if "MYLOOK" not in options:
-        raise Failure("the saved procedure is not in the list")
+    # The list is made anew once the page has asked for the procedures again.
+    wait_for("the saved procedure in the list", lambda: page.js(
+        "return [...document.getElementById('procedure').options].some((o) => o.value === 'MYLOOK')"))
     page.element("save-name").clear()
     page.element("save-name").send_keys("MY LOOK")
     page.element("save").click()
@@ -331,8 +331,8 @@ def run(arguments):
 
         print("screenshots in", arguments.screenshots)
         return 0
-    except Failure as failure:
-        print("FAIL:", failure)
+    except Exception as failure:  # a Failure, or the browser's own exceptions
+        print("FAIL:", type(failure).__name__, failure)
         if browser:
             page.shoot("failure")
         return 1
