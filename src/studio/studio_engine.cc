@@ -155,7 +155,7 @@ std::string outputWordOf(const nlohmann::json& request) {
   if (!request.contains("output") || !request["output"].is_string()) {
     refuse(400, "output must be a string");
   }
-  const std::string output = request["output"];
+  std::string output = request["output"];
   if (output.empty() || output[0] == '-' || output.find('/') != std::string::npos ||
       output.find('\0') != std::string::npos) {
     refuse(422, "the output is a name in the current folder, not beginning with -");

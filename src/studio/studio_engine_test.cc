@@ -81,7 +81,7 @@ TEST_F(StudioEngineTest, PreviewIsWhatKuvWrites) {
       {{"procedure", "POSTER"}},
   };
   const std::unique_ptr<Studio> studio = openStudio({"chart"});
-  const std::size_t lineSize = 640 * 3;
+  const std::size_t lineSize = std::size_t{640} * 3;
   for (const nlohmann::json& settings : cases) {
     SCOPED_TRACE(settings.dump());
     const Rendered whole =
