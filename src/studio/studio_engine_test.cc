@@ -143,6 +143,45 @@ TEST_F(StudioEngineTest, RefusalIsKuvsMessageBesideItsControl) {
   }
 }
 
+TEST_F(StudioEngineTest, MessagesSitBesideTheControlThatCausedThem) {
+  writeFile("big.opr", "KUV_OPERATOR\r\n0 0 0\r\n0 200 0\r\n0 0 0\r\n0\r\n");
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  const Rendered rendered = renderPreview(
+      *studio, renderRequest({{"procedure", "SEPIA"}, {"o", "big"}, {"t", "warm"}}, {}));
+  const nlohmann::json expected = {
+      {{"text", "SEPIA: -msepia"}, {"kind", "info"}, {"group", "procedure"}},
+      {{"text", "using RGB transform matrix: sepia.mtx"}, {"kind", "info"}, {"group", "procedure"}},
+      {{"text", "using mask operator: big.opr"}, {"kind", "info"}, {"group", "o"}},
+      {{"text", " warning: maybe overflow: big.opr"}, {"kind", "warning"}, {"group", "o"}},
+      {{"text", "using RGB transform table : warm.tbl"}, {"kind", "info"}, {"group", "t"}},
+  };
+  EXPECT_EQ(rendered.meta["messages"], expected);
+  EXPECT_EQ(rendered.meta["commandLine"], "kuv -pSEPIA -twarm -obig chart out");
+}
+
+// Each file and library section listed is found by kuv under its name, and its "using" line
+// shows what the listing says.
+TEST_F(StudioEngineTest, TheListedSupportFilesAreTheOnesKuvFinds) {
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  const nlohmann::json support = describeStudio(*studio)["support"];
+  const std::pair<const char*, const char*> kinds[] = {
+      {"tables", "t"}, {"matrices", "m"}, {"operators", "o"}};
+  std::vector<std::string> names;
+  for (const auto& [list, option] : kinds) {
+    for (const nlohmann::json& entry : support[list]) {
+      names.push_back(entry["name"]);
+      const Rendered rendered =
+          renderPreview(*studio, renderRequest({{option, entry["name"]}}, {}));
+      ASSERT_TRUE(rendered.meta["refused"].is_null()) << entry.dump();
+      const std::string text = rendered.meta["messages"].back()["text"];
+      EXPECT_TRUE(text.ends_with(": " + entry["shows"].get<std::string>())) << text;
+    }
+  }
+  EXPECT_EQ(names,
+            std::vector<std::string>({"COOL", "pastel", "poster", "warm", "MIRROR", "luma", "sepia",
+                                      "swap", "vivid", "EMBOSS", "blur", "laplace", "sharpen"}));
+}
+
 Rendered renderWhole(const Studio& studio, const nlohmann::json& settings) {
   return renderPreview(studio, renderRequest(settings, {{"scale", "full"}}));
 }
