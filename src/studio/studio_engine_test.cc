@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "cli_support.h"
@@ -141,6 +142,36 @@ TEST_F(StudioEngineTest, RefusalIsKuvsMessageBesideItsControl) {
     EXPECT_NE(run.output.find(text + "\r\n"), std::string::npos) << run.output;
     EXPECT_FALSE(fileExists("out.q0"));
   }
+}
+
+TEST_F(StudioEngineTest, SupportFilesAreReadFromTheSearchOnly) {
+  makeFolder("looks");
+  writeFile("looks/warm.tbl", sampleData("warm.tbl"));
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  for (const char* key : {"t", "u", "m", "n", "o"}) {
+    for (const char* name : {"looks/warm", "/etc/passwd", "..\\x"}) {
+      const nlohmann::json settings = {{key, name}};
+      for (const auto& call :
+           {std::function<void()>([&] { renderPreview(*studio, renderRequest(settings, {})); }),
+            std::function<void()>([&] {
+              applySettings(*studio, {{"settings", settings}, {"output", "o"}});
+            }),
+            std::function<void()>([&] {
+              saveProcedure(*studio, {{"name", "X"}, {"settings", settings}});
+            })}) {
+        try {
+          call();
+          ADD_FAILURE() << key << name;
+        } catch (const StudioRefusal& refusal) {
+          EXPECT_EQ(refusal.status, 422);
+          EXPECT_NE(refusal.message.find("-" + std::string(key) + name + " names a folder"),
+                    std::string::npos);
+        }
+      }
+    }
+  }
+  EXPECT_FALSE(fileExists("o.q0"));
+  EXPECT_EQ(readFile("KUV.PRC"), sampleData("KUV.PRC"));
 }
 
 TEST_F(StudioEngineTest, MessagesSitBesideTheControlThatCausedThem) {

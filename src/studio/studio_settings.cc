@@ -318,6 +318,16 @@ std::optional<char> selectorClash(const StudioSettings& settings) {
   return std::nullopt;
 }
 
+std::optional<std::string> supportNameWithFolder(const StudioSettings& settings) {
+  for (const FileOption& option : kFileOptions) {
+    const std::string& name = settings.*option.text;
+    if (name.find_first_of("/\\") != std::string::npos) {
+      return std::string{'-', option.letter} + name;
+    }
+  }
+  return std::nullopt;
+}
+
 std::string commandLineOf(const std::vector<std::string>& words) {
   std::string line = "kuv";
   for (const std::string& word : words) {
