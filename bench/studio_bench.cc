@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -105,9 +106,7 @@ void benchLargePicture(int runs) {
               medianRender(*studio, {{"f", true}}, band, runs));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc < 2) {
     std::fputs("usage: studio_bench SAMPLES [RUNS]\n", stderr);
     return 1;
@@ -129,4 +128,17 @@ int main(int argc, char** argv) {
   std::filesystem::current_path("/");
   std::filesystem::remove_all(work);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "studio_bench: %s\n", error.what());
+  } catch (...) {
+    std::fputs("studio_bench: a run ended early (is SAMPLES the samples folder?)\n", stderr);
+  }
+  return 1;
 }

@@ -52,8 +52,18 @@ void requireKeys(const nlohmann::json& request, std::initializer_list<const char
   }
 }
 
+// The settings of a request. The studio reads nothing outside the picture's folder and the
+// search's places, so a support file is named without a folder.
 StudioSettings settingsOf(const nlohmann::json& request) {
-  return request.contains("settings") ? decodeSettings(request["settings"]) : StudioSettings{};
+  StudioSettings settings =
+      request.contains("settings") ? decodeSettings(request["settings"]) : StudioSettings{};
+  if (const std::optional<std::string> word = supportNameWithFolder(settings)) {
+    refuse(422,
+           "the studio takes support files from the current folder, PATH, KUVPATH and "
+           "KUV.GTH only: " +
+               *word + " names a folder");
+  }
+  return settings;
 }
 
 nlohmann::json pictureJson(const StudioPicture& picture) {
@@ -155,7 +165,7 @@ std::string outputWordOf(const nlohmann::json& request) {
   if (!request.contains("output") || !request["output"].is_string()) {
     refuse(400, "output must be a string");
   }
-  const std::string output = request["output"];
+  std::string output = request["output"];
   if (output.empty() || output[0] == '-' || output.find('/') != std::string::npos ||
       output.find('\0') != std::string::npos) {
     refuse(422, "the output is a name in the current folder, not beginning with -");

@@ -41,6 +41,9 @@ std::unique_ptr<Studio> openStudio(const StudioStart& start);
 nlohmann::json describeStudio(const Studio& studio);
 
 struct Rendered {
+  Rendered()
+      : meta(nlohmann::json::object()) {
+  }  // not implicit: clang-tidy takes json's default for throwing
   nlohmann::json meta;
   std::string after;   // RGB bytes of meta.image
   std::string before;  // the same view before, when asked for

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "cli_support.h"
@@ -81,7 +82,7 @@ TEST_F(StudioEngineTest, PreviewIsWhatKuvWrites) {
       {{"procedure", "POSTER"}},
   };
   const std::unique_ptr<Studio> studio = openStudio({"chart"});
-  const std::size_t lineSize = 640 * 3;
+  const std::size_t lineSize = std::size_t{640} * 3;
   for (const nlohmann::json& settings : cases) {
     SCOPED_TRACE(settings.dump());
     const Rendered whole =
@@ -141,6 +142,75 @@ TEST_F(StudioEngineTest, RefusalIsKuvsMessageBesideItsControl) {
     EXPECT_NE(run.output.find(text + "\r\n"), std::string::npos) << run.output;
     EXPECT_FALSE(fileExists("out.q0"));
   }
+}
+
+TEST_F(StudioEngineTest, SupportFilesAreReadFromTheSearchOnly) {
+  makeFolder("looks");
+  writeFile("looks/warm.tbl", sampleData("warm.tbl"));
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  for (const char* key : {"t", "u", "m", "n", "o"}) {
+    for (const char* name : {"looks/warm", "/etc/passwd", "..\\x"}) {
+      const nlohmann::json settings = {{key, name}};
+      for (const auto& call :
+           {std::function<void()>([&] { renderPreview(*studio, renderRequest(settings, {})); }),
+            std::function<void()>([&] {
+              applySettings(*studio, {{"settings", settings}, {"output", "o"}});
+            }),
+            std::function<void()>([&] {
+              saveProcedure(*studio, {{"name", "X"}, {"settings", settings}});
+            })}) {
+        try {
+          call();
+          ADD_FAILURE() << key << name;
+        } catch (const StudioRefusal& refusal) {
+          EXPECT_EQ(refusal.status, 422);
+          EXPECT_NE(refusal.message.find("-" + std::string(key) + name + " names a folder"),
+                    std::string::npos);
+        }
+      }
+    }
+  }
+  EXPECT_FALSE(fileExists("o.q0"));
+  EXPECT_EQ(readFile("KUV.PRC"), sampleData("KUV.PRC"));
+}
+
+TEST_F(StudioEngineTest, MessagesSitBesideTheControlThatCausedThem) {
+  writeFile("big.opr", "KUV_OPERATOR\r\n0 0 0\r\n0 200 0\r\n0 0 0\r\n0\r\n");
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  const Rendered rendered = renderPreview(
+      *studio, renderRequest({{"procedure", "SEPIA"}, {"o", "big"}, {"t", "warm"}}, {}));
+  const nlohmann::json expected = {
+      {{"text", "SEPIA: -msepia"}, {"kind", "info"}, {"group", "procedure"}},
+      {{"text", "using RGB transform matrix: sepia.mtx"}, {"kind", "info"}, {"group", "procedure"}},
+      {{"text", "using mask operator: big.opr"}, {"kind", "info"}, {"group", "o"}},
+      {{"text", " warning: maybe overflow: big.opr"}, {"kind", "warning"}, {"group", "o"}},
+      {{"text", "using RGB transform table : warm.tbl"}, {"kind", "info"}, {"group", "t"}},
+  };
+  EXPECT_EQ(rendered.meta["messages"], expected);
+  EXPECT_EQ(rendered.meta["commandLine"], "kuv -pSEPIA -twarm -obig chart out");
+}
+
+// Each file and library section listed is found by kuv under its name, and its "using" line
+// shows what the listing says.
+TEST_F(StudioEngineTest, TheListedSupportFilesAreTheOnesKuvFinds) {
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  const nlohmann::json support = describeStudio(*studio)["support"];
+  const std::pair<const char*, const char*> kinds[] = {
+      {"tables", "t"}, {"matrices", "m"}, {"operators", "o"}};
+  std::vector<std::string> names;
+  for (const auto& [list, option] : kinds) {
+    for (const nlohmann::json& entry : support[list]) {
+      names.push_back(entry["name"]);
+      const Rendered rendered =
+          renderPreview(*studio, renderRequest({{option, entry["name"]}}, {}));
+      ASSERT_TRUE(rendered.meta["refused"].is_null()) << entry.dump();
+      const std::string text = rendered.meta["messages"].back()["text"];
+      EXPECT_TRUE(text.ends_with(": " + entry["shows"].get<std::string>())) << text;
+    }
+  }
+  EXPECT_EQ(names,
+            std::vector<std::string>({"COOL", "pastel", "poster", "warm", "MIRROR", "luma", "sepia",
+                                      "swap", "vivid", "EMBOSS", "blur", "laplace", "sharpen"}));
 }
 
 Rendered renderWhole(const Studio& studio, const nlohmann::json& settings) {

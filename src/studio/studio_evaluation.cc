@@ -137,7 +137,6 @@ Evaluation evaluateSettings(const StudioSettings& settings, const std::string& i
                             const std::string& outputWord) {
   Evaluation evaluation;
   evaluation.words = wordsOf(settings);
-  evaluation.messages = nlohmann::json::array();
   if (std::optional<char> letter = selectorClash(settings)) {
     refuse(evaluation, errorLine(std::string("Misuse of option -") + *letter), "rgb");
     return evaluation;

@@ -79,9 +79,9 @@ void decodeChannels(const nlohmann::json& object, char letter, ChannelTexts& tex
       ++slot;
     }
     if (slot == kChannelSlots || (letter == 'g' && slot == kHueSlot)) {
-      refuse("settings: unknown key " + key + "." + name);
+      refuse("settings: unknown key " + key + "." += name);
     }
-    texts[slot] = textOf(value, key + "." + name);
+    texts[slot] = textOf(value, key + "." += name);
   }
 }
 
@@ -262,8 +262,8 @@ std::vector<StudioWord> wordsOf(const StudioSettings& settings) {
     for (const ChannelOption& option : kChannelOptions) {
       const std::string& text = (settings.*option.texts)[slot];
       if (!text.empty()) {
-        words.push_back(
-            {std::string{'-', option.letter} + selector + text, std::string(kSlotNames[slot])});
+        words.push_back({std::string{'-', option.letter}.append(selector).append(text),
+                         std::string(kSlotNames[slot])});
       }
     }
   }
@@ -313,6 +313,16 @@ std::optional<char> selectorClash(const StudioSettings& settings) {
     const std::string& text = (settings.*option.texts)[0];
     if (!text.empty() && channelOf(text[0]) != kRgbAtOnce) {
       return option.letter;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> supportNameWithFolder(const StudioSettings& settings) {
+  for (const FileOption& option : kFileOptions) {
+    const std::string& name = settings.*option.text;
+    if (name.find_first_of("/\\") != std::string::npos) {
+      return std::string{'-', option.letter} + name;
     }
   }
   return std::nullopt;

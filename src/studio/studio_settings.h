@@ -67,6 +67,10 @@ std::optional<StudioSettings> settingsOfWords(const std::vector<std::string>& wo
 // letter, so "-a" + "r2" is R's slope): the option letter, for the refusal; empty when fine.
 std::optional<char> selectorClash(const StudioSettings& settings);
 
+// The first support-file value (-t, -u, -m, -n, -o) that names a folder ("/" or "\" in it), so
+// that kuv would read it outside the current folder and the search's places; empty when none.
+std::optional<std::string> supportNameWithFolder(const StudioSettings& settings);
+
 // `words` as one line for a POSIX shell: "kuv", each word, quoted where the shell would
 // otherwise change it.
 std::string commandLineOf(const std::vector<std::string>& words);
