@@ -223,16 +223,23 @@ def measure_moves(page):
 
 
 def check_refusal(page):
-    """-o with -z is refused: shown as kuv's message beside the group, nothing drawn for it."""
-    page.reset()
-    page.choose_file("z", "o", "laplace")
-    page.type_value("z", "z", "3")
-    page.wait_settled()
-    wait_for("a refusal to be shown", lambda: page.element("status").get_attribute("data-state") == "refused")
-    beside = page.browser.find_elements(By.CSS_SELECTOR, '.messages[data-group="z"] li')
-    if not beside or not beside[0].text.strip():
-        raise Failure("the refusal is not shown beside the neighbourhood controls")
-    print("refused as kuv refuses:", beside[0].text)
+    """What kuv refuses is shown as kuv's message beside the group that caused it, nothing drawn
+    for it: a value out of range, a rank out of range, -o with -z."""
+    cases = [
+        ("v", lambda: page.type_value("v", "g-v", "0")),
+        ("z", lambda: page.type_value("z", "z", "12")),
+        ("z", lambda: (page.choose_file("z", "o", "laplace"), page.type_value("z", "z", "3"))),
+    ]
+    for group, act in cases:
+        page.reset()
+        act()
+        page.wait_settled()
+        wait_for("a refusal to be shown",
+                 lambda: page.element("status").get_attribute("data-state") == "refused")
+        beside = page.browser.find_elements(By.CSS_SELECTOR, '.messages[data-group="%s"] li' % group)
+        if not beside or " error: " not in beside[0].text:
+            raise Failure("no kuv message beside group %s for %s" % (group, page.command_line()))
+        print("refused as kuv refuses:", page.command_line(), "->", beside[0].text)
     page.shoot("refused")
     page.reset()
 

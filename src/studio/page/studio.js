@@ -213,7 +213,7 @@
     body.append(checkControl('f', '-f', 'pre-smoothing'));
     const rank = { name: 'rank', min: 1, max: 9, step: 1, unset: '' };
     const row = numberControl('z', '-z', rank, () => (settings.z ? String(settings.z) : ''),
-      (text) => { settings.z = /^[1-9]$/.test(text) ? Number(text) : text === '' ? 0 : text; },
+      (text) => { settings.z = /^-?\d{1,6}$/.test(text) ? Number(text) : text === '' ? 0 : text; },
       'rank of the neighbour taken, 1 largest, 5 median, 9 smallest');
     row.querySelector('input[type=text]').placeholder = 'none';
     body.append(row);
@@ -387,7 +387,7 @@
   async function render() {
     const snapshot = JSON.stringify(settings);
     if (zInvalid()) {
-      showRefusal({ text: '-z takes a rank from 1 to 9', group: 'z' });
+      showRefusal({ text: '-z takes a whole number, a rank from 1 to 9', group: 'z' });
       changedAt = 0;
       return;
     }
