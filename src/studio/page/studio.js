@@ -32,7 +32,7 @@
     { id: 'm', title: 'Colour matrices', options: '-m -n', files: [
       { key: 'm', label: 'RGB matrix', list: 'matrices' },
       { key: 'n', label: 'HSV matrix', list: 'matrices' }] },
-    { id: 'z', title: 'Neighbourhood of V', options: '-f -z -o -w', neighbourhood: true,
+    { id: 'z', title: 'Neighbourhood', options: '-f -z -o -w', neighbourhood: true,
       extraGroups: ['f', 'o', 'w'] },
     { id: 'h', title: 'Hue', options: '-ch -ah -bh -qh', channel: 'h' },
     { id: 's', title: 'Saturation', options: '-as -bs -gs -qs', channel: 's' },
