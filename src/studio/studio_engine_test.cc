@@ -303,6 +303,33 @@ TEST_F(StudioEngineTest, ApplyIsKuvRunInProcess) {
   }
 }
 
+TEST_F(StudioEngineTest, ThePicturesListedAreThoseOfItsFolder) {
+  const std::unique_ptr<Studio> none = openStudio({""});
+  const nlohmann::json state = describeStudio(*none);
+  EXPECT_TRUE(state["picture"].is_null());
+  EXPECT_EQ(state["pictures"], nlohmann::json({"chart.q0"}));
+  EXPECT_EQ(state["procedureFile"], "KUV.PRC");
+  EXPECT_EQ(state["output"], "out");
+  try {
+    renderPreview(*none, renderRequest(nlohmann::json::object(), {}));
+    ADD_FAILURE() << "rendered without a picture";
+  } catch (const StudioRefusal& refusal) {
+    EXPECT_EQ(refusal.status, 409);
+  }
+  EXPECT_EQ(openPicture(*none, {{"name", "chart.q0"}})["picture"]["name"], "chart.q0");
+
+  makeFolder("photos");
+  writeFile("photos/PHOTO.Q0", sampleData("chart.q0"));
+  writeFile("photos/PHOTO.IPR", sampleData("chart.ipr"));
+  writeFile("photos/other.png", "");
+  const std::unique_ptr<Studio> studio = openStudio({"photos/photo"});
+  EXPECT_EQ(describeStudio(*studio)["pictures"], nlohmann::json({"PHOTO.Q0", "other.png"}));
+  EXPECT_EQ(describeStudio(*studio)["picture"]["sizeFrom"], "photos/PHOTO.IPR");
+  EXPECT_EQ(renderWhole(*studio, nlohmann::json::object()).meta["commandLine"],
+            "kuv photos/photo out");
+  EXPECT_EQ(openPicture(*studio, {{"name", "PHOTO.Q0"}})["picture"]["name"], "photos/PHOTO.Q0");
+}
+
 TEST_F(StudioEngineTest, OnlyPicturesOfTheListingOpen) {
   makeFolder("folder.q0");
   writeImage("small", 3, 2, std::string(18, '\x40'));
