@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/file_search.h"
+#include "files/file_names.h"
 #include "files/text_reader.h"
 #include "fuzz_support.h"
 #include "studio/procedure_edit.h"

@@ -183,7 +183,7 @@ void convertPngToQ0(const std::string& completedName, const std::string& q0Name,
 
 DecodedPng decodePng(const std::string& completedName) {
   DecodedPng decoded;
-  decoded.name = findInputFile(completedName, ".png", kHostDialect);
+  decoded.name = findInputFile(completedName, ".png", kHostRules);
   FileHandle input = openInputFile(decoded.name);
   PngHandle png(PngHandle::Mode::kRead, input.get());
   const PngStart start = startPngRows(png, decoded.name);

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "driver/procedure_file.h"
-#include "files/dialect.h"
-#include "files/file_search.h"
+#include "files/file_names.h"
+#include "files/path_rules.h"
 #include "files/text_reader.h"
 #include "studio/studio_refusal.h"
 
@@ -80,7 +80,7 @@ void checkName(std::string_view name) {
 
 bool callsItself(std::string_view word, std::string_view name) {
   return word.size() >= 2 && word[0] == '-' && (word[1] == 'p' || word[1] == 'P') &&
-         equalIgnoringCase(word.substr(2, limitsOf(kHostDialect).optionValue), name);
+         equalIgnoringCase(word.substr(2, kHostRules.lengths.optionValue), name);
 }
 
 std::vector<std::string> wordsOfText(std::string_view text) {

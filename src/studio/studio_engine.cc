@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "driver/run_driver.h"
-#include "files/dialect.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
 #include "files/header_files.h"
+#include "files/path_rules.h"
 #include "host/file_identity.h"
 #include "host/file_replacement.h"
 #include "host/folder_entries.h"
@@ -149,7 +149,7 @@ ViewRender renderRows(const StudioPicture& picture, const LinePlan& plan, const 
 }
 
 bool hasPictureExtension(const std::string& name) {
-  const std::string extension = splitFileName(name, kHostDialect).extension;
+  const std::string extension = splitFileName(name, kHostRules).extension;
   return equalIgnoringCase(extension, ".q0") || equalIgnoringCase(extension, ".png");
 }
 
@@ -224,7 +224,7 @@ std::unique_ptr<Studio> openStudio(const StudioStart& start) {
   auto studio = std::make_unique<Studio>();
   if (!start.picture.empty()) {
     studio->picture = readPicture(start.picture);
-    studio->folder = splitFileName(studio->picture->name, kHostDialect).directory;
+    studio->folder = splitFileName(studio->picture->name, kHostRules).directory;
   }
   studio->support = listSupportFiles();
   return studio;
@@ -320,11 +320,11 @@ nlohmann::json applySettings(Studio& studio, const nlohmann::json& request) {
   studio.output = output;
   nlohmann::json written = nlohmann::json::array();
   if (code == 0) {
-    const std::string image = buildFileName(output, ".q0", false, kHostDialect);
+    const std::string image = buildFileName(output, ".q0", false, kHostRules);
     written.push_back(image);
-    const ImageHeaders headers = findImageHeaders(picture.name, kHostDialect);
+    const ImageHeaders headers = findImageHeaders(picture.name, kHostRules);
     for (const auto& [kind, found] : {std::pair{".fal", headers.fal}, {".ipr", headers.ipr}}) {
-      const std::string header = headerNameOf(image, kind, kHostDialect);
+      const std::string header = headerNameOf(image, kind, kHostRules);
       if (!found.empty() && isFoundFile(header)) {
         written.push_back(header);
       }

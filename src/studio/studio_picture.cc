@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <utility>
 
-#include "files/dialect.h"
 #include "files/dos_lookup.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
+#include "files/path_rules.h"
 #include "host/file_identity.h"
 #include "run_end.h"
 #ifdef KUV_STUDIO_PNG
@@ -36,7 +36,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 bool isPngName(const std::string& word) {
-  const std::string extension = splitFileName(word, kHostDialect).extension;
+  const std::string extension = splitFileName(word, kHostRules).extension;
   return equalIgnoringCase(extension, ".png");
 }
 
@@ -44,15 +44,15 @@ StudioPicture readQ0Picture(const std::string& word) {
   StudioPicture picture;
   picture.word = word;
   picture.kind = "q0";
-  const std::string completed = buildFileName(word, ".q0", false, kHostDialect);
-  picture.name = findInputFile(completed, ".q0", kHostDialect);
+  const std::string completed = buildFileName(word, ".q0", false, kHostRules);
+  picture.name = findInputFile(completed, ".q0", kHostRules);
   FileHandle file = openForReading(picture.name);
   if (!file) {
     endRun(ExitCode::kFile, errorLine("Can't open " + picture.name));
   }
-  const ImageHeaders headers = findImageHeaders(picture.name, kHostDialect);
+  const ImageHeaders headers = findImageHeaders(picture.name, kHostRules);
   CapturedConsole console;
-  picture.geometry = resolveImageGeometry(headers, console.file(), kHostDialect);
+  picture.geometry = resolveImageGeometry(headers, console.file(), kHostRules);
   picture.notes = linesOf(console.text());
   // The later header wins, as resolveImageGeometry reads them.
   picture.sizeFrom = !headers.ipr.empty() ? headers.ipr : headers.fal;
@@ -70,7 +70,7 @@ StudioPicture readQ0Picture(const std::string& word) {
 StudioPicture readPngPicture(const std::string& word) {
   DecodedPng decoded = decodePng(word);
   StudioPicture picture;
-  picture.word = buildFileName(word, ".q0", true, kHostDialect);
+  picture.word = buildFileName(word, ".q0", true, kHostRules);
   picture.name = decoded.name;
   picture.kind = "png";
   picture.geometry = {static_cast<std::int16_t>(decoded.width),

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "driver/procedure_file.h"
-#include "files/dialect.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
 #include "files/matrix_files.h"
+#include "files/path_rules.h"
 #include "files/table_files.h"
 #include "files/text_reader.h"
 #include "host/folder_entries.h"
@@ -36,9 +36,9 @@ constexpr std::array<SupportKind, 3> kKinds = {{{"tables", kTableExtension, "KUV
 // The folders of the search, in its order: the current one ("") first, then PATH, then KUVPATH.
 std::vector<std::string> searchFolders() {
   std::vector<std::string> folders =
-      candidatePaths("", environmentValue("PATH", kHostDialect), kHostDialect);
+      candidatePaths("", environmentValue("PATH", kHostRules), kHostRules);
   for (const std::string& folder :
-       candidatePaths("", environmentValue("KUVPATH", kHostDialect), kHostDialect)) {
+       candidatePaths("", environmentValue("KUVPATH", kHostRules), kHostRules)) {
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
       folders.push_back(folder);
     }
@@ -48,7 +48,7 @@ std::vector<std::string> searchFolders() {
 
 // What follows the option letter for a file or section called `entry`.
 std::string optionNameOf(const std::string& entry, std::string_view extension) {
-  const FileNameParts parts = splitFileName(entry, kHostDialect);
+  const FileNameParts parts = splitFileName(entry, kHostRules);
   if (equalIgnoringCase(parts.extension, extension)) {
     return entry.substr(0, entry.size() - parts.extension.size());
   }
@@ -58,13 +58,13 @@ std::string optionNameOf(const std::string& entry, std::string_view extension) {
 // The header lines of the library's sections of each kind: a line followed by its keyword.
 std::array<std::vector<std::string>, 3> librarySections() {
   std::array<std::vector<std::string>, 3> sections;
-  const std::string library = findSupportFile("KUV.GTH", "", kHostDialect);
+  const std::string library = findSupportFile("KUV.GTH", "", kHostRules);
   if (library.empty()) {
     return sections;
   }
-  TextReader reader = TextReader::open(library, kHostDialect);
+  TextReader reader = TextReader::open(library, kHostRules);
   std::string previous;
-  while (std::optional<std::string> line = reader.readLine(limitsOf(kHostDialect).heldName)) {
+  while (std::optional<std::string> line = reader.readLine(kHostRules.lengths.heldName)) {
     for (std::size_t kind = 0; kind < kKinds.size(); ++kind) {
       if (*line == kKinds[kind].keyword && !previous.empty()) {
         sections[kind].push_back(previous);
@@ -76,8 +76,8 @@ std::array<std::vector<std::string>, 3> librarySections() {
 }
 
 nlohmann::json entryOf(const std::string& name, std::string_view extension) {
-  const std::string completed = buildFileName(name, extension, false, kHostDialect);
-  std::string shows = findSupportFile(completed, extension, kHostDialect);
+  const std::string completed = buildFileName(name, extension, false, kHostRules);
+  std::string shows = findSupportFile(completed, extension, kHostRules);
   if (shows.empty()) {
     shows = completed;  // a library section shows the name as given
   }
@@ -114,7 +114,7 @@ nlohmann::json listSupportFiles() {
 }
 
 std::string procedureFilePath() {
-  return findSupportFile("KUV.PRC", "", kHostDialect);
+  return findSupportFile("KUV.PRC", "", kHostRules);
 }
 
 nlohmann::json listProcedures(const std::string& path) {
@@ -123,7 +123,7 @@ nlohmann::json listProcedures(const std::string& path) {
     std::string text;
   };
   std::vector<Defined> defined;
-  TextReader reader = TextReader::open(path, kHostDialect);
+  TextReader reader = TextReader::open(path, kHostRules);
   if (!reader.isOpen()) {
     return nlohmann::json::array();
   }
