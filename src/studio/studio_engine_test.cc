@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <set>
 
@@ -243,6 +244,18 @@ TEST_F(StudioEngineTest, ASavedProcedureGivesTheSamePixels) {
   EXPECT_EQ(listed[0]["words"], "-a1.2 -twarm -as1.1");
   EXPECT_EQ(decodeSettings(listed[0]["settings"]),
             decodeSettings({{"a", {{"rgb", "1.2"}, {"s", "1.1"}}}, {"t", "warm"}}));
+}
+
+TEST_F(StudioEngineTest, ASaveWithoutAProcedureFileMakesOneHere) {
+  std::remove("KUV.PRC");
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  EXPECT_TRUE(describeStudio(*studio)["procedureFile"].is_null());
+  const nlohmann::json saved =
+      saveProcedure(*studio, {{"name", "LOOK"}, {"settings", {{"z", 9}, {"t", "warm"}}}});
+  EXPECT_EQ(saved, nlohmann::json(
+                       {{"file", "KUV.PRC"}, {"replaced", false}, {"line", "LOOK -z9 -twarm"}}));
+  EXPECT_EQ(readFile("KUV.PRC"), "LOOK -z9 -twarm\r\n");
+  EXPECT_EQ(describeStudio(*studio)["procedures"][0]["name"], "LOOK");
 }
 
 TEST_F(StudioEngineTest, ARefusedOrFailedSaveKeepsTheOldFile) {
