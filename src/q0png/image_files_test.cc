@@ -2,8 +2,6 @@
 #include "q0png/image_files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -16,19 +14,18 @@ namespace kuv {
 namespace {
 
 bool isLink(const std::string& name) {
-  struct stat info {};
-  return lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  std::error_code error;
+  return std::filesystem::is_symlink(std::filesystem::symlink_status(name, error));
 }
 
 bool isCharacterDevice(const char* name) {
-  struct stat info {};
-  return stat(name, &info) == 0 && S_ISCHR(info.st_mode);
+  std::error_code error;
+  return std::filesystem::is_character_file(name, error);
 }
 
-mode_t modeOf(const std::string& name) {
-  struct stat info {};
-  stat(name.c_str(), &info);
-  return info.st_mode & 07777;
+unsigned modeOf(const std::string& name) {
+  std::error_code error;
+  return static_cast<unsigned>(std::filesystem::status(name, error).permissions()) & 07777U;
 }
 
 TEST(OutputFileTest, TheNameChangesOnlyOnCommit) {
@@ -52,7 +49,7 @@ TEST(OutputFileTest, TheNameChangesOnlyOnCommit) {
         writeFile(c.target, c.oldTarget);
       }
       if (c.link != nullptr) {
-        ASSERT_EQ(symlink(c.link, "out.png"), 0);
+        ASSERT_TRUE(makeSymlink(c.link, "out.png"));
       }
       const std::set<std::string> before = entriesBelowHere();
       {
@@ -79,7 +76,7 @@ TEST(OutputFileTest, TheNameChangesOnlyOnCommit) {
 
 TEST(OutputFileTest, ADeviceIsWrittenWhereItIs) {
   ScratchFolder folder;
-  ASSERT_EQ(symlink("/dev/null", "null.png"), 0);
+  ASSERT_TRUE(makeSymlink("/dev/null", "null.png"));
   {
     OutputFile output("null.png");
     output.write("new", 3);
@@ -94,10 +91,10 @@ TEST(OutputFileTest, ADeviceIsWrittenWhereItIs) {
 TEST(OutputFileTest, WhatCantBeWrittenIsRefusedAtOnce) {
   ScratchFolder folder;
   std::filesystem::create_directory("dir.png");
-  ASSERT_EQ(symlink("dir.png", "link.png"), 0);
-  ASSERT_EQ(symlink("link.png", "loop.png"), 0);
-  ASSERT_EQ(unlink("link.png"), 0);
-  ASSERT_EQ(symlink("loop.png", "link.png"), 0);
+  ASSERT_TRUE(makeSymlink("dir.png", "link.png"));
+  ASSERT_TRUE(makeSymlink("link.png", "loop.png"));
+  ASSERT_TRUE(std::filesystem::remove("link.png"));
+  ASSERT_TRUE(makeSymlink("loop.png", "link.png"));
   for (const char* name : {"dir.png", "none/out.png", "link.png"}) {
     const RunEnd end = runEndOf([&] { OutputFile output(name); });
     EXPECT_EQ(end.code, ExitCode::kFile) << name;
@@ -109,14 +106,13 @@ TEST(OutputFileTest, WhatCantBeWrittenIsRefusedAtOnce) {
 TEST(OutputFileTest, AReplacedFileKeepsItsPermissions) {
   ScratchFolder folder;
   writeFile("old.png", "old");
-  ASSERT_EQ(chmod("old.png", 0640), 0);
+  std::filesystem::permissions("old.png", static_cast<std::filesystem::perms>(0640));
   for (const char* name : {"old.png", "new.png"}) {
     OutputFile output(name);
     output.close();
     output.commit();
   }
-  const mode_t mask = umask(0);
-  umask(mask);
+  const unsigned mask = fileCreationMask();
   EXPECT_EQ(modeOf("old.png"), 0640u);
   EXPECT_EQ(modeOf("new.png"), 0666u & ~mask);
 }

@@ -15,8 +15,8 @@
 #include "host/file_identity.h"
 #include "host/file_replacement.h"
 #include "host/folder_entries.h"
+#include "host/memory_streams.h"
 #include "run_end.h"
-#include "studio/memory_streams.h"
 #include "studio/procedure_edit.h"
 #include "studio/studio_evaluation.h"
 #include "studio/studio_preview.h"
@@ -315,7 +315,7 @@ nlohmann::json applySettings(Studio& studio, const nlohmann::json& request) {
   std::vector<std::string> words = wordTexts(wordsOf(settings));
   words.push_back(picture.word);
   words.push_back(output);
-  CapturedConsole console;
+  CapturedOutput console;
   const int code = runKuv(words, console.file(), HelpEncoding::kUtf8);
   studio.output = output;
   nlohmann::json written = nlohmann::json::array();

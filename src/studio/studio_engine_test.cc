@@ -274,6 +274,7 @@ TEST_F(StudioEngineTest, ARefusedOrFailedSaveKeepsTheOldFile) {
   {
     // The disk fills while the new file is written.
     const FileSizeLimit limit(before.size() / 2);
+    ASSERT_TRUE(limit.held());
     try {
       saveProcedure(*studio, {{"name", "LOOK"}, {"settings", {{"f", true}}}});
       ADD_FAILURE() << "saved past the limit";

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "driver/run_driver.h"
-#include "studio/memory_streams.h"
+#include "host/memory_streams.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_picture.h"
 #include "studio/studio_refusal.h"
@@ -18,7 +18,7 @@ namespace {
 LinePlan planOf(const std::vector<std::string>& words) {
   std::vector<std::string> all = words;
   all.insert(all.end(), {"in", "out"});
-  CapturedConsole console;
+  CapturedOutput console;
   return loadLinePlan(readRunWords(all, console.file()), console.file());
 }
 

@@ -1,7 +1,7 @@
 // Child processes through CreateProcess and anonymous pipes.
 #include <windows.h>
 
-#include "child_process.h"
+#include "host/child_process.h"
 
 namespace kuv {
 namespace {
