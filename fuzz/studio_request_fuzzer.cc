@@ -1,13 +1,15 @@
 // The studio's request decoding: render, save and apply bodies as JSON. Nothing but a
 // StudioRefusal may come out of the decoding, a decoded settings object gives the same
-// settings back through kuv's words, and a procedure line made of them reads back as them.
+// settings back through kuv's words, and a procedure line made of them reads back as them,
+// also after it is put into the procedure file of the body's "file" text (a key of the
+// fuzzer's own), whose text after its Ctrl-Z stays as it was.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "files/file_names.h"
-#include "files/file_search.h"
+#include "files/text_reader.h"
 #include "fuzz_support.h"
 #include "studio/procedure_edit.h"
 #include "studio/studio_preview.h"
@@ -33,7 +35,8 @@ std::vector<std::string> readOrder(const std::string& text) {
   return words;
 }
 
-void checkProcedureLine(const nlohmann::json& name, const std::vector<std::string>& words) {
+void checkProcedureLine(const nlohmann::json& name, const std::vector<std::string>& words,
+                        const std::string& file) {
   if (!name.is_string()) {
     return;
   }
@@ -44,8 +47,12 @@ void checkProcedureLine(const nlohmann::json& name, const std::vector<std::strin
     expectRefusal(refusal);
     return;
   }
-  const std::string text = studio::procedureTextIn(
-      studio::withProcedureLine("", name.get<std::string>(), line).bytes, name.get<std::string>());
+  const std::string edited = studio::withProcedureLine(file, name.get<std::string>(), line).bytes;
+  const std::size_t end = file.find(kEndOfFileMark);
+  if (end != std::string::npos && !edited.ends_with(file.substr(end))) {
+    finding("the edit changed what follows the Ctrl-Z");
+  }
+  const std::string text = studio::procedureTextIn(edited, name.get<std::string>());
   // A call of the name itself is left out: it stands for the old text, here empty.
   std::vector<std::string> called;
   for (const std::string& word : words) {
@@ -76,7 +83,8 @@ void checkSettings(const nlohmann::json& request) {
     finding("settings do not come back from their words");
   }
   if (request.contains("name")) {
-    checkProcedureLine(request["name"], words);
+    const nlohmann::json file = request.value("file", nlohmann::json(""));
+    checkProcedureLine(request["name"], words, file.is_string() ? file.get<std::string>() : "");
   }
 }
 

@@ -6,7 +6,6 @@
 
 #include "driver/procedure_file.h"
 #include "files/file_names.h"
-#include "files/file_search.h"
 #include "files/path_rules.h"
 #include "files/text_reader.h"
 #include "studio/studio_refusal.h"

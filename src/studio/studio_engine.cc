@@ -15,8 +15,8 @@
 #include "host/file_identity.h"
 #include "host/file_replacement.h"
 #include "host/folder_entries.h"
+#include "host/memory_streams.h"
 #include "run_end.h"
-#include "studio/memory_streams.h"
 #include "studio/procedure_edit.h"
 #include "studio/studio_evaluation.h"
 #include "studio/studio_preview.h"
@@ -94,6 +94,8 @@ FitPixels fitPixels(const Studio& studio, const StudioPicture& picture, const Pr
   const ReducedSize size = reducedSize(picture.geometry, factor);
   const ImageGeometry geometry{static_cast<std::int16_t>(size.width),
                                static_cast<std::int16_t>(size.height)};
+  // Kept for every factor asked: the copy for factor f holds 1/f^2 of the picture, so all of
+  // them together stay below two thirds of it.
   std::lock_guard<std::mutex> hold(studio.reducedLock);
   auto& copy = studio.reduced[factor];
   if (!copy) {
@@ -101,6 +103,49 @@ FitPixels fitPixels(const Studio& studio, const StudioPicture& picture, const Pr
         reducePixels(picture.pixels, picture.geometry, factor));
   }
   return {copy, geometry, true};
+}
+
+// The pixels of a view, before and after, and meta.image.
+struct ViewRender {
+  std::string after;
+  std::span<const std::uint8_t> before;
+  nlohmann::json image;
+  std::shared_ptr<const std::vector<std::uint8_t>> held;  // what `before` lies in
+};
+
+ViewRender renderFit(const Studio& studio, const StudioPicture& picture, const LinePlan& plan,
+                     const PreviewView& view) {
+  const FitPixels fit = fitPixels(studio, picture, view);
+  return {runPlan(plan, *fit.pixels, fit.geometry),
+          *fit.pixels,
+          {{"width", fit.geometry.width},
+           {"height", fit.geometry.height},
+           {"top", 0},
+           {"reduced", fit.reduced},
+           {"sourceWidth", picture.geometry.width},
+           {"sourceHeight", picture.geometry.height}},
+          fit.pixels};
+}
+
+ViewRender renderRows(const StudioPicture& picture, const LinePlan& plan, const PreviewView& view) {
+  const ImageGeometry geometry = picture.geometry;
+  const auto [first, last] = view.rows.value_or(std::pair{0, int{geometry.height}});
+  if (last > geometry.height) {
+    refuse(400, "view: rows lie beyond the picture's " + std::to_string(geometry.height) + " rows");
+  }
+  RowsRun run = runPlanOnRows(plan, picture.pixels, geometry, first, last);
+  const std::size_t lineSize = std::size_t(geometry.width) * 3;
+  return {std::move(run.bytes),
+          std::span(picture.pixels)
+              .subspan(std::size_t(first) * lineSize, std::size_t(last - first) * lineSize),
+          {{"width", geometry.width},
+           {"height", last - first},
+           {"top", first},
+           {"reduced", false},
+           {"sourceWidth", geometry.width},
+           {"sourceHeight", geometry.height},
+           {"rowsComputed", {run.computed.first, run.computed.second}}},
+          nullptr};
 }
 
 bool hasPictureExtension(const std::string& name) {
@@ -112,7 +157,7 @@ bool hasPictureExtension(const std::string& name) {
 std::vector<std::string> pictureNames(const std::string& folder) {
   std::vector<std::string> names;
   for (const std::string& entry : folderEntries(folder.empty() ? "." : folder)) {
-    if (hasPictureExtension(entry) && isFoundFile(folder + entry) && !isFolder(folder + entry)) {
+    if (hasPictureExtension(entry) && isFoundFile(folder + entry)) {
       names.push_back(entry);
     }
   }
@@ -218,43 +263,15 @@ Rendered renderPreview(const Studio& studio, const nlohmann::json& request) {
     return rendered;
   }
   const LinePlan& plan = *evaluation.plan;
-  std::string after;
-  std::span<const std::uint8_t> before;
-  nlohmann::json image = {{"sourceWidth", picture.geometry.width},
-                          {"sourceHeight", picture.geometry.height}};
-  FitPixels fit;
-  if (view.fit) {
-    fit = fitPixels(studio, picture, view);
-    after = runPlan(plan, *fit.pixels, fit.geometry);
-    before = *fit.pixels;
-    image.update({{"width", fit.geometry.width},
-                  {"height", fit.geometry.height},
-                  {"top", 0},
-                  {"reduced", fit.reduced}});
-  } else {
-    const auto [first, last] = view.rows.value_or(std::pair{0, int{picture.geometry.height}});
-    if (last > picture.geometry.height) {
-      refuse(400, "view: rows lie beyond the picture's " + std::to_string(picture.geometry.height) +
-                      " rows");
-    }
-    RowsRun run = runPlanOnRows(plan, picture.pixels, picture.geometry, first, last);
-    const std::pair<int, int> computed = run.computed;
-    after = std::move(run.bytes);
-    const std::size_t lineSize = std::size_t(picture.geometry.width) * 3;
-    before = std::span(picture.pixels)
-                 .subspan(std::size_t(first) * lineSize, std::size_t(last - first) * lineSize);
-    image.update({{"width", picture.geometry.width},
-                  {"height", last - first},
-                  {"top", first},
-                  {"reduced", false},
-                  {"rowsComputed", {computed.first, computed.second}}});
-  }
-  rendered.meta["image"] = image;
+  ViewRender shown =
+      view.fit ? renderFit(studio, picture, plan, view) : renderRows(picture, plan, view);
+  rendered.meta["image"] = shown.image;
   rendered.meta["curves"] = curvesOf(plan);
-  rendered.meta["histograms"] = {{"before", histogramsOf(before)}, {"after", histogramsOf(after)}};
-  rendered.after = std::move(after);
+  rendered.meta["histograms"] = {{"before", histogramsOf(shown.before)},
+                                 {"after", histogramsOf(shown.after)}};
+  rendered.after = std::move(shown.after);
   if (view.before) {
-    rendered.before = std::string(before.begin(), before.end());
+    rendered.before = std::string(shown.before.begin(), shown.before.end());
   }
   return rendered;
 }
@@ -298,7 +315,7 @@ nlohmann::json applySettings(Studio& studio, const nlohmann::json& request) {
   std::vector<std::string> words = wordTexts(wordsOf(settings));
   words.push_back(picture.word);
   words.push_back(output);
-  CapturedConsole console;
+  CapturedOutput console;
   const int code = runKuv(words, console.file(), HelpEncoding::kUtf8);
   studio.output = output;
   nlohmann::json written = nlohmann::json::array();

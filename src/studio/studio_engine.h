@@ -41,9 +41,8 @@ std::unique_ptr<Studio> openStudio(const StudioStart& start);
 nlohmann::json describeStudio(const Studio& studio);
 
 struct Rendered {
-  Rendered()
-      : meta(nlohmann::json::object()) {
-  }  // not implicit: clang-tidy takes json's default for throwing
+  // Not implicit: clang-tidy takes json's default construction for one that may throw.
+  Rendered() : meta(nlohmann::json::object()) {}
   nlohmann::json meta;
   std::string after;   // RGB bytes of meta.image
   std::string before;  // the same view before, when asked for

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <set>
 
@@ -245,6 +246,18 @@ TEST_F(StudioEngineTest, ASavedProcedureGivesTheSamePixels) {
             decodeSettings({{"a", {{"rgb", "1.2"}, {"s", "1.1"}}}, {"t", "warm"}}));
 }
 
+TEST_F(StudioEngineTest, ASaveWithoutAProcedureFileMakesOneHere) {
+  std::remove("KUV.PRC");
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  EXPECT_TRUE(describeStudio(*studio)["procedureFile"].is_null());
+  const nlohmann::json saved =
+      saveProcedure(*studio, {{"name", "LOOK"}, {"settings", {{"z", 9}, {"t", "warm"}}}});
+  EXPECT_EQ(saved, nlohmann::json(
+                       {{"file", "KUV.PRC"}, {"replaced", false}, {"line", "LOOK -z9 -twarm"}}));
+  EXPECT_EQ(readFile("KUV.PRC"), "LOOK -z9 -twarm\r\n");
+  EXPECT_EQ(describeStudio(*studio)["procedures"][0]["name"], "LOOK");
+}
+
 TEST_F(StudioEngineTest, ARefusedOrFailedSaveKeepsTheOldFile) {
   const std::unique_ptr<Studio> studio = openStudio({"chart"});
   const std::string before = readFile("KUV.PRC");
@@ -261,6 +274,7 @@ TEST_F(StudioEngineTest, ARefusedOrFailedSaveKeepsTheOldFile) {
   {
     // The disk fills while the new file is written.
     const FileSizeLimit limit(before.size() / 2);
+    ASSERT_TRUE(limit.held());
     try {
       saveProcedure(*studio, {{"name", "LOOK"}, {"settings", {{"f", true}}}});
       ADD_FAILURE() << "saved past the limit";
@@ -301,6 +315,33 @@ TEST_F(StudioEngineTest, ApplyIsKuvRunInProcess) {
                  StudioRefusal)
         << output;
   }
+}
+
+TEST_F(StudioEngineTest, ThePicturesListedAreThoseOfItsFolder) {
+  const std::unique_ptr<Studio> none = openStudio({""});
+  const nlohmann::json state = describeStudio(*none);
+  EXPECT_TRUE(state["picture"].is_null());
+  EXPECT_EQ(state["pictures"], nlohmann::json({"chart.q0"}));
+  EXPECT_EQ(state["procedureFile"], "KUV.PRC");
+  EXPECT_EQ(state["output"], "out");
+  try {
+    renderPreview(*none, renderRequest(nlohmann::json::object(), {}));
+    ADD_FAILURE() << "rendered without a picture";
+  } catch (const StudioRefusal& refusal) {
+    EXPECT_EQ(refusal.status, 409);
+  }
+  EXPECT_EQ(openPicture(*none, {{"name", "chart.q0"}})["picture"]["name"], "chart.q0");
+
+  makeFolder("photos");
+  writeFile("photos/PHOTO.Q0", sampleData("chart.q0"));
+  writeFile("photos/PHOTO.IPR", sampleData("chart.ipr"));
+  writeFile("photos/other.png", "");
+  const std::unique_ptr<Studio> studio = openStudio({"photos/photo"});
+  EXPECT_EQ(describeStudio(*studio)["pictures"], nlohmann::json({"PHOTO.Q0", "other.png"}));
+  EXPECT_EQ(describeStudio(*studio)["picture"]["sizeFrom"], "photos/PHOTO.IPR");
+  EXPECT_EQ(renderWhole(*studio, nlohmann::json::object()).meta["commandLine"],
+            "kuv photos/photo out");
+  EXPECT_EQ(openPicture(*studio, {{"name", "PHOTO.Q0"}})["picture"]["name"], "photos/PHOTO.Q0");
 }
 
 TEST_F(StudioEngineTest, OnlyPicturesOfTheListingOpen) {

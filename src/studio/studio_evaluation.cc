@@ -8,8 +8,8 @@
 
 #include "console_text.h"
 #include "driver/run_driver.h"
+#include "host/memory_streams.h"
 #include "run_end.h"
-#include "studio/memory_streams.h"
 
 namespace kuv::studio {
 namespace {
@@ -60,7 +60,7 @@ std::string culpritGroup(const std::vector<StudioWord>& words, const std::string
                          const std::string& outputWord) {
   for (std::size_t count = 1; count <= words.size(); ++count) {
     try {
-      CapturedConsole console;
+      CapturedOutput console;
       readRunWords(runWords(words, count, inputWord, outputWord), console.file());
     } catch (const RunEnd&) {
       return words[count - 1].group;
@@ -143,7 +143,7 @@ Evaluation evaluateSettings(const StudioSettings& settings, const std::string& i
   }
   RunSettings run;
   try {
-    CapturedConsole console;
+    CapturedOutput console;
     try {
       run = readRunWords(runWords(evaluation.words, evaluation.words.size(), inputWord, outputWord),
                          console.file());
@@ -157,7 +157,7 @@ Evaluation evaluateSettings(const StudioSettings& settings, const std::string& i
     for (const std::string& line : consoleLines(console.text())) {
       evaluation.messages.push_back(messageOf(line, "procedure"));
     }
-    CapturedConsole setup;
+    CapturedOutput setup;
     try {
       evaluation.plan = loadLinePlan(run, setup.file());
     } catch (const RunEnd& end) {

@@ -13,9 +13,8 @@
 namespace kuv::studio {
 
 struct Evaluation {
-  Evaluation()
-      : messages(nlohmann::json::array()) {
-  }                               // not implicit: clang-tidy takes json's default for throwing
+  // Not implicit: clang-tidy takes json's default construction for one that may throw.
+  Evaluation() : messages(nlohmann::json::array()) {}
   std::vector<StudioWord> words;  // the settings' own words, in the page's order
   nlohmann::json messages;        // [{"text", "kind", "group"}], as kuv prints them
   nlohmann::json refused;         // null, or {"text", "group"}: kuv would not run

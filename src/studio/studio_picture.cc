@@ -15,7 +15,7 @@
 #ifdef KUV_STUDIO_PNG
 #include "q0png/png_bridge.h"
 #endif
-#include "studio/memory_streams.h"
+#include "host/memory_streams.h"
 
 namespace kuv::studio {
 namespace {
@@ -51,7 +51,7 @@ StudioPicture readQ0Picture(const std::string& word) {
     endRun(ExitCode::kFile, errorLine("Can't open " + picture.name));
   }
   const ImageHeaders headers = findImageHeaders(picture.name, kHostRules);
-  CapturedConsole console;
+  CapturedOutput console;
   picture.geometry = resolveImageGeometry(headers, console.file(), kHostRules);
   picture.notes = linesOf(console.text());
   // The later header wins, as resolveImageGeometry reads them.

@@ -1,9 +1,9 @@
 // A PNG picture is what q0png -r makes of it, and the command line names that Q0 image.
 #include <gtest/gtest.h>
 
+#include "host/memory_streams.h"
 #include "q0png/png_bridge.h"
 #include "q0png/test_png.h"
-#include "studio/memory_streams.h"
 #include "studio/studio_engine.h"
 #include "test_support.h"
 
@@ -20,7 +20,7 @@ TEST(StudioPngTest, APngPictureHoldsTheBytesOfItsConversion) {
   interlaced.interlaced = true;
   for (const TestPng& png : {greyAlpha, interlaced}) {
     writeFile("photo.PNG", encodeTestPng(png));
-    CapturedConsole console;
+    CapturedOutput console;
     convertPngToQ0("photo.PNG", "photo.q0", console.file());
     const std::unique_ptr<Studio> studio = openStudio({"photo.PNG"});
     const nlohmann::json picture = describeStudio(*studio)["picture"];

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "colour/channel_tables.h"
-#include "studio/memory_streams.h"
+#include "host/memory_streams.h"
 #include "studio/studio_refusal.h"
 
 namespace kuv::studio {
@@ -88,11 +88,11 @@ PreviewView decodeView(const nlohmann::json& object) {
 std::string runPlan(const LinePlan& plan, std::span<const std::uint8_t> pixels,
                     ImageGeometry geometry) {
   Stream input(readingStream(pixels));
-  Stream progress(std::fopen("/dev/null", "wb"));
+  Stream progress(discardingStream());
   if (!input || !progress) {
     throw std::bad_alloc();
   }
-  CapturedConsole written;
+  CapturedOutput written;
   LineBuffers buffers = allocateLineBuffers(geometry);
   runLinePipeline({input.get(), written.file(), progress.get(), "picture", "preview"}, geometry,
                   plan, buffers);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "driver/run_driver.h"
-#include "studio/memory_streams.h"
+#include "host/memory_streams.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_picture.h"
 #include "studio/studio_refusal.h"
@@ -16,7 +18,7 @@ namespace {
 LinePlan planOf(const std::vector<std::string>& words) {
   std::vector<std::string> all = words;
   all.insert(all.end(), {"in", "out"});
-  CapturedConsole console;
+  CapturedOutput console;
   return loadLinePlan(readRunWords(all, console.file()), console.file());
 }
 
@@ -121,6 +123,42 @@ TEST(StudioPreviewTest, ALargePictureFitsAsItsReducedCopy) {
       reducePixels({bytes.begin(), bytes.end()}, {300, 200}, 3);
   EXPECT_TRUE(rendered.before == std::string(reduced.begin(), reduced.end()));
   EXPECT_TRUE(rendered.after == runPlan(planOf({"-z3"}), reduced, {100, 67}));
+}
+
+TEST(StudioPreviewTest, RendersAtOnceGiveWhatEachGivesAlone) {
+  const ScratchFolder folder;
+  std::string bytes;
+  for (int at = 0; at < 200 * 120 * 3; ++at) {
+    bytes += static_cast<char>((at * 13 + at / 600) & 0xFF);
+  }
+  writeImage("big", 200, 120, bytes);
+  const std::unique_ptr<Studio> studio = openStudio({"big"});
+  const nlohmann::json requests[] = {
+      {{"settings", {{"z", 5}}}, {"view", {{"maxWidth", 50}}}},
+      {{"settings", {{"f", true}}}, {"view", {{"maxWidth", 70}}}},
+      {{"settings", {{"a", {{"h", "2"}}}}}, {"view", {{"scale", "full"}, {"rows", {10, 90}}}}},
+      {{"settings", {{"g", {{"rgb", "0"}}}}}, {"view", {{"maxWidth", 50}}}},
+  };
+  // Each alone, on a studio of its own: no reduced copy made yet.
+  std::vector<std::string> alone;
+  for (const nlohmann::json& request : requests) {
+    const Rendered rendered = renderPreview(*openStudio({"big"}), request);
+    alone.push_back(rendered.meta.dump() + rendered.after);
+  }
+  std::vector<std::thread> threads;
+  std::vector<std::string> together(std::size(requests) * 8);
+  for (std::size_t at = 0; at < together.size(); ++at) {
+    threads.emplace_back([&, at] {
+      const Rendered rendered = renderPreview(*studio, requests[at % std::size(requests)]);
+      together[at] = rendered.meta.dump() + rendered.after;
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  for (std::size_t at = 0; at < together.size(); ++at) {
+    EXPECT_TRUE(together[at] == alone[at % std::size(requests)]) << at;
+  }
 }
 
 TEST(StudioPreviewTest, MalformedViewsAreRefused) {

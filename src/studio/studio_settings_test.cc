@@ -6,7 +6,7 @@
 #include <string>
 
 #include "driver/run_driver.h"
-#include "studio/memory_streams.h"
+#include "host/memory_streams.h"
 #include "studio/studio_refusal.h"
 #include "test_support.h"
 
@@ -108,7 +108,7 @@ TEST(StudioSettingsTest, KuvReadsTheShownWordsAsThePageMeantThem) {
     std::vector<std::string> words = wordTexts(wordsOf(settings));
     EXPECT_EQ(settingsOfWords(words), settings);
     words.insert(words.end(), {"in", "out"});
-    CapturedConsole console;
+    CapturedOutput console;
     const RunSettings read = readRunWords(words, console.file());
     const RunSettings meant = meantBy(settings);
     EXPECT_EQ(read.corrections.slope, meant.corrections.slope);

@@ -1,23 +1,23 @@
-// Memory streams of the C library: open_memstream for a console, fmemopen for the pixels.
-#include "studio/memory_streams.h"
-
+// Memory streams of a POSIX C library: open_memstream for what is written, fmemopen to read.
 #include <cstdlib>
 #include <new>
 
-namespace kuv::studio {
+#include "host/memory_streams.h"
 
-CapturedConsole::CapturedConsole() : file_(open_memstream(&buffer_, &size_)) {
+namespace kuv {
+
+CapturedOutput::CapturedOutput() : file_(open_memstream(&buffer_, &size_)) {
   if (file_ == nullptr) {
     throw std::bad_alloc();
   }
 }
 
-CapturedConsole::~CapturedConsole() {
+CapturedOutput::~CapturedOutput() {
   std::fclose(file_);
   std::free(buffer_);
 }
 
-std::string CapturedConsole::text() {
+std::string CapturedOutput::text() {
   std::fflush(file_);
   return {buffer_, size_};
 }
@@ -30,4 +30,8 @@ std::FILE* readingStream(std::span<const std::uint8_t> bytes) {
   return fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb");
 }
 
-}  // namespace kuv::studio
+std::FILE* discardingStream() {
+  return std::fopen("/dev/null", "wb");
+}
+
+}  // namespace kuv
