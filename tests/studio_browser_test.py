@@ -299,6 +299,11 @@ def check_wrong_token(port, token):
 def run(arguments):
     folder = tempfile.mkdtemp(prefix="kuv-studio-browser-")
     studio = browser = None
+    # Only this run's screenshots: an old failure.png would tell of a failure that is gone.
+    if os.path.isdir(arguments.screenshots):
+        for name in os.listdir(arguments.screenshots):
+            if name.endswith(".png"):
+                os.remove(os.path.join(arguments.screenshots, name))
     try:
         for name in os.listdir(arguments.samples):
             shutil.copy(os.path.join(arguments.samples, name), folder)
