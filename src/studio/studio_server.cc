@@ -225,8 +225,9 @@ void StudioServer::State::routePage() {
                                           "; HttpOnly; SameSite=Strict; Path=/");
     page(request, response);
   });
-  http.Get("/studio.js", serveFile("/studio.js"));
-  http.Get("/studio.css", serveFile("/studio.css"));
+  // Routes are regular expressions: the points are escaped, so that only these names match.
+  http.Get(R"(/studio\.js)", serveFile("/studio.js"));
+  http.Get(R"(/studio\.css)", serveFile("/studio.css"));
 }
 
 void StudioServer::State::routeApi() {

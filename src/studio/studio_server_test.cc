@@ -96,6 +96,7 @@ TEST(StudioServerTest, RefusesRequestsWithoutTheTokenOrTheLoopbackHost) {
       {"/api/state", {{"X-Kuv-Token", served.token}}, 200},
       {"/api/state", {{"Cookie", "a=1; kuv_studio=" + served.token}}, 200},
       {"/studio.js", {{"Cookie", "kuv_studio=" + served.token}}, 200},
+      {"/studioXjs", {{"Cookie", "kuv_studio=" + served.token}}, 404},
   };
   httplib::Client client = served.client();
   for (const Case& c : cases) {
