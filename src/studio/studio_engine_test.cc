@@ -317,6 +317,28 @@ TEST_F(StudioEngineTest, ApplyIsKuvRunInProcess) {
   }
 }
 
+TEST_F(StudioEngineTest, PicturesOpenAsKuvOpensItsInput) {
+  writeFile("bare.q0", std::string(std::size_t{640} * 400 * 3, '\x10'));
+  const std::unique_ptr<Studio> bare = openStudio({"BARE"});
+  const nlohmann::json picture = describeStudio(*bare)["picture"];
+  EXPECT_EQ(picture["name"], "bare.q0");
+  EXPECT_EQ(picture["notes"], nlohmann::json({"assume Q0 size: 640 X 400"}));
+  EXPECT_TRUE(picture["sizeFrom"].is_null());
+  writeImage("short", 4, 3, std::string(35, '\x10'));
+  writeFile("bad.q0", "");
+  writeFile("bad.ipr", "4 x\r\n");
+  const std::pair<const char*, const char*> refused[] = {
+      {"short", "\a error: Abnormal end of short.q0\r\n"},
+      {"missing", "\a error: Can't open missing.q0\r\n"},
+      {"bad", "\a error: Invalid bad.ipr\r\n"},
+  };
+  for (const auto& [word, message] : refused) {
+    const RunEnd end = runEndOf([&] { openStudio({word}); });
+    EXPECT_EQ(end.code, ExitCode::kFile);
+    EXPECT_EQ(end.message, message);
+  }
+}
+
 TEST_F(StudioEngineTest, ThePicturesListedAreThoseOfItsFolder) {
   const std::unique_ptr<Studio> none = openStudio({""});
   const nlohmann::json state = describeStudio(*none);
