@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/command_line.h"
 #include "host/desktop.h"
 #include "run_end.h"
 #include "studio/studio_engine.h"
@@ -106,7 +107,7 @@ void runStudio(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> words(argv + 1, argv + argc);
+  const std::vector<std::string> words = kuv::commandWords(argc, argv);
   return kuv::exitCodeOf(
       stdout, [&] { runStudio(words); }, [](kuv::HelpScreen) {});
 }
