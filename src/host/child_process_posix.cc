@@ -36,8 +36,9 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 
 }  // namespace
 
+// Names are bytes here: UTF-8 is taken as it stands.
 ChildRun runChild(const std::vector<std::string>& command,
-                  const std::vector<std::string>& environment) {
+                  const std::vector<std::string>& environment, ChildText /*text*/) {
   ChildRun result;
   int outPipe[2];
   int errPipe[2];
@@ -82,7 +83,7 @@ ChildRun runChild(const std::vector<std::string>& command,
   return result;
 }
 
-std::vector<std::string> currentEnvironment() {
+std::vector<std::string> currentEnvironment(ChildText /*text*/) {
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     entries.emplace_back(*entry);
