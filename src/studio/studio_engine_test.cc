@@ -333,7 +333,8 @@ TEST_F(StudioEngineTest, PicturesOpenAsKuvOpensItsInput) {
       {"bad", "\a error: Invalid bad.ipr\r\n"},
   };
   for (const auto& [word, message] : refused) {
-    const RunEnd end = runEndOf([&] { openStudio({word}); });
+    const std::string typed = word;
+    const RunEnd end = runEndOf([&] { openStudio({typed}); });
     EXPECT_EQ(end.code, ExitCode::kFile);
     EXPECT_EQ(end.message, message);
   }
