@@ -44,6 +44,10 @@ bool putInPlaceOf(const std::string& replacement, const std::string& target) {
   return MoveFileExA(replacement.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
+bool putInPlaceIfFree(const std::string& replacement, const std::string& target) {
+  return MoveFileExA(replacement.c_str(), target.c_str(), 0) != 0;
+}
+
 bool addSecondName(const std::string& path, const std::string& name) {
   return CreateHardLinkA(name.c_str(), path.c_str(), nullptr) != 0;
 }

@@ -10,18 +10,22 @@
 #include "files/file_identity.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
+#include "files/output_file.h"
 #include "files/text_reader.h"
 #include "run_end.h"
 
 namespace kuv {
 namespace {
 
-void copyUpToEndMark(std::FILE* from, std::FILE* to) {
-  for (int c = std::getc(from); c != EOF && c != kEndOfFileMark; c = std::getc(from)) {
+// False when a read or a write failed part-way.
+bool copyUpToEndMark(std::FILE* from, std::FILE* to) {
+  int c = std::getc(from);
+  for (; c != EOF && c != kEndOfFileMark; c = std::getc(from)) {
     if (std::putc(c, to) == EOF) {
-      return;
+      return false;
     }
   }
+  return c != EOF || std::ferror(from) == 0;
 }
 
 }  // namespace
@@ -106,9 +110,13 @@ void copyHeaderFile(const std::string& inputImage, const ImageHeaders& headers,
   for (const std::string* kept : keptFiles) {
     mayWrite = mayWrite && (kept->empty() || !isSameFile(outputHeader, *kept));
   }
-  FileHandle to = mayWrite ? openForWriting(outputHeader) : nullptr;
-  if (to) {
-    copyUpToEndMark(from.get(), to.get());
+  if (!mayWrite) {
+    return;
+  }
+  // A copy that fails part-way keeps the header that was there, or else ends there.
+  OutputFile to(outputHeader, Leftover::kPartialOutput);
+  if (to.file() != nullptr && copyUpToEndMark(from.get(), to.file()) && to.close()) {
+    to.commit();
   }
 }
 

@@ -59,7 +59,8 @@ std::string clashingHeader(const std::string& output, const std::string& complet
 // writing the header it reads, the input image, either input header or the
 // output image (same name, or same device and inode), nor through a symlink
 // that leads nowhere; such a header, a missing one and one that can't be
-// created are simply not copied.
+// created are simply not copied. A copy that fails part-way keeps the header that
+// had the output's name; where none had, the copy ends there.
 void copyHeaderFile(const std::string& inputImage, const ImageHeaders& headers,
                     const std::string& outputImage, std::string_view extension, Dialect dialect);
 

@@ -10,6 +10,7 @@
 #include "files/dialect.h"
 #include "files/dos_lookup.h"
 #include "files/header_files.h"
+#include "files/output_file.h"
 #include "image_geometry.h"
 #include "q0png/image_files.h"
 #include "q0png/png_stages.h"
@@ -36,6 +37,20 @@ void writeRgbRows(std::FILE* q0, const std::string& q0Name, const ImageGeometry&
     }
   }
   if (!writePngEnd(png.png(), png.info())) {
+    output.failWrite();
+  }
+}
+
+// A conversion that fails leaves nothing new: a cut PNG or a Q0 image without its
+// header would only mislead.
+void openOutput(OutputFile& output) {
+  if (output.file() == nullptr) {
+    output.failWrite();
+  }
+}
+
+void closeOutput(OutputFile& output) {
+  if (!output.close()) {
     output.failWrite();
   }
 }
@@ -88,7 +103,7 @@ void collectRows(const PngHandle& png, const std::string& pngName, const PngLayo
 void writeIprHeader(OutputFile& ipr, PngSize size) {
   const std::string text = std::to_string(size.width) + " " + std::to_string(size.height) + "\r\n";
   ipr.write(text.data(), text.size());
-  ipr.close();
+  closeOutput(ipr);
 }
 
 }  // namespace
@@ -116,13 +131,16 @@ void convertQ0ToPng(const std::string& completedName, const std::string& pngName
   }
   const ImageGeometry geometry = resolveImageGeometry(headers, console, kHostDialect);
   print(console, q0Name + " => " + pngName + "\r\n");
-  OutputFile output(pngName);
+  OutputFile output(pngName, Leftover::kNothing);
+  openOutput(output);
   {
     PngHandle png(PngHandle::Mode::kWrite, output.file());
     writeRgbRows(q0.get(), q0Name, geometry, png, output);
   }
-  output.close();
-  output.commit();
+  closeOutput(output);
+  if (!output.commit()) {
+    output.failWrite();
+  }
 }
 
 void convertPngToQ0(const std::string& completedName, const std::string& q0Name,
@@ -146,7 +164,8 @@ void convertPngToQ0(const std::string& completedName, const std::string& q0Name,
     refusePng(pngName);
   }
   print(console, pngName + " => " + q0Name + "\r\n");
-  OutputFile q0(q0Name);
+  OutputFile q0(q0Name, Leftover::kNothing);
+  openOutput(q0);
   if (layout.passes == 1) {
     streamRows(png, pngName, size.width, size.height, layout.channels, q0);
   } else {
@@ -155,8 +174,9 @@ void convertPngToQ0(const std::string& completedName, const std::string& q0Name,
   if (!readPngEnd(png.png())) {
     refusePng(pngName);
   }
-  q0.close();
-  OutputFile ipr(iprName);
+  closeOutput(q0);
+  OutputFile ipr(iprName, Leftover::kNothing);
+  openOutput(ipr);
   writeIprHeader(ipr, size);
   commitPair(q0, ipr);
 }
