@@ -41,8 +41,8 @@ void writeRgbRows(std::FILE* q0, const std::string& q0Name, const ImageGeometry&
   }
 }
 
-// A conversion that fails leaves nothing new: a cut PNG or a Q0 image without its
-// header would only mislead.
+// Every output here is begun with Leftover::kNothing: a conversion that fails leaves
+// nothing new, since a cut PNG or a Q0 image without its header would only mislead.
 void openOutput(OutputFile& output) {
   if (output.file() == nullptr) {
     output.failWrite();
