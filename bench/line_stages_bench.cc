@@ -10,6 +10,7 @@
 #include "colour/matrix_lines.h"
 #include "colour/matrix_transforms.h"
 #include "colour/table_lines.h"
+#include "pipeline/line_pipeline.h"
 #include "pipeline/line_window.h"
 #include "pipeline/mask_lines.h"
 #include "pipeline/mask_operations.h"
@@ -65,7 +66,7 @@ void runLines(benchmark::State& state, Line line) {
 
 // The level of argument 0 (0 baseline, 1 AVX2, 2 AVX-512); false when the host lacks it.
 bool levelOf(benchmark::State& state, VectorLevel& level) {
-  const std::vector<VectorLevel> levels = hostVectorLevels();
+  const std::vector<VectorLevel> levels = vectorLevelsUpTo(hostVectorLevel());
   const auto index = static_cast<std::size_t>(state.range(0));
   if (index >= levels.size()) {
     state.SkipWithError("level not on this host");

@@ -13,7 +13,8 @@ work=${WORK:-/dev/shm/kuv-bench}
 
 bash tools/install-deps.sh bench
 
-cmake -S . -B build/bench -G Ninja -DCMAKE_CXX_COMPILER=g++ -DKUV_BENCH=ON -DKUV_TESTS=OFF >/dev/null
+source tools/build-folders.sh
+configure_bench
 if [ -z "${KUV:-}" ]; then
   cmake --build build/bench --target kuv >/dev/null
 fi

@@ -10,6 +10,7 @@
 #include "files/file_names.h"
 #include "files/file_search.h"
 #include "fuzz_support.h"
+#include "host/file_identity.h"
 
 namespace kuv::fuzz {
 namespace {

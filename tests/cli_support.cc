@@ -8,6 +8,7 @@
 
 #include "child_process.h"
 #include "test_support.h"
+#include "version.h"
 
 namespace kuv {
 namespace {
@@ -62,7 +63,8 @@ const std::string kListSeparator = ":";
 const std::string kFolderSeparator = "/";
 #endif
 
-const std::string kBanner = "KUV colour correction filter, version 1.0\r\n";
+const std::string kBanner =
+    "KUV colour correction filter, version " + std::string(kVersion) + "\r\n";
 
 std::string runConsole(const std::string& in, const std::string& out, int height,
                        const std::string& before) {

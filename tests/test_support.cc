@@ -19,7 +19,13 @@
 #include <random>
 #include <sstream>
 
+#include "pipeline/line_pipeline.h"
+
 namespace kuv {
+
+std::vector<VectorLevel> hostVectorLevels() {
+  return vectorLevelsUpTo(hostVectorLevel());
+}
 
 RunEnd runEndOf(const std::function<void()>& call) {
   try {

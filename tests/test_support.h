@@ -7,10 +7,16 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "colour/line_kernels.h"
 #include "run_end.h"
 
 namespace kuv {
+
+// Every vector level this processor runs, baseline first: the kernel tests compare each copy
+// with the plain per-pixel functions.
+std::vector<VectorLevel> hostVectorLevels();
 
 // The RunEnd that `call` throws; a test failure (and a kSuccess RunEnd) when none.
 RunEnd runEndOf(const std::function<void()>& call);

@@ -2,9 +2,11 @@
 # Fails when a file under src/ includes a header of an area it may not use. Dependencies point
 # one way:
 #   colour/            nothing of ours
-#   files/, pipeline/  colour/ and the shared records at the top of src/
-#   q0png/             files/, colour/ and the shared records
-#   driver/, main.cc   everything
+#   host/              the shared records at the top of src/ only
+#   files/, pipeline/  colour/, host/ and the shared records
+#   q0png/             files/, colour/, host/ and the shared records
+#   driver/            everything
+#   main.cc            driver/, host/ and the shared records
 #   top of src/        the shared records only
 # Nothing outside driver/ and main.cc includes driver/. Tests (x_test.cc, test_x.*) may also
 # include the test support in tests/. A quoted include is looked for as the compiler does:
@@ -17,10 +19,11 @@ root=${1:-src}
 allowed() {  # allowed FROM-AREA: the areas it may include, beside itself
   case $1 in
     colour) echo "" ;;
-    files | pipeline) echo "colour shared" ;;
-    q0png) echo "files colour shared" ;;
-    driver) echo "colour files pipeline q0png shared" ;;
-    main) echo "driver shared" ;;
+    host) echo "shared" ;;
+    files | pipeline) echo "colour host shared" ;;
+    q0png) echo "files colour host shared" ;;
+    driver) echo "colour files host pipeline q0png shared" ;;
+    main) echo "driver host shared" ;;
     shared) echo "shared" ;;
     *) echo "?" ;;
   esac

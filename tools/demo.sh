@@ -3,6 +3,5 @@
 # of samples/KUV.PRC, as PNGs in out/ (out/chart.png, out/chart-warm.png, ...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh
 bash tools/make-pictures.sh out WARM SEPIA POSTER SOFT
 echo "pictures:" out/*.png

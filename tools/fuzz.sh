@@ -12,8 +12,8 @@ seconds=${1:-30}
 shift $(($# > 0 ? 1 : 0))
 build=${KUV_FUZZ_BUILD:-build/fuzz}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKUV_FUZZ=ON -DKUV_TESTS=OFF \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+source tools/build-folders.sh
+configure_fuzz "$build"
 timeout 1200 cmake --build "$build" --target fuzzers -j "$(nproc)"
 
 targets=("$@")

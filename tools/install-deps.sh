@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Installs what one kind of work on KUV needs, when something is missing (Debian packages;
 # needs root for apt-get).
-# Usage: tools/install-deps.sh [test|bench|fuzz]
-#   test   the test command, tools/run-tests.sh (the default)
-#   bench  bench/run.sh
-#   fuzz   tools/fuzz.sh
+# Usage: tools/install-deps.sh [test|demo|windows|package|bench|fuzz]
+#   test     the test command, tools/run-tests.sh (the default)
+#   demo     tools/demo.sh and tools/make-pictures.sh: the two programs alone
+#   windows  tools/windows-tests.sh
+#   package  tools/test-package.sh
+#   bench    bench/run.sh
+#   fuzz     tools/fuzz.sh
 set -euo pipefail
 mode=${1:-test}
 case $mode in
-  test | bench | fuzz) ;;
+  test | demo | windows | package | bench | fuzz) ;;
   *)
-    echo "usage: $0 [test|bench|fuzz]" >&2
+    echo "usage: $0 [test|demo|windows|package|bench|fuzz]" >&2
     exit 1
     ;;
 esac
@@ -43,8 +46,11 @@ install_needed() {
 
 need cmake command -v cmake
 need ninja-build command -v ninja
-if for_work test bench; then
+if for_work test demo windows package bench; then
   need g++ command -v g++
+fi
+if for_work test demo package; then
+  need libpng-dev test -f /usr/include/png.h
 fi
 if for_work test fuzz; then
   need clang command -v clang++
@@ -52,13 +58,18 @@ fi
 if for_work test; then
   need clang-format-14 command -v clang-format-14
   need clang-tidy-14 command -v clang-tidy-14
+fi
+if for_work test windows; then
   need libgtest-dev test -f /usr/include/gtest/gtest.h
   need libgmock-dev test -f /usr/include/gmock/gmock.h
-  need libpng-dev test -f /usr/include/png.h
   need g++-mingw-w64-x86-64-posix command -v x86_64-w64-mingw32-g++-posix
   need wine64 sh -c 'command -v wine64 || test -x /usr/lib/wine/wine64'
   need googletest test -f /usr/src/googletest/CMakeLists.txt
   need locales test -f /usr/share/i18n/locales/ja_JP
+fi
+if for_work package; then
+  need dpkg-dev command -v dpkg-buildflags
+  need lintian command -v lintian
 fi
 if for_work bench; then
   need hyperfine command -v hyperfine

@@ -12,9 +12,11 @@ if [ ${#looks[@]} -eq 0 ]; then
   looks=(WARM PASTEL POSTER SEPIA VIVID SOFT EDGES)
 fi
 
-cmake -S . -B build/release -G Ninja -DCMAKE_CXX_COMPILER=g++ >/dev/null
-cmake --build build/release --target kuv q0png
-bin=$PWD/build/release
+bash tools/install-deps.sh demo
+source tools/build-folders.sh
+configure_programs
+cmake --build build/programs --target kuv q0png
+bin=$PWD/build/programs
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$folder"

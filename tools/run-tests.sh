@@ -4,6 +4,7 @@
 # test run in both, and short fuzz runs. Each build has its own folder under build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/build-folders.sh
 bash tools/install-deps.sh test
 jobs=$(nproc)
 
@@ -23,7 +24,7 @@ echo "== clang-tidy"
 timeout 1200 bash tools/tidy.sh
 
 echo "== g++ build and tests"
-cmake -S . -B build/release -G Ninja -DCMAKE_CXX_COMPILER=g++ -DKUV_TESTS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+configure_release
 timeout 1200 cmake --build build/release -j "$jobs"
 timeout 1200 ctest --test-dir build/release -j "$jobs" --output-on-failure
 
@@ -31,8 +32,7 @@ echo "== Windows build (MinGW-w64) and its tests under Wine"
 timeout 2400 bash tools/windows-tests.sh
 
 echo "== clang++ sanitizer build and tests"
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKUV_SANITIZE=ON -DKUV_TESTS=ON \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+configure_sanitize
 timeout 1200 cmake --build build/sanitize -j "$jobs"
 timeout 1800 ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
 

@@ -25,9 +25,10 @@ if [[ ${#missing[@]} -gt 0 ]]; then
     "${missing[@]}"
 fi
 if [[ -z ${KUV:-} ]]; then
-  cmake -S . -B build/release -G Ninja >/dev/null
-  timeout 1200 cmake --build build/release --target kuv >/dev/null
-  KUV=$tree/build/release/kuv
+  source tools/build-folders.sh
+  configure_programs
+  timeout 1200 cmake --build build/programs --target kuv >/dev/null
+  KUV=$tree/build/programs/kuv
 fi
 export KUV
 
@@ -211,6 +212,33 @@ for host in a b; do
   fi
 done
 check_run : here
+
+# A re-run that fails keeps the good output and its header, here and over ssh; the header is
+# found under its DOS name, upper case and cut to 8.
+cp "$data/photos/image3.q0" "$data/photos/image3.ipr" "$data/photos/more/"
+mv "$data/photos/more/image3.q0" "$data/photos/more/againandagain.q0"
+mv "$data/photos/more/image3.ipr" "$data/photos/more/AGAINAND.IPR"
+for hosts in : machine-a; do
+  output=again-${hosts//[^a-z]/}
+  (cd "$data" && "$tree/tools/kuv-many" "$hosts" support "$output" "${options[@]}" \
+    photos/more/againandagain.q0) >/dev/null 2>&1 || true
+  cp -p "$data/$output/againandagain.q0" "$data/$output/againandagain.ipr" "$scratch/"
+  head -c 10 "$data/photos/image3.q0" >"$data/photos/more/againandagain.q0"
+  status=0
+  (cd "$data" && "$tree/tools/kuv-many" "$hosts" support "$output" "${options[@]}" \
+    photos/more/againandagain.q0) >"$scratch/againandagain.log" 2>&1 || status=$?
+  if [[ $status -ne 1 ]] || ! cmp -s "$scratch/againandagain.q0" "$data/$output/againandagain.q0" ||
+    ! cmp -s "$scratch/againandagain.ipr" "$data/$output/againandagain.ipr"; then
+    echo "FAIL ($hosts): a failed re-run did not keep the old output and header (status $status)" >&2
+    cat "$scratch/againandagain.log" >&2
+    failures=$((failures + 1))
+  fi
+  if [[ -n $(find "$data/$output" -mindepth 1 ! -name againandagain.q0 ! -name againandagain.ipr) ]]; then
+    echo "FAIL ($hosts): more than the old output is left in $output" >&2
+    failures=$((failures + 1))
+  fi
+  cp "$data/photos/image3.q0" "$data/photos/more/againandagain.q0"
+done
 
 cleanup
 trap - EXIT

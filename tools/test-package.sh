@@ -8,14 +8,11 @@ cd "$(dirname "$0")/.."
 source=$PWD
 build=$source/build/package
 
+bash tools/install-deps.sh package
+
 echo "== package build"
-# The compiler and linker flags of Debian packages, with all of the hardening.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
-export CXXFLAGS LDFLAGS
-rm -rf "$build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKUV_TESTS=OFF >/dev/null
+source tools/build-folders.sh
+configure_package
 timeout 1200 cmake --build "$build"
 (cd "$build" && timeout 600 cpack -G DEB >/dev/null)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 build=build/tidy
 jobs=$(nproc)
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKUV_FUZZ=ON -DKUV_BENCH=ON \
-  >/dev/null
+source tools/build-folders.sh
+configure_tidy
 mkdir -p "$build/passed" "$build/logs"
 shared=$(find . -path ./build -prune -o \( -name '*.h' -o -name .clang-tidy \) -print | sort |
   xargs cat | sha256sum | cut -c1-16)

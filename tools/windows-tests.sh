@@ -5,6 +5,8 @@
 # kuv.exe with the Linux kuv of build/release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/build-folders.sh
+bash tools/install-deps.sh windows
 jobs=$(nproc)
 build=build/windows
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -20,8 +22,7 @@ timeout 60 "$wineserver" -p
 trap 'timeout 60 "$wineserver" -k || true' EXIT
 timeout 300 "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
 
-cmake -S . -B "$build" -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+configure_windows
 timeout 1200 cmake --build "$build" -j "$jobs"
 
 # Linked statically: nothing but system DLLs beside the programs. And no aligned 32- or
@@ -64,6 +65,7 @@ if ! LC_ALL=C grep -q '例:' <<<"$help" || LC_ALL=C grep -q $'\x97\xe1' <<<"$hel
 fi
 
 echo "-- kuv.exe against the Linux kuv"
+configure_release
 timeout 1200 cmake --build build/release --target kuv cli_tests
 KUV_WINDOWS_COMMAND="$wine $PWD/$build/kuv.exe" timeout 900 \
   build/release/cli_tests --gtest_filter='HostComparisonTest.*' --gtest_brief=1

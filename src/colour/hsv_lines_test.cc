@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "colour/hsv.h"
+#include "test_support.h"
 
 namespace kuv {
 namespace {

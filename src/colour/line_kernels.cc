@@ -1,28 +1,27 @@
-// Asks the processor which kernel copies it can run.
+// Which kernel copies a processor can run.
 #include "colour/line_kernels.h"
 
 namespace kuv {
 
-VectorLevel hostVectorLevel() {
+VectorLevel widestVectorLevel(bool avx2, bool avx512Permutes) {
 #if KUV_AVX2_LINES
-  __builtin_cpu_init();  // so that the answer is right even before static constructors run
-  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
-      __builtin_cpu_supports("avx2")) {
+  if (avx2 && avx512Permutes) {
     return VectorLevel::kAvx512;
   }
-  if (__builtin_cpu_supports("avx2")) {
+  if (avx2) {
     return VectorLevel::kAvx2;
   }
 #endif
+  static_cast<void>(avx2);
+  static_cast<void>(avx512Permutes);
   return VectorLevel::kBaseline;
 }
 
-std::vector<VectorLevel> hostVectorLevels() {
-  const VectorLevel host = hostVectorLevel();
+std::vector<VectorLevel> vectorLevelsUpTo(VectorLevel widest) {
   std::vector<VectorLevel> levels;
   for (const VectorLevel level :
        {VectorLevel::kBaseline, VectorLevel::kAvx2, VectorLevel::kAvx512}) {
-    if (level <= host) {
+    if (level <= widest) {
       levels.push_back(level);
     }
   }

@@ -27,11 +27,12 @@ namespace kuv {
 // kernel runs its AVX2 copy there.
 enum class VectorLevel { kBaseline, kAvx2, kAvx512 };
 
-// The widest level this processor runs.
-VectorLevel hostVectorLevel();
+// The widest level that a processor with these features runs, among the copies built here.
+// The caller asks the processor; colour itself asks nothing of the host.
+VectorLevel widestVectorLevel(bool avx2, bool avx512Permutes);
 
-// Every level this processor runs, baseline first; tests compare each with the reference.
-std::vector<VectorLevel> hostVectorLevels();
+// Every level up to `widest`, baseline first; tests compare each with the reference.
+std::vector<VectorLevel> vectorLevelsUpTo(VectorLevel widest);
 
 // Three planes of one line (R, G, B or H, S, V): element x of each belongs to pixel x.
 struct PlaneTrio {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "colour/matrix_transforms.h"
+#include "test_support.h"
 
 namespace kuv {
 namespace {
@@ -78,7 +79,8 @@ using SetCheck = std::function<bool(const NamedSet&, std::uint8_t, std::uint8_t,
 template <typename Make>
 void sweepEverySet(Make make, const SetCheck& check) {
   std::mt19937 random(3);
-  for (const VectorLevel level : hostVectorLevels()) {
+  const std::vector<VectorLevel> levels = hostVectorLevels();
+  for (const VectorLevel level : levels) {
     for (const NamedSet& named : kSets) {
       SCOPED_TRACE(std::string(named.name) + " at level " + std::to_string(int(level)));
       EXPECT_EQ(fitsLineMatrix(named.set), named.fits);
@@ -87,7 +89,7 @@ void sweepEverySet(Make make, const SetCheck& check) {
         continue;
       }
       const bool hostRunsIt =
-          make(named.set, level).kernel == make(named.set, hostVectorLevel()).kernel;
+          make(named.set, level).kernel == make(named.set, levels.back()).kernel;
       const bool every = named.everyTriple && hostRunsIt;
       const Check withSet = [&](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t a2,
                                 std::uint8_t b2,

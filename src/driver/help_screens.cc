@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/terminal.h"
+#include "host/terminal.h"
 
 namespace kuv {
 namespace {

@@ -15,7 +15,7 @@ std::string usageText(HelpEncoding encoding);
 std::string englishHelpText();
 
 // UTF-8 when `fd` is a terminal and the locale's character set is UTF-8 (as
-// driver/terminal.h judges both); Shift-JIS for a pipe or a file.
+// host/terminal.h judges both); Shift-JIS for a pipe or a file.
 HelpEncoding helpEncodingFor(int fd);
 
 // The Shift-JIS bytes of a UTF-8 text made of ASCII, half-width katakana and

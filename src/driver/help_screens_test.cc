@@ -49,5 +49,24 @@ TEST(HelpScreensTest, OnlyKnownCharactersConvert) {
   }
 }
 
+// UTF-8 only for a terminal whose locale names it; a pipe gets Shift-JIS whatever the locale.
+TEST(HelpScreensTest, EncodingIsUtf8OnlyForAUtf8Terminal) {
+  KUV_SKIP_ON_WINDOWS("no pseudo-terminals, and no locale decides there");
+  const TerminalAndPipe ends;
+  if (!ends.opened()) {
+    GTEST_SKIP() << "no pseudo-terminal here";
+  }
+  const EnvironmentOverride lcAll("LC_ALL", std::nullopt);
+  const EnvironmentOverride lcCtype("LC_CTYPE", std::nullopt);
+  for (const char* lang : {"C.UTF-8", "C"}) {
+    const EnvironmentOverride langOverride("LANG", lang);
+    const bool utf8 = std::string(lang) == "C.UTF-8";
+    EXPECT_EQ(helpEncodingFor(ends.terminal()),
+              utf8 ? HelpEncoding::kUtf8 : HelpEncoding::kShiftJis)
+        << lang;
+    EXPECT_EQ(helpEncodingFor(ends.pipe()), HelpEncoding::kShiftJis) << lang << ", a pipe";
+  }
+}
+
 }  // namespace
 }  // namespace kuv

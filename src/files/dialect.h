@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "host/host_kind.h"
+
 namespace kuv {
 
 // kDos: the DOS rules of files/file_names.h and files/text_reader.h; the lookup of names written on
@@ -13,11 +15,7 @@ namespace kuv {
 enum class Dialect { kDos, kPosix, kWindows };
 
 // The rules of the host this build runs on; chosen here and nowhere else.
-#ifdef _WIN32
-inline constexpr Dialect kHostDialect = Dialect::kWindows;
-#else
-inline constexpr Dialect kHostDialect = Dialect::kPosix;
-#endif
+inline constexpr Dialect kHostDialect = kWindowsHost ? Dialect::kWindows : Dialect::kPosix;
 
 // "\" and ":" separate, ";" separates list entries, "/" also starts an option.
 constexpr bool hasDosPaths(Dialect dialect) {

@@ -5,9 +5,9 @@
 #include <map>
 #include <optional>
 
-#include "files/file_identity.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
+#include "host/file_identity.h"
 
 namespace kuv {
 namespace {

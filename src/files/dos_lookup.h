@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/dialect.h"
-#include "files/folder_entries.h"
+#include "host/folder_entries.h"
 
 namespace kuv {
 

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "files/code_page.h"
+#include "host/code_page.h"
+#include "host/file_identity.h"
 
 namespace kuv {
 namespace {
@@ -68,7 +69,7 @@ NameLimits dosNameLimits() {
 }  // namespace
 
 bool isLeadByte(std::uint8_t byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+  return isCodePage932LeadByte(byte);
 }
 
 bool isLeadByte(std::uint8_t byte, Dialect dialect) {
@@ -85,10 +86,6 @@ bool isLeadByte(std::uint8_t byte, Dialect dialect) {
 
 std::string cut(std::string_view text, std::size_t limit) {
   return std::string(text.substr(0, limit));  // substr takes no more than there is
-}
-
-bool canNameFile(std::string_view path) {
-  return path.find('\0') == std::string_view::npos;
 }
 
 FileNameParts splitFileName(std::string_view path, Dialect dialect) {

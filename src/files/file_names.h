@@ -15,7 +15,7 @@ namespace kuv {
 bool isLeadByte(std::uint8_t byte);
 
 // A lead byte under `dialect`: the Shift-JIS ones under DOS, those of the host's
-// code page under Windows (files/code_page.h), none under POSIX.
+// code page under Windows (host/code_page.h), none under POSIX.
 bool isLeadByte(std::uint8_t byte, Dialect dialect);
 
 // The first `limit` bytes of `text`, or all of it when it is shorter.
@@ -30,11 +30,6 @@ struct FileNameParts {
 // DOS: "\" and ":" separate, lead bytes pair up, parts cut at 67/8/4.
 // POSIX: "/" alone separates, no cuts.
 FileNameParts splitFileName(std::string_view path, Dialect dialect);
-
-// False for a name holding a NUL byte (a procedure file may put one in a word):
-// no file on this host has such a name, and the C calls would act on the
-// shorter name before it.
-bool canNameFile(std::string_view path);
 
 // The path with `extension` when `replace` is set or the path has none (or a
 // bare "."); otherwise its own. DOS cuts the path to 79 and the extension to 4.

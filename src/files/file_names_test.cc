@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "host/code_page.h"
+
 namespace kuv {
 namespace {
 
@@ -124,6 +126,18 @@ TEST(FileNamesTest, LeadBytesAreTheShiftJisRanges) {
   EXPECT_TRUE(isLeadByte(0xFC));
   EXPECT_FALSE(isLeadByte(0xA0));
   EXPECT_FALSE(isLeadByte(0xFD));
+}
+
+// The Windows rules take the lead bytes of the host's code page; POSIX has none.
+TEST(FileNamesTest, WindowsRulesTakeTheCodePageLeadBytes) {
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const auto value = static_cast<std::uint8_t>(byte);
+    EXPECT_EQ(isLeadByte(value, Dialect::kWindows), isHostLeadByte(value)) << byte;
+    EXPECT_FALSE(isLeadByte(value, Dialect::kPosix)) << byte;
+  }
+  // In a single-byte code page the 0x5C after 0x95 is a separator like any other.
+  EXPECT_EQ(splitFileName("\x95\\pic", Dialect::kWindows).directory,
+            isHostLeadByte(0x95) ? "" : "\x95\\");
 }
 
 }  // namespace

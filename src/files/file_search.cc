@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "files/dos_lookup.h"
-#include "files/file_identity.h"
 #include "files/file_names.h"
+#include "host/file_identity.h"
 #include "run_end.h"
 
 namespace kuv {

@@ -7,11 +7,11 @@
 
 #include "console_text.h"
 #include "files/dos_lookup.h"
-#include "files/file_identity.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
 #include "files/output_file.h"
 #include "files/text_reader.h"
+#include "host/file_identity.h"
 #include "run_end.h"
 
 namespace kuv {

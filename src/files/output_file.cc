@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "files/file_replacement.h"
+#include "host/file_replacement.h"
 #include "run_end.h"
 
 namespace kuv {

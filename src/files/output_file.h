@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "files/file_identity.h"
+#include "host/file_identity.h"
 
 namespace kuv {
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "files/file_names.h"
+#include "host/file_identity.h"
 
 namespace kuv {
 namespace {

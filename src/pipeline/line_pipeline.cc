@@ -7,12 +7,18 @@
 
 #include "colour/hsv_lines.h"
 #include "colour/matrix_lines.h"
+#include "host/processor_features.h"
 #include "pipeline/image_input.h"
 #include "pipeline/mask_lines.h"
 #include "pipeline/raw_lines.h"
 #include "run_end.h"
 
 namespace kuv {
+
+VectorLevel hostVectorLevel() {
+  const ProcessorFeatures features = hostProcessorFeatures();
+  return widestVectorLevel(features.avx2, features.avx512Permutes);
+}
 namespace {
 
 // Everything the loop needs, settled before the first line: the stages of the run as

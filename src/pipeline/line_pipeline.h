@@ -14,6 +14,9 @@
 
 namespace kuv {
 
+// The widest kernel copies this processor runs.
+VectorLevel hostVectorLevel();
+
 // Everything a run decides about the pixels, settled before the first line.
 struct LinePlan {
   bool useRgbMatrix = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pipeline/mask_operations.h"
+#include "test_support.h"
 
 namespace kuv {
 namespace {

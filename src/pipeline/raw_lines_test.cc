@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "test_support.h"
+
 namespace kuv {
 namespace {
 

@@ -1,10 +1,8 @@
 # Bash completion of kuv and q0png: options, procedure names and files of the kind each option
 # reads. kuv takes an option's value attached to it (-twarm), so the part after the option letter
-# is what gets completed there. Needs nothing from the bash-completion package.
-
-# Options, and the selector forms of -a, -b, -g and -q (no -gh: hue has no gamma).
-_kuv_options=(-a -ar -ag -ab -ah -as -av -b -br -bg -bb -bh -bs -bv -g -gr -gg -gb -gs -gv
-  -q -qr -qg -qb -qh -qs -qv -ch -t -u -m -n -o -w -z -f -p -e)
+# is what gets completed there. The build puts the option words (_kuv_options, _kuv_alone) before
+# these functions, as they come from kuv's option parser; the bash-completion package loads the
+# installed script at the first Tab of a kuv or q0png command line.
 
 # Adds to COMPREPLY, each after PREFIX, the folders and the files whose extension is one of
 # EXTENSIONS (any case) among the names that begin with TYPED.
@@ -107,10 +105,10 @@ _kuv() {
     -[oO]*) _kuv_add_files "${cur:0:2}" "${cur:2}" opr ;;
     -*)
       mapfile -t COMPREPLY < <(compgen -W "${_kuv_options[*]}" -- "$cur")
-      case ${COMPREPLY[*]} in
-        -w | -f | -e | '') ;;
-        *) compopt -o nospace 2>/dev/null ;;  # the value follows without a blank
-      esac
+      if [[ ${#COMPREPLY[@]} -gt 1 || (${#COMPREPLY[@]} -eq 1 &&
+        " ${_kuv_alone[*]} " != *" ${COMPREPLY[0]} "*) ]]; then
+        compopt -o nospace 2>/dev/null  # the value follows without a blank
+      fi
       ;;
     *) _kuv_add_files '' "$cur" q0 ;;
   esac

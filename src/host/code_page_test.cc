@@ -1,5 +1,5 @@
 // The lead bytes of the host's code page, byte by byte.
-#include "files/code_page.h"
+#include "host/code_page.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 #include <windows.h>
 #endif
 
-#include "files/file_names.h"
+#include "host/windows_names.h"
 
 namespace kuv {
 namespace {
 
-// Windows: code page 932 has exactly the Shift-JIS lead bytes of files/file_names.h and a
-// single-byte code page none (tools/windows-tests.sh runs this under both). POSIX answers as 932.
+// Windows: code page 932 has exactly the Shift-JIS lead bytes and a single-byte code page
+// none (tools/windows-tests.sh runs this under both). POSIX answers as 932.
 TEST(CodePageTest, LeadBytesAreThoseOfTheAnsiCodePage) {
   bool none = false;
 #ifdef _WIN32
@@ -26,12 +26,11 @@ TEST(CodePageTest, LeadBytesAreThoseOfTheAnsiCodePage) {
 #endif
   for (unsigned byte = 0; byte < 256; ++byte) {
     const auto value = static_cast<std::uint8_t>(byte);
-    EXPECT_EQ(isHostLeadByte(value), !none && isLeadByte(value)) << byte;
-    EXPECT_EQ(isLeadByte(value, Dialect::kWindows), isHostLeadByte(value)) << byte;
-    EXPECT_FALSE(isLeadByte(value, Dialect::kPosix)) << byte;
+    EXPECT_EQ(isHostLeadByte(value), !none && isCodePage932LeadByte(value)) << byte;
   }
   // In a single-byte code page the 0x5C after 0x95 is a separator like any other.
-  EXPECT_EQ(splitFileName("\x95\\pic", Dialect::kWindows).directory, none ? "\x95\\" : "");
+  EXPECT_EQ(windowsEntryStart("\x95\\pic"), none ? 2U : 0U);
+  EXPECT_EQ(windowsEntryStart("C:a/b\\c"), 6U);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console_text.h"
-#include "driver/terminal.h"
+#include "host/terminal.h"
 
 namespace kuv {
 namespace {
@@ -30,6 +30,10 @@ std::wstring wideOf(std::string_view utf8) {
 }
 
 }  // namespace
+
+int standardOutputDescriptor() {
+  return _fileno(stdout);
+}
 
 bool isTerminal(int fd) {
   // _isatty is true for NUL as well: only a console answers GetConsoleMode.

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console_text.h"
-#include "driver/terminal.h"
+#include "host/terminal.h"
 
 namespace kuv {
 namespace {
@@ -43,6 +43,10 @@ std::string_view localeName() {
 }
 
 }  // namespace
+
+int standardOutputDescriptor() {
+  return STDOUT_FILENO;
+}
 
 bool isTerminal(int fd) {
   return isatty(fd) != 0;

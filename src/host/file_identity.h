@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace kuv {
 
@@ -13,6 +14,13 @@ struct FileCloser {
 };
 // An open file, closed when the handle goes.
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// False for a name holding a NUL byte (a procedure file may put one in a word):
+// no file on this host has such a name, and the C calls would act on the
+// shorter name before it.
+inline bool canNameFile(std::string_view path) {
+  return path.find('\0') == std::string_view::npos;
+}
 
 // Every call below takes a name that holds a NUL byte for a name of no file:
 // it is not found, not opened, and the same file only as itself.

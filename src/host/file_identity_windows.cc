@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "files/file_identity.h"
-#include "files/file_names.h"
+#include "host/file_identity.h"
+#include "host/windows_names.h"
 
 namespace kuv {
 namespace {
@@ -68,11 +68,6 @@ bool equalNames(const std::string& left, const std::string& right) {
   return !a.empty() && !b.empty() &&
          CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
                               static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-// Where the entry's own name starts: after the folder part of the Windows rules.
-std::size_t entryStart(const std::string& path) {
-  return splitFileName(path, Dialect::kWindows).directory.size();
 }
 
 }  // namespace
@@ -148,8 +143,8 @@ bool isSameFolderEntry(const std::string& left, const std::string& right) {
   if (!canNameFile(left) || !canNameFile(right)) {
     return false;
   }
-  const std::size_t leftStart = entryStart(left);
-  const std::size_t rightStart = entryStart(right);
+  const std::size_t leftStart = windowsEntryStart(left);
+  const std::size_t rightStart = windowsEntryStart(right);
   if (!equalNames(left.substr(leftStart), right.substr(rightStart))) {
     return false;
   }

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "files/file_replacement.h"
+#include "host/file_replacement.h"
 
 namespace kuv {
 namespace {

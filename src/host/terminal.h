@@ -12,6 +12,9 @@ namespace kuv {
 // the NUL device), where a person reads it.
 bool isTerminal(int fd);
 
+// The descriptor of standard output.
+int standardOutputDescriptor();
+
 // Whether the character set of the locale that the environment names (LC_ALL,
 // LC_CTYPE, LANG) is UTF-8. A locale that is not installed here (common over
 // ssh: LANG=en_US.UTF-8 on a host that has only C.UTF-8) is judged by its

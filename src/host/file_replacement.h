@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "files/file_identity.h"
+#include "host/file_identity.h"
 
 namespace kuv {
 

@@ -1,5 +1,5 @@
 // Files, folders, links and the names that lead to one file, on a scratch folder.
-#include "files/file_identity.h"
+#include "host/file_identity.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,7 @@
 
 #include <array>
 
-#include "files/code_page.h"
-#include "files/file_names.h"
+#include "host/code_page.h"
 
 namespace kuv {
 namespace {
@@ -16,7 +15,7 @@ LeadBytes leadBytesOfTheCodePage() {
   const UINT codePage = GetACP();
   CPINFO info{};
   for (std::size_t byte = 0; byte < lead.size(); ++byte) {
-    lead[byte] = codePage == 932 ? isLeadByte(static_cast<std::uint8_t>(byte)) : false;
+    lead[byte] = codePage == 932 ? isCodePage932LeadByte(static_cast<std::uint8_t>(byte)) : false;
   }
   if (codePage == 932 || !GetCPInfo(codePage, &info) || info.MaxCharSize < 2) {
     return lead;

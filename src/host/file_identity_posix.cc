@@ -7,8 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "files/file_identity.h"
-#include "files/file_names.h"
+#include "host/file_identity.h"
 
 namespace kuv {
 namespace {

@@ -6,15 +6,15 @@
 #include <string>
 #include <utility>
 
-#include "files/file_names.h"
-#include "files/file_replacement.h"
+#include "host/file_replacement.h"
+#include "host/windows_names.h"
 
 namespace kuv {
 
 // Windows files have no permission bits to carry over; a read-only target stays refused by
 // mayWrite.
 ReplacementFile createReplacementFor(const std::string& target) {
-  const std::size_t start = splitFileName(target, Dialect::kWindows).directory.size();
+  const std::size_t start = windowsEntryStart(target);
   const std::string stem = target.substr(0, start) + "." + target.substr(start, 200) + ".";
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string name =

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "files/folder_entries.h"
+#include "host/folder_entries.h"
 
 namespace kuv {
 
