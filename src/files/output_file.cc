@@ -28,10 +28,11 @@ OutputFile::OutputFile(std::string name, Leftover leftover)
   if (replacement.file) {
     file_ = std::move(replacement.file);
     temporary_ = std::move(replacement.name);
-    return;
+  } else if (replacement.folderClosed) {
+    inPlace_ = true;
+    file_ = openForWriting(name_);
   }
-  inPlace_ = true;
-  file_ = openForWriting(name_);
+  // Else (a full disk, say) writing in place would only empty the old file.
 }
 
 OutputFile::~OutputFile() {

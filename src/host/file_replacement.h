@@ -16,6 +16,9 @@ namespace kuv {
 struct ReplacementFile {
   FileHandle file;  // null when none could be made
   std::string name;
+  // With no file: true when the folder takes no new files (no permission, read-only,
+  // immutable), false for every other cause (a full disk, a missing folder).
+  bool folderClosed = false;
 };
 ReplacementFile createReplacementFor(const std::string& target);
 

@@ -30,15 +30,19 @@ ReplacementFile createReplacementFor(const std::string& target) {
   std::string name = folder + "." + target.substr(folder.size(), 200) + ".XXXXXX";
   const int fd = mkstemp(name.data());
   if (fd < 0) {
-    return {};
+    ReplacementFile none;
+    none.folderClosed = errno == EACCES || errno == EPERM || errno == EROFS;
+    return none;
   }
   // Only root (or a member of the group) may give the old owner; the file is then
   // as it was, else this user's, as a new file would be. Before the mode, which a
   // change of owner would strip of its set-user bits.
   const bool sameOwner = exists && fchown(fd, old.st_uid, old.st_gid) == 0;
   static_cast<void>(sameOwner);
-  const mode_t mode = exists ? old.st_mode & 07777 : newFileMode();
-  FileHandle file(fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr);
+  // A file system without modes (FAT) refuses this; its files all have the mount's.
+  const bool modeKept = fchmod(fd, exists ? old.st_mode & 07777 : newFileMode()) == 0;
+  static_cast<void>(modeKept);
+  FileHandle file(fdopen(fd, "wb"));
   if (!file) {
     close(fd);
     unlink(name.c_str());

@@ -23,10 +23,13 @@ ReplacementFile createReplacementFor(const std::string& target) {
     HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-      if (GetLastError() == ERROR_FILE_EXISTS) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS) {
         continue;
       }
-      return {};
+      ReplacementFile none;
+      none.folderClosed = error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
+      return none;
     }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_WRONLY);
     FileHandle file(fd >= 0 ? _fdopen(fd, "wb") : nullptr);
