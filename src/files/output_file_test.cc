@@ -79,7 +79,7 @@ TEST(OutputFileTest, TheNameChangesOnlyOnCommit) {
   }
 }
 
-// A failure while written, committed or not: no temporary file stays.
+// A run that ends while its output is written keeps the old file and leaves no temporary one.
 TEST(OutputFileTest, AFailedRunLeavesNoTemporaryFile) {
   for (const Leftover leftover : {Leftover::kNothing, Leftover::kPartialOutput}) {
     ScratchFolder folder;
