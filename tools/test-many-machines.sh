@@ -239,6 +239,14 @@ for hosts in : machine-a; do
   fi
   cp "$data/photos/image3.q0" "$data/photos/more/againandagain.q0"
 done
+# An output folder that holds the image is refused for that image, which stays as it was.
+status=0
+(cd "$data" && "$tree/tools/kuv-many" : support photos/more "${options[@]}" \
+  photos/more/againandagain.q0) >/dev/null 2>&1 || status=$?
+if [[ $status -ne 1 ]] || ! cmp -s "$data/photos/image3.q0" "$data/photos/more/againandagain.q0"; then
+  echo "FAIL: an output that is the input was not refused (status $status)" >&2
+  failures=$((failures + 1))
+fi
 
 cleanup
 trap - EXIT

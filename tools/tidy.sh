@@ -24,10 +24,11 @@ while IFS= read -r file; do
 done < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build/compile_commands.json" | sort -u)
 
 echo "${#pending[@]} file(s) to check"
-check_one() {  # check_one FILE: clang-tidy's output only when it finds something
+check_one() {  # check_one FILE: names FILE, then clang-tidy's output only when it finds something
   local file=$1
   local log
   log="$build/logs/$(basename "$file").log"
+  echo "clang-tidy: ${file#"$PWD"/}"
   local skip=()
   case $file in
     */tests/* | *_test.cc | */test_*) skip=(--checks=-clang-analyzer-*) ;;

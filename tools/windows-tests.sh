@@ -2,7 +2,8 @@
 # Cross-builds kuv.exe and its tests with MinGW-w64, checks the programs, and runs the
 # tests under Wine: the unit and whole-program tests with code page 932 (as on a Japanese
 # Windows), the code-page tests again with a single-byte code page, and the comparison of
-# kuv.exe with the Linux kuv of build/release.
+# kuv.exe with the Linux kuv of build/release. The results are also written as JUnit XML in
+# build/windows (ctest-cp932.xml, ctest-cp1252.xml, host-comparison.xml).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/build-folders.sh
@@ -50,10 +51,11 @@ fi
 test -d "$locales/ja_JP.UTF-8" || { echo "no ja_JP.UTF-8 locale (Debian: locales)" >&2; exit 1; }
 echo "-- code page 932"
 LOCPATH="$locales" LANG=ja_JP.UTF-8 LC_ALL='' \
-  timeout 900 ctest --test-dir "$build" -j "$jobs" --output-on-failure
+  timeout 900 ctest --test-dir "$build" -j "$jobs" --output-on-failure \
+  --output-junit "$PWD/$build/ctest-cp932.xml"
 echo "-- code page 1252"
 LANG=C.UTF-8 LC_ALL='' timeout 300 ctest --test-dir "$build" -j "$jobs" --output-on-failure \
-  -R 'CodePage'
+  -R 'CodePage' --output-junit "$PWD/$build/ctest-cp1252.xml"
 
 echo "-- the Japanese help on a console"
 # script gives Wine a terminal, which it makes the program's console: the help must reach it
@@ -68,4 +70,5 @@ echo "-- kuv.exe against the Linux kuv"
 configure_release
 timeout 1200 cmake --build build/release --target kuv cli_tests
 KUV_WINDOWS_COMMAND="$wine $PWD/$build/kuv.exe" timeout 900 \
-  build/release/cli_tests --gtest_filter='HostComparisonTest.*' --gtest_brief=1
+  build/release/cli_tests --gtest_filter='HostComparisonTest.*' --gtest_brief=1 \
+  --gtest_output="xml:$PWD/$build/host-comparison.xml"

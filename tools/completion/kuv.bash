@@ -1,8 +1,9 @@
 # Bash completion of kuv and q0png: options, procedure names and files of the kind each option
 # reads. kuv takes an option's value attached to it (-twarm), so the part after the option letter
 # is what gets completed there. The build puts the option words (_kuv_options, _kuv_alone) before
-# these functions, as they come from kuv's option parser; the bash-completion package loads the
-# installed script at the first Tab of a kuv or q0png command line.
+# these functions, as they come from kuv's option parser. Needs the bash-completion package
+# (Debian: bash-completion, which the kuv package suggests): it loads the installed script at the
+# first Tab of a kuv or q0png command line. Without it, source the script from ~/.bashrc.
 
 # Adds to COMPREPLY, each after PREFIX, the folders and the files whose extension is one of
 # EXTENSIONS (any case) among the names that begin with TYPED.
