@@ -162,8 +162,8 @@ std::string_view textOf(std::string_view bytes) {
   return bytes.substr(0, std::min(bytes.find(kEndOfFileMark), bytes.size()));
 }
 
-ReferenceText::ReferenceText(std::string_view bytes, Dialect dialect)
-    : text_(textOf(bytes)), dialect_(dialect) {}
+ReferenceText::ReferenceText(std::string_view bytes, const PathRules& rules)
+    : text_(textOf(bytes)), lineFeedEndsLine_(rules.lineFeedEndsLine) {}
 
 std::optional<std::string> ReferenceText::line(std::size_t fieldLength) {
   if (atEnd()) {
@@ -171,7 +171,7 @@ std::optional<std::string> ReferenceText::line(std::size_t fieldLength) {
   }
   std::size_t start = position_;
   while (position_ < text_.size() && text_[position_] != '\r' &&
-         !(text_[position_] == '\n' && dialect_ == Dialect::kPosix)) {
+         !(text_[position_] == '\n' && lineFeedEndsLine_)) {
     ++position_;
   }
   std::string whole(text_.substr(start, position_ - start));
@@ -303,8 +303,8 @@ std::optional<double> referenceReal(std::string_view text) {
 }
 
 std::optional<ImageGeometry> referenceGeometry(std::string_view bytes, bool skipFirstLine,
-                                               Dialect dialect) {
-  ReferenceText reference(bytes, dialect);
+                                               const PathRules& rules) {
+  ReferenceText reference(bytes, rules);
   if (skipFirstLine) {
     reference.line(0);
   }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/dialect.h"
+#include "files/path_rules.h"
 #include "image_geometry.h"
 #include "run_end.h"
 
@@ -63,7 +63,7 @@ std::string_view textOf(std::string_view bytes);
 // must agree with. Lines and tokens as files/text_reader.h states them, reads in groups.
 class ReferenceText {
  public:
-  ReferenceText(std::string_view bytes, Dialect dialect);
+  ReferenceText(std::string_view bytes, const PathRules& rules);
 
   bool atEnd() const { return position_ >= text_.size(); }
   std::optional<std::string> line(std::size_t fieldLength);  // empty at the end
@@ -76,7 +76,7 @@ class ReferenceText {
   std::string token();
 
   std::string_view text_;
-  Dialect dialect_;
+  bool lineFeedEndsLine_;
   std::size_t position_ = 0;
   bool failed_ = false;
 };
@@ -88,7 +88,7 @@ std::optional<double> referenceReal(std::string_view text);
 // Width and height of a header's text by the rules of files/header_files.h, or empty for an
 // invalid header.
 std::optional<ImageGeometry> referenceGeometry(std::string_view bytes, bool skipFirstLine,
-                                               Dialect dialect);
+                                               const PathRules& rules);
 
 // The exact end a reader reports for an invalid file.
 void expectInvalid(const RunEnd& end, const std::string& name);

@@ -1,7 +1,7 @@
 // Header files: the geometry read from a stream and from a file, and the copy beside the output.
 //
-// Input: a set-up byte (bit 0 the dialect, bit 1 a ".fal" that skips its first line),
-// then the header's bytes.
+// Input: a set-up byte (bit 0 the DOS or the POSIX rules, bit 1 a ".fal" that skips its first
+// line), then the header's bytes.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,15 +33,15 @@ bool sameOutcome(const std::optional<ImageGeometry>& a, const std::optional<Imag
   return a->width == b->width && a->height == b->height;
 }
 
-void checkCopy(std::string_view text, const std::string& extension, Dialect dialect) {
+void checkCopy(std::string_view text, const std::string& extension, const PathRules& rules) {
   const std::string header = "in" + extension;
-  const ImageHeaders headers = findImageHeaders("in.q0", dialect);
-  copyHeaderFile("in.q0", headers, "out.q0", extension, dialect);
+  const ImageHeaders headers = findImageHeaders("in.q0", rules);
+  copyHeaderFile({"in.q0", "in.q0", headers}, "out.q0", extension, rules);
   if (readFile("out" + extension) != std::string(textOf(text))) {
     finding("the copy of " + header + " is not its text up to Ctrl-Z");
   }
   // "in.raw" has the same header: it must be left alone.
-  copyHeaderFile("in.q0", headers, "in.raw", extension, dialect);
+  copyHeaderFile({"in.q0", "in.q0", headers}, "in.raw", extension, rules);
   if (readFile(header) != std::string(text)) {
     finding("copying changed " + header);
   }
@@ -51,15 +51,15 @@ void fuzzOneInput(std::string_view bytes) {
   if (bytes.empty()) {
     return;
   }
-  const Dialect dialect = (bytes[0] & 1) != 0 ? Dialect::kPosix : Dialect::kDos;
+  const PathRules& rules = (bytes[0] & 1) != 0 ? kPosixRules : kDosRules;
   const bool fal = (bytes[0] & 2) != 0;
   const std::string extension = fal ? ".fal" : ".ipr";
   const std::string_view text = bytes.substr(1);
-  const std::optional<ImageGeometry> expected = referenceGeometry(text, fal, dialect);
+  const std::optional<ImageGeometry> expected = referenceGeometry(text, fal, rules);
 
   const std::optional<ImageGeometry> fromStream = outcomeOf(
       [&](ImageGeometry& geometry) {
-        TextReader reader(memoryStream(text), dialect, true);
+        TextReader reader(memoryStream(text), rules, true);
         parseImageGeometry(reader, fal, "h" + extension, geometry);
       },
       "h" + extension);
@@ -71,13 +71,13 @@ void fuzzOneInput(std::string_view bytes) {
   writeFile("in" + extension, text);
   const std::optional<ImageGeometry> fromFile = outcomeOf(
       [&](ImageGeometry& geometry) {
-        readHeaderGeometry(headerNameOf("in.q0", extension, dialect), extension, geometry, dialect);
+        readHeaderGeometry(headerNameOf("in.q0", extension, rules), extension, geometry, rules);
       },
       "in" + extension);
   if (!sameOutcome(fromFile, expected)) {
     finding("readHeaderGeometry disagrees with the reference");
   }
-  checkCopy(text, extension, dialect);
+  checkCopy(text, extension, rules);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Library sections: the lookup in a stream, and the whole support-file opening from KUV.GTH.
 //
-// Input: a set-up byte (bit 0 the dialect), the section name, a NUL, then the library.
+// Input: a set-up byte (bit 0 the DOS or the POSIX rules), the section name, a NUL, then the
+// library.
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -19,12 +20,12 @@ constexpr std::size_t kCompared = 4095;  // what is compared of the line after t
 
 // The number of lines before the section's first line, or empty when there is none.
 std::optional<std::size_t> expectedSection(std::string_view library, std::string_view name,
-                                           Dialect dialect) {
-  ReferenceText reference(library, dialect);
+                                           const PathRules& rules) {
+  ReferenceText reference(library, rules);
   std::string line;  // the search starts from an empty line
   std::size_t read = 0;
   while (!reference.atEnd() && !equalIgnoringCase(line, name)) {
-    line = *reference.line(limitsOf(dialect).heldName);
+    line = *reference.line(rules.lengths.heldName);
     ++read;
   }
   if (reference.atEnd()) {
@@ -35,25 +36,25 @@ std::optional<std::size_t> expectedSection(std::string_view library, std::string
 
 // The line that follows `skipped` lines of the library.
 std::optional<std::string> lineAfter(std::string_view library, std::size_t skipped,
-                                     Dialect dialect) {
-  ReferenceText reference(library, dialect);
+                                     const PathRules& rules) {
+  ReferenceText reference(library, rules);
   for (std::size_t i = 0; i < skipped; ++i) {
     reference.line(0);
   }
   return reference.line(kCompared);
 }
 
-void checkLookup(std::string_view name, std::string_view library, Dialect dialect) {
-  TextReader reader(memoryStream(library), dialect, true);
-  const bool found = findLibrarySection(reader, name, dialect);
-  const std::optional<std::size_t> expected = expectedSection(library, name, dialect);
+void checkLookup(std::string_view name, std::string_view library, const PathRules& rules) {
+  TextReader reader(memoryStream(library), rules, true);
+  const bool found = findLibrarySection(reader, name, rules);
+  const std::optional<std::size_t> expected = expectedSection(library, name, rules);
   if (found != expected.has_value()) {
     finding(found ? "a section was found that is not there" : "a section was missed");
   }
   if (!found && !reader.atEnd()) {
     finding("a failed lookup left the reader before the end");
   }
-  if (found && reader.readLine(kCompared) != lineAfter(library, *expected, dialect)) {
+  if (found && reader.readLine(kCompared) != lineAfter(library, *expected, rules)) {
     finding("the section does not start after its header line");
   }
 }
@@ -78,15 +79,15 @@ bool isHere(std::string_view folder) {
 
 // Where the file search finds the one file KUV.GTH under `name`: as written, else (POSIX)
 // in any letter case or by the DOS name, when that leads to this folder; empty when not.
-std::string expectedLibraryPath(const std::string& name, Dialect dialect) {
+std::string expectedLibraryPath(const std::string& name, const PathRules& rules) {
   if (name == "KUV.GTH") {
     return name;
   }
-  if (dialect != Dialect::kPosix || !canNameFile(name)) {
+  if (!rules.matchesCase || !canNameFile(name)) {
     return {};
   }
   std::vector<std::string> tries{name};
-  if (std::optional<std::string> dosName = buildDosFileName(name, "", false)) {
+  if (std::optional<std::string> dosName = dosNameOf(name, "", false, rules)) {
     tries.push_back(withSlashes(*dosName));
   }
   for (const std::string& tried : tries) {
@@ -101,27 +102,27 @@ std::string expectedLibraryPath(const std::string& name, Dialect dialect) {
 
 // The section for `name`, or under POSIX for its DOS name.
 std::optional<std::size_t> expectedAnySection(std::string_view library, const std::string& name,
-                                              Dialect dialect) {
-  std::optional<std::size_t> skipped = expectedSection(library, name, dialect);
-  std::optional<std::string> dosName = buildDosFileName(name, "", false);
-  if (!skipped && dialect == Dialect::kPosix && dosName) {
-    skipped = expectedSection(library, *dosName, dialect);
+                                              const PathRules& rules) {
+  std::optional<std::size_t> skipped = expectedSection(library, name, rules);
+  std::optional<std::string> dosName = dosNameOf(name, "", false, rules);
+  if (!skipped && dosName) {
+    skipped = expectedSection(library, *dosName, rules);
   }
   return skipped;
 }
 
 // openSupportFile in a folder holding only KUV.GTH: the section, the library itself
 // under a name that finds it, or " error: Can't open ".
-void checkOpening(std::string_view sectionName, std::string_view library, Dialect dialect) {
+void checkOpening(std::string_view sectionName, std::string_view library, const PathRules& rules) {
   ScratchFolder folder;
   writeFile("KUV.GTH", library);
   const std::string given = withinFolder(sectionName);
-  const std::string libraryPath = expectedLibraryPath(given, dialect);
+  const std::string libraryPath = expectedLibraryPath(given, rules);
   std::string name;
   std::optional<std::string> first;
   bool opened = true;
   try {
-    SupportFile file = openSupportFile(given, "", dialect);
+    SupportFile file = openSupportFile(given, "", rules);
     name = file.name;
     first = file.reader.readLine(kCompared);
   } catch (const RunEnd& end) {
@@ -131,7 +132,7 @@ void checkOpening(std::string_view sectionName, std::string_view library, Dialec
     opened = false;
   }
   if (!opened) {
-    if (!libraryPath.empty() || expectedAnySection(library, given, dialect)) {
+    if (!libraryPath.empty() || expectedAnySection(library, given, rules)) {
       finding("openSupportFile missed " + given);
     }
     return;
@@ -141,8 +142,8 @@ void checkOpening(std::string_view sectionName, std::string_view library, Dialec
   }
   std::optional<std::size_t> skipped = !libraryPath.empty()
                                            ? std::optional<std::size_t>(0)
-                                           : expectedAnySection(library, given, dialect);
-  if (!skipped || first != lineAfter(library, *skipped, dialect)) {
+                                           : expectedAnySection(library, given, rules);
+  if (!skipped || first != lineAfter(library, *skipped, rules)) {
     finding("openSupportFile is not at the first line of " + given);
   }
 }
@@ -152,10 +153,10 @@ void fuzzOneInput(std::string_view bytes) {
   if (parts.size() < 2 || parts[0].empty()) {
     return;
   }
-  const Dialect dialect = (parts[0][0] & 1) != 0 ? Dialect::kPosix : Dialect::kDos;
+  const PathRules& rules = (parts[0][0] & 1) != 0 ? kPosixRules : kDosRules;
   const std::string_view name = parts[0].substr(1);
-  checkLookup(name, parts[1], dialect);
-  checkOpening(name, parts[1], dialect);
+  checkLookup(name, parts[1], rules);
+  checkOpening(name, parts[1], rules);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Matrix and operator files against the reference reading, and the sets they become.
 //
-// Input: a set-up byte (bit 0 the dialect, bit 1 an operator file), then the file's bytes.
+// Input: a set-up byte (bit 0 the DOS or the POSIX rules, bit 1 an operator file), then the file's
+// bytes.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,8 +16,8 @@ namespace {
 
 // What the file holds by the rules of files/matrix_files.h, or empty when it is invalid.
 std::optional<LoadedCoefficients> expectedLoad(std::string_view text, bool isOperator,
-                                               Dialect dialect) {
-  ReferenceText reference(text, dialect);
+                                               const PathRules& rules) {
+  ReferenceText reference(text, rules);
   if (reference.line(4095) != (isOperator ? "KUV_OPERATOR" : "KUV_MATRIX")) {
     return std::nullopt;
   }
@@ -56,18 +57,18 @@ void fuzzOneInput(std::string_view bytes) {
   if (bytes.empty()) {
     return;
   }
-  const Dialect dialect = (bytes[0] & 1) != 0 ? Dialect::kPosix : Dialect::kDos;
+  const PathRules& rules = (bytes[0] & 1) != 0 ? kPosixRules : kDosRules;
   const bool isOperator = (bytes[0] & 2) != 0;
   const std::string name = isOperator ? "o.opr" : "m.mtx";
   const std::string_view text = bytes.substr(1);
   std::optional<LoadedCoefficients> loaded;
   try {
-    TextReader reader(memoryStream(text), dialect, true);
+    TextReader reader(memoryStream(text), rules, true);
     loaded = isOperator ? parseOperatorFile(reader, name) : parseMatrixFile(reader, name);
   } catch (const RunEnd& end) {
     expectInvalid(end, name);
   }
-  const std::optional<LoadedCoefficients> expected = expectedLoad(text, isOperator, dialect);
+  const std::optional<LoadedCoefficients> expected = expectedLoad(text, isOperator, rules);
   if (loaded.has_value() != expected.has_value()) {
     finding(loaded ? "an invalid file was accepted" : "a valid file was refused");
   }

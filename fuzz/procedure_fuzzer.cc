@@ -1,8 +1,8 @@
 // Procedures: line matching, the listing, and the expansion into the argument list from a
 // fuzzed KUV.PRC in a scratch folder, all against the rules driver/procedure_file.h states.
 //
-// Input: a set-up byte (bit 0 the dialect, bit 1 no KUV.PRC at all), a byte placing nextWord,
-// a byte giving the words already in the list, the procedure name, a NUL, then KUV.PRC.
+// Input: a set-up byte (bit 0 the DOS or the POSIX rules, bit 1 no KUV.PRC at all), a byte placing
+// nextWord, a byte giving the words already in the list, the procedure name, a NUL, then KUV.PRC.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/procedure_file.h"
+#include "files/file_names.h"
 #include "files/file_search.h"
 #include "fuzz_support.h"
 
@@ -32,8 +33,8 @@ std::size_t expectedMatch(std::string_view name, std::string_view line) {
   return blank + 2;  // 1-based, just after the blank
 }
 
-std::vector<std::string> linesOf(std::string_view file, Dialect dialect) {
-  ReferenceText reference(file, dialect);
+std::vector<std::string> linesOf(std::string_view file, const PathRules& rules) {
+  ReferenceText reference(file, rules);
   std::vector<std::string> lines;
   while (std::optional<std::string> line = reference.line(kLineField)) {
     lines.push_back(*line);
@@ -76,13 +77,13 @@ ArgumentList expectedInsertion(ArgumentList arguments, std::string_view text) {
 }
 
 void checkLines(std::string_view name, const std::vector<std::string>& lines, std::string_view file,
-                Dialect dialect) {
+                const PathRules& rules) {
   for (const std::string& line : lines) {
     if (matchProcedureLine(name, line) != expectedMatch(name, line)) {
       finding("matchProcedureLine disagrees on '" + line + "'");
     }
   }
-  TextReader reader(memoryStream(file), dialect, true);
+  TextReader reader(memoryStream(file), rules, true);
   if (listProcedures(reader) != expectedListing(lines)) {
     finding("the listing differs");
   }
@@ -118,7 +119,8 @@ Expansion expectedExpansion(std::string_view name, const std::vector<std::string
 }
 
 void checkExpansion(std::string_view name, const std::vector<std::string>& lines,
-                    std::string_view file, bool withFile, Dialect dialect, ArgumentList arguments) {
+                    std::string_view file, bool withFile, const PathRules& rules,
+                    ArgumentList arguments) {
   ScratchFolder folder;
   if (withFile) {
     writeFile("KUV.PRC", file);
@@ -129,7 +131,7 @@ void checkExpansion(std::string_view name, const std::vector<std::string>& lines
   std::FILE* console = open_memstream(&text, &length);
   std::optional<RunEnd> end;
   try {
-    expandProcedure(name, arguments, console, dialect);
+    expandProcedure(name, arguments, console, rules);
   } catch (const RunEnd& caught) {
     end = caught;
   }
@@ -156,7 +158,7 @@ void fuzzOneInput(std::string_view bytes) {
   if (parts.size() < 2 || parts[0].size() < 3) {
     return;
   }
-  const Dialect dialect = (parts[0][0] & 1) != 0 ? Dialect::kPosix : Dialect::kDos;
+  const PathRules& rules = (parts[0][0] & 1) != 0 ? kPosixRules : kDosRules;
   const bool withFile = (parts[0][0] & 2) == 0;
   ArgumentList arguments;
   arguments.nextWord = static_cast<std::uint8_t>(parts[0][1]) % (kArgumentSlots + 1) + 1;
@@ -166,9 +168,9 @@ void fuzzOneInput(std::string_view bytes) {
     arguments.words[slot] = "w" + std::to_string(slot + 1);
   }
   const std::string_view name = parts[0].substr(3);
-  const std::vector<std::string> lines = linesOf(parts[1], dialect);
-  checkLines(name, lines, parts[1], dialect);
-  checkExpansion(name, lines, parts[1], withFile, dialect, arguments);
+  const std::vector<std::string> lines = linesOf(parts[1], rules);
+  checkLines(name, lines, parts[1], rules);
+  checkExpansion(name, lines, parts[1], withFile, rules, arguments);
 }
 
 }  // namespace

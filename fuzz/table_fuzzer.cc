@@ -1,6 +1,6 @@
 // Table files against the reference reading: keyword line, 768 integers, low 8 bits each.
 //
-// Input: a set-up byte (bit 0 the dialect), then the file's bytes.
+// Input: a set-up byte (bit 0 the DOS or the POSIX rules), then the file's bytes.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -15,8 +15,8 @@ constexpr std::uint8_t kUnwritten = 0xA5;
 
 // The three tables end to end, or empty when the file is invalid.
 std::optional<std::array<std::uint8_t, 768>> expectedEntries(std::string_view text,
-                                                             Dialect dialect) {
-  ReferenceText reference(text, dialect);
+                                                             const PathRules& rules) {
+  ReferenceText reference(text, rules);
   if (reference.line(4095) != "KUV_TABLE") {
     return std::nullopt;
   }
@@ -34,7 +34,7 @@ void fuzzOneInput(std::string_view bytes) {
   if (bytes.empty()) {
     return;
   }
-  const Dialect dialect = (bytes[0] & 1) != 0 ? Dialect::kPosix : Dialect::kDos;
+  const PathRules& rules = (bytes[0] & 1) != 0 ? kPosixRules : kDosRules;
   const std::string_view text = bytes.substr(1);
   std::array<ChannelTable, 3> tables{};
   for (ChannelTable& table : tables) {
@@ -42,13 +42,13 @@ void fuzzOneInput(std::string_view bytes) {
   }
   bool valid = true;
   try {
-    TextReader reader(memoryStream(text), dialect, true);
+    TextReader reader(memoryStream(text), rules, true);
     parseTransformTable(reader, "t.tbl", tables[0], tables[1], tables[2]);
   } catch (const RunEnd& end) {
     expectInvalid(end, "t.tbl");
     valid = false;
   }
-  const std::optional<std::array<std::uint8_t, 768>> expected = expectedEntries(text, dialect);
+  const std::optional<std::array<std::uint8_t, 768>> expected = expectedEntries(text, rules);
   if (valid != expected.has_value()) {
     finding(valid ? "an invalid table was accepted" : "a valid table was refused");
   }

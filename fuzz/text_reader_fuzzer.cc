@@ -1,7 +1,7 @@
 // The text reader and the number syntax against their plain reference, in both dialects.
 //
-// Input: a set-up byte (bit 0 the dialect, bits 1-3 the line field length), two bytes
-// choosing line or token and integer or real for the reads in turn, then the text.
+// Input: a set-up byte (bit 0 the DOS or the POSIX rules, bits 1-3 the line field length), two
+// bytes choosing line or token and integer or real for the reads in turn, then the text.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -76,9 +76,9 @@ void readBoth(TextReader& reader, ReferenceText& reference, const Script& script
   }
 }
 
-void checkReads(std::string_view text, Dialect dialect, const Script& script) {
-  TextReader reader(memoryStream(text), dialect, true);
-  ReferenceText reference(text, dialect);
+void checkReads(std::string_view text, const PathRules& rules, const Script& script) {
+  TextReader reader(memoryStream(text), rules, true);
+  ReferenceText reference(text, rules);
   // Every read but the one after a failure consumes a byte; a stuck reader hangs.
   const std::size_t limit = 2 * text.size() + 4;
   unsigned step = 0;
@@ -106,12 +106,12 @@ void fuzzOneInput(std::string_view bytes) {
     return;
   }
   const auto setUp = static_cast<std::uint8_t>(bytes[0]);
-  const Dialect dialect = (setUp & 1) != 0 ? Dialect::kPosix : Dialect::kDos;
+  const PathRules& rules = (setUp & 1) != 0 ? kPosixRules : kDosRules;
   const Script script{static_cast<std::uint8_t>(bytes[1]), static_cast<std::uint8_t>(bytes[2]),
                       kFieldLengths[(setUp >> 1) & 7]};
   const std::string_view text = bytes.substr(3);
   checkTokens(text);
-  checkReads(text, dialect, script);
+  checkReads(text, rules, script);
 }
 
 }  // namespace

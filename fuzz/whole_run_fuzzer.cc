@@ -39,7 +39,7 @@ Expected expectedRun(std::string_view ipr, std::string_view fal) {
     if (text.empty()) {
       continue;
     }
-    std::optional<ImageGeometry> read = referenceGeometry(text, skipFirstLine, Dialect::kPosix);
+    std::optional<ImageGeometry> read = referenceGeometry(text, skipFirstLine, kPosixRules);
     expected.invalidHeader = expected.invalidHeader || !read;
     geometry = read.value_or(geometry);
   }

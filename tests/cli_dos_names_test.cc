@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,6 +121,73 @@ TEST(CliDosNamesTest, OutputsAreCheckedAgainstTheFilesFound) {
     EXPECT_EQ(readFile("PHOTO.Q0"), "image");
     EXPECT_EQ(readFile("PHOTO.IPR"), "1 1\r\n");
   }
+}
+
+// A new file named like the input's header, in another spelling of its folder or in another
+// case, would be taken for that header by every later run.
+TEST(CliDosNamesTest, OutputSpelledAnotherWayIsStillTheInputsHeader) {
+  KUV_SKIP_ON_WINDOWS("the file system finds a name in any case itself, and it shows as typed");
+  struct Case {
+    std::string output;  // "$" stands for the current folder's absolute path
+    const char* refused;
+  };
+  const Case cases[] = {
+      {"./PHOTO.ipr", "PHOTO.IPR"},
+      {"$/photo.IPR", "PHOTO.IPR"},
+      {"LOOKS/../photo.Ipr", "PHOTO.IPR"},
+      {"./photo.fal", "PHOTO.fal"},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    writeFile("PHOTO.Q0", "image");
+    writeFile("PHOTO.IPR", "1 1\r\n");
+    makeFolder("LOOKS");
+    const std::set<std::string> before = entriesBelowHere();
+    const std::string output = c.output[0] == '$' ? folder.path() + c.output.substr(1) : c.output;
+    CliResult result = runKuvCommand({"photo", output});
+    EXPECT_EQ(result.exitCode, 2) << output;
+    EXPECT_EQ(result.output, kBanner + "\a error: Can't overwrite " + c.refused + "\r\n") << output;
+    EXPECT_EQ(entriesBelowHere(), before) << output;
+  }
+  // A folder is no header: the name built for the header is refused all the same.
+  ScratchFolder folder;
+  writeImage("in", 1, 1, "abc");
+  makeFolder("in.fal");
+  CliResult result = runKuvCommand({"in", "./in.fal"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.output, kBanner + "\a error: Can't overwrite in.fal\r\n");
+}
+
+// The input found as PHOTO.Q0 for "PHOTO.Q0" or "photo": a case twin beside it would be the
+// file that every later "kuv photo" reads.
+TEST(CliDosNamesTest, CaseTwinOfTheInputIsRefused) {
+  KUV_SKIP_ON_WINDOWS("the file system finds a name in any case itself, and it shows as typed");
+  const std::vector<std::vector<std::string>> cases = {
+      {"PHOTO.Q0", "photo"}, {"PHOTO", "photo.Q0"}, {"photo", "./photo.Q0"}, {"photo.q0", "Photo"}};
+  for (const std::vector<std::string>& words : cases) {
+    ScratchFolder folder;
+    writeFile("PHOTO.Q0", "image");
+    writeFile("PHOTO.IPR", "1 1\r\n");
+    CliResult result = runKuvCommand(words);
+    EXPECT_EQ(result.exitCode, 2) << words[0] << " " << words[1];
+    EXPECT_EQ(result.output, kBanner + "\a error: Can't overwrite PHOTO.Q0\r\n")
+        << words[0] << " " << words[1];
+    EXPECT_EQ(entriesBelowHere(), (std::set<std::string>{"PHOTO.IPR", "PHOTO.Q0"}))
+        << words[0] << " " << words[1];
+  }
+}
+
+// The input given as pic.ipr is found as PIC.IPR, which is also its own header: the copy of
+// that header beside the output pic.Q0 would be a new pic.ipr, the name the user gave.
+TEST(CliDosNamesTest, HeaderCopySparesTheCompletedInputName) {
+  KUV_SKIP_ON_WINDOWS("the file system finds a name in any case itself, and it shows as typed");
+  ScratchFolder folder;
+  writeFile("PIC.IPR", "1 1\r\n");
+  CliResult result = runKuvCommand({"pic.ipr", "pic.Q0"});
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.output, runConsole("PIC.IPR", "pic.Q0", 1));
+  EXPECT_EQ(readFile("pic.Q0"), "1 1");
+  EXPECT_EQ(entriesBelowHere(), (std::set<std::string>{"PIC.IPR", "pic.Q0"}));
 }
 
 TEST(CliDosNamesTest, HeaderCopyNeverWritesOverAHeaderFound) {

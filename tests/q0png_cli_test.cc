@@ -1,6 +1,7 @@
 // The q0png binary as a user runs it: both directions, and how a failing run ends.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,35 @@ TEST(Q0pngCliTest, FailingRunsEndWithTheirCodeAndLeaveNoOutput) {
     EXPECT_EQ(result.errors, "") << c.console;
     EXPECT_FALSE(fileExists(c.output)) << c.output;
     EXPECT_FALSE(fileExists("x.ipr")) << c.console;
+  }
+}
+
+// An output named like the input found or one of its headers, in another spelling of its
+// folder or in another case, would be read in its place by later runs.
+TEST(Q0pngCliTest, OutputNamedLikeAnInputFileIsRefused) {
+  KUV_SKIP_ON_WINDOWS("the file system finds a name in any case itself, and it shows as typed");
+  struct Case {
+    std::vector<std::string> words;
+    const char* refused;
+  };
+  const Case cases[] = {
+      {{"photo", "./PHOTO.ipr"}, "PHOTO.IPR"},
+      {{"photo", "LOOKS/../photo.IPR"}, "PHOTO.IPR"},
+      {{"PHOTO.Q0", "photo.q0"}, "PHOTO.Q0"},
+      {{"-r", "PHOTO.PNG", "./photo.png"}, "PHOTO.PNG"},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    writeFile("PHOTO.Q0", "abc");
+    writeFile("PHOTO.IPR", "1 1\r\n");
+    writeFile("PHOTO.PNG", encodeTestPng(pngOf(1, 1, PNG_COLOR_TYPE_GRAY, 8, {0x10})));
+    makeFolder("LOOKS");
+    const std::set<std::string> before = entriesBelowHere();
+    CliResult result = runQ0pngCommand(c.words);
+    EXPECT_EQ(result.exitCode, 2) << c.words.back();
+    EXPECT_EQ(result.output, errorLine(std::string("Can't overwrite ") + c.refused))
+        << c.words.back();
+    EXPECT_EQ(entriesBelowHere(), before) << c.words.back();
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/option_parser.h"
+#include "files/path_rules.h"
 #include "run_end.h"
 
 namespace kuv {
@@ -36,7 +37,7 @@ Probe probe(const std::string& word, std::FILE* console) {
   ArgumentList arguments;
   Probe result;
   try {
-    parseOption(word, settings, arguments, console, kHostDialect);
+    parseOption(word, settings, arguments, console, kHostRules);
   } catch (const RunEnd& end) {
     if (end.message.starts_with(kUnknown)) {
       result.verdict = Verdict::kUnknown;

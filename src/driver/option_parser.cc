@@ -132,34 +132,35 @@ void requireNothing(std::string_view rest, std::string_view misuseText) {
 
 // Only completed here; the run searches for and opens the file later.
 std::string fileNameValue(std::string_view rest, std::string_view extension,
-                          std::string_view misuseText, Dialect dialect) {
+                          std::string_view misuseText, const PathRules& rules) {
   if (rest.empty()) {
     misuse(misuseText);
   }
-  std::string_view name = rest.substr(0, limitsOf(dialect).optionValue);
-  return buildFileName(name, extension, false, dialect);
+  std::string_view name = rest.substr(0, rules.lengths.optionValue);
+  return buildFileName(name, extension, false, rules);
 }
 
 // The options that name a support file; false for any other letter.
-bool parseFileOption(char letter, std::string_view rest, RunSettings& settings, Dialect dialect) {
+bool parseFileOption(char letter, std::string_view rest, RunSettings& settings,
+                     const PathRules& rules) {
   switch (letter) {
     case 'm':
-      settings.rgbMatrixFile = fileNameValue(rest, kMatrixExtension, "m", dialect);
+      settings.rgbMatrixFile = fileNameValue(rest, kMatrixExtension, "m", rules);
       settings.useRgbMatrix = true;
       return true;
     case 'n':
-      settings.hsvMatrixFile = fileNameValue(rest, kMatrixExtension, "n", dialect);
+      settings.hsvMatrixFile = fileNameValue(rest, kMatrixExtension, "n", rules);
       settings.useHsvMatrix = true;
       return true;
     case 'o':
-      settings.operatorFile = fileNameValue(rest, kOperatorExtension, "o", dialect);
+      settings.operatorFile = fileNameValue(rest, kOperatorExtension, "o", rules);
       settings.useOperator = true;
       return true;
     case 't':
-      settings.rgbTableFile = fileNameValue(rest, kTableExtension, "t", dialect);
+      settings.rgbTableFile = fileNameValue(rest, kTableExtension, "t", rules);
       return true;
     case 'u':
-      settings.hsvTableFile = fileNameValue(rest, kTableExtension, "u", dialect);
+      settings.hsvTableFile = fileNameValue(rest, kTableExtension, "u", rules);
       return true;
     default:
       return false;
@@ -221,18 +222,17 @@ std::optional<std::int16_t> hueOriginOf(double hueUnits) {
 }
 
 void parseOption(std::string_view word, RunSettings& settings, ArgumentList& arguments,
-                 std::FILE* console, Dialect dialect) {
+                 std::FILE* console, const PathRules& rules) {
   const char letter = word.size() < 2 ? '\0' : lowerAscii(word[1]);
   const std::string_view rest = word.size() < 2 ? std::string_view{} : word.substr(2);
-  if (parseValueOption(letter, rest, settings) ||
-      parseFileOption(letter, rest, settings, dialect)) {
+  if (parseValueOption(letter, rest, settings) || parseFileOption(letter, rest, settings, rules)) {
     return;
   }
   if (letter == 'e') {
     endRun(ExitCode::kCommandLine, "", HelpScreen::kEnglish);
   }
   if (letter == 'p') {
-    expandProcedure(rest.substr(0, limitsOf(dialect).optionValue), arguments, console, dialect);
+    expandProcedure(rest.substr(0, rules.lengths.optionValue), arguments, console, rules);
     return;
   }
   endRun(ExitCode::kCommandLine, errorLine("Unknown option " + std::string(word.substr(0, 2))),

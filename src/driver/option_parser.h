@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "driver/run_settings.h"
-#include "files/dialect.h"
+#include "files/path_rules.h"
 
 namespace kuv {
 
@@ -28,6 +28,6 @@ std::optional<std::int16_t> hueOriginOf(double hueUnits);
 // end the run (exit 1, with the Japanese help); -e ends it with the English
 // help; -p expands a procedure into `arguments` (see procedure_file.h).
 void parseOption(std::string_view word, RunSettings& settings, ArgumentList& arguments,
-                 std::FILE* console, Dialect dialect);
+                 std::FILE* console, const PathRules& rules);
 
 }  // namespace kuv

@@ -13,18 +13,18 @@ namespace kuv {
 namespace {
 
 RunSettings settingsAfter(std::initializer_list<std::string_view> words,
-                          Dialect dialect = Dialect::kPosix) {
+                          const PathRules& rules = kPosixRules) {
   RunSettings settings;
   ArgumentList arguments;
   CapturedConsole console;
   for (std::string_view word : words) {
-    parseOption(word, settings, arguments, console.file(), dialect);
+    parseOption(word, settings, arguments, console.file(), rules);
   }
   return settings;
 }
 
-RunEnd endOf(std::string_view word, Dialect dialect = Dialect::kPosix) {
-  return runEndOf([&] { settingsAfter({word}, dialect); });
+RunEnd endOf(std::string_view word, const PathRules& rules = kPosixRules) {
+  return runEndOf([&] { settingsAfter({word}, rules); });
 }
 
 using Channels = std::array<double, 6>;  // R, G, B, H, S, V
@@ -179,7 +179,7 @@ TEST(OptionParserTest, FileNameLengthFollowsTheDialect) {
   EXPECT_EQ(posix.rgbMatrixFile, longName + ".mtx");
   // DOS: 38 characters of value, so the extension typed past them is lost.
   RunSettings dos =
-      settingsAfter({"/mC:\\A.B\\CAT", "-t" + std::string(35, 'd') + "\\XY.Z"}, Dialect::kDos);
+      settingsAfter({"/mC:\\A.B\\CAT", "-t" + std::string(35, 'd') + "\\XY.Z"}, kDosRules);
   EXPECT_EQ(dos.rgbMatrixFile, "C:\\A.B\\CAT.mtx");
   EXPECT_EQ(dos.rgbTableFile, std::string(35, 'd') + "\\XY.tbl");
 }
@@ -195,7 +195,7 @@ TEST(OptionParserTest, LastWordWinsAndFlagsStayOn) {
   EXPECT_EQ(hue.rank, 7);
   EXPECT_EQ(hue.rgbMatrixFile, "B.mtx");
   // Under DOS "/" introduces an option just like "-".
-  RunSettings dos = settingsAfter({"/a1.5", "/Z5"}, Dialect::kDos);
+  RunSettings dos = settingsAfter({"/a1.5", "/Z5"}, kDosRules);
   EXPECT_EQ(channelsOf(dos.corrections.slope), (Channels{1.5, 1.5, 1.5, 1, 1, 1}));
   EXPECT_EQ(dos.rank, 5);
 }
@@ -259,23 +259,22 @@ TEST(OptionParserTest, MisuseNamesTheOption) {
     EXPECT_EQ(end.help, HelpScreen::kJapanese) << c.word;
   }
   // The message shows "-" also when "/" introduced the word.
-  EXPECT_EQ(endOf("/q1", Dialect::kDos).message, "\a error: Misuse of option -q\r\n");
+  EXPECT_EQ(endOf("/q1", kDosRules).message, "\a error: Misuse of option -q\r\n");
 }
 
 TEST(OptionParserTest, UnknownLettersAsTyped) {
   struct Case {
     const char* word;
     const char* shown;
-    Dialect dialect;
+    PathRules rules;
   };
   const Case cases[] = {
-      {"-x", "-x", Dialect::kPosix}, {"--", "--", Dialect::kPosix},
-      {"-", "-", Dialect::kPosix},   {"-xyz", "-x", Dialect::kPosix},
-      {"-1", "-1", Dialect::kPosix}, {"-R1", "-R", Dialect::kPosix},
-      {"/", "/", Dialect::kDos},     {"/k9", "/k", Dialect::kDos},
+      {"-x", "-x", kPosixRules},   {"--", "--", kPosixRules}, {"-", "-", kPosixRules},
+      {"-xyz", "-x", kPosixRules}, {"-1", "-1", kPosixRules}, {"-R1", "-R", kPosixRules},
+      {"/", "/", kDosRules},       {"/k9", "/k", kDosRules},
   };
   for (const Case& c : cases) {
-    RunEnd end = endOf(c.word, c.dialect);
+    RunEnd end = endOf(c.word, c.rules);
     EXPECT_EQ(end.code, ExitCode::kCommandLine) << c.word;
     EXPECT_EQ(end.message, std::string("\a error: Unknown option ") + c.shown + "\r\n") << c.word;
     EXPECT_EQ(end.help, HelpScreen::kJapanese) << c.word;
@@ -302,7 +301,7 @@ TEST(OptionParserTest, ProcedureNameIsHandedOn) {
     arguments.wordCount = 2;
     arguments.nextWord = 2;  // the -p word has been read
     CapturedConsole console;
-    parseOption(word, settings, arguments, console.file(), Dialect::kPosix);
+    parseOption(word, settings, arguments, console.file(), kPosixRules);
     EXPECT_EQ(console.text(), "PASTEL: -as0.8 -bs10\r\n") << word;
     EXPECT_EQ(arguments.wordCount, 4u) << word;
     EXPECT_EQ(arguments.words[1], "-bs10") << word;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "console_text.h"
+#include "files/file_names.h"
 #include "files/file_search.h"
 #include "run_end.h"
 
@@ -18,9 +19,9 @@ constexpr std::size_t kTextLength = 40;  // what a procedure may hold
 
 const char kProcedureFileName[] = "KUV.PRC";
 
-TextReader openProcedureFile(const std::string& path, Dialect dialect) {
+TextReader openProcedureFile(const std::string& path, const PathRules& rules) {
   TextReader reader =
-      path.empty() ? TextReader(nullptr, dialect, false) : TextReader::open(path, dialect);
+      path.empty() ? TextReader(nullptr, rules, false) : TextReader::open(path, rules);
   if (!reader.isOpen()) {
     endRun(ExitCode::kFile, errorLine("Can't open 'KUV.PRC'"));
   }
@@ -86,15 +87,15 @@ std::string listProcedures(TextReader& reader) {
 }
 
 void expandProcedure(std::string_view name, ArgumentList& arguments, std::FILE* console,
-                     Dialect dialect) {
-  const std::string path = findSupportFile(kProcedureFileName, "", dialect);
-  TextReader reader = openProcedureFile(path, dialect);
+                     const PathRules& rules) {
+  const std::string path = findSupportFile(kProcedureFileName, "", rules);
+  TextReader reader = openProcedureFile(path, rules);
   if (name.empty()) {
     endRun(ExitCode::kCommandLine, listProcedures(reader));
   }
   const std::string text = procedureText(reader, name);
   if (text.empty()) {
-    TextReader again = TextReader::open(path, dialect);
+    TextReader again = TextReader::open(path, rules);
     std::string message = " error: Undefined procedure: " + std::string(name) + "\r\n";
     endRun(ExitCode::kCommandLine, message + listProcedures(again));
   }

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "driver/run_settings.h"
-#include "files/dialect.h"
+#include "files/path_rules.h"
 #include "files/text_reader.h"
 
 namespace kuv {
@@ -29,6 +29,6 @@ std::string listProcedures(TextReader& reader);
 // procedure: " and the listing (exit 1); no KUV.PRC found by the support-file
 // search, or none that opens, ends it with " error: Can't open 'KUV.PRC'" (exit 2).
 void expandProcedure(std::string_view name, ArgumentList& arguments, std::FILE* console,
-                     Dialect dialect);
+                     const PathRules& rules);
 
 }  // namespace kuv

@@ -78,7 +78,7 @@ TEST(ProcedureFileTest, MatchesNameAfterLeadingBlanksAndBeforeOneBlank) {
 TEST(ProcedureFileTest, InsertsWordsSoTheyAreReadInReverse) {
   ProcedureFixture fixture("PASTEL -as0.8 -bs10\r\n");
   ArgumentList arguments = listOf({"-pPASTEL", "-g1.2", "a", "b"}, 2);
-  expandProcedure("PASTEL", arguments, fixture.console.file(), Dialect::kPosix);
+  expandProcedure("PASTEL", arguments, fixture.console.file(), kPosixRules);
   EXPECT_EQ(fixture.console.text(), "PASTEL: -as0.8 -bs10\r\n");
   const std::vector<std::string> expected = {"-pPASTEL", "-bs10", "-as0.8", "-g1.2", "a", "b"};
   EXPECT_EQ(storedWords(arguments), expected);
@@ -90,43 +90,39 @@ TEST(ProcedureFileTest, LooksUpTheLastDefiningLine) {
   struct Case {
     const char* procedures;
     const char* name;
-    Dialect dialect;
+    PathRules rules;
     const char* echo;
     std::vector<std::string> words;  // in the order they will be read
   };
   const std::string cut = "SOFT -a1.2 -b10 -g0.9 -q16 -as1.1 -bs20 -gv1.5\r\n";
   const Case cases[] = {
-      {"PASTEL -as0.8\r\n", "pastel", Dialect::kPosix, "pastel: -as0.8", {"-as0.8"}},
+      {"PASTEL -as0.8\r\n", "pastel", kPosixRules, "pastel: -as0.8", {"-as0.8"}},
       {"SOFT -a0.9\r\nHARD -a2\r\nSOFT -a0.8\r\nOTHER x\r\n",
        "SOFT",
-       Dialect::kPosix,
+       kPosixRules,
        "SOFT: -a0.8",
        {"-a0.8"}},
-      {"  SOFT  -a0.8\r\n", "SOFT", Dialect::kPosix, "SOFT:  -a0.8", {"-a0.8"}},
-      {"SOFT  -a1   -b2   \r\n", "SOFT", Dialect::kPosix, "SOFT:  -a1   -b2   ", {"-b2", "-a1"}},
-      {"SOFT -a1\t-b2\r\n", "SOFT", Dialect::kPosix, "SOFT: -a1\t-b2", {"-a1\t-b2"}},
-      {"SOFT in out\r\n", "SOFT", Dialect::kPosix, "SOFT: in out", {"out", "in"}},
+      {"  SOFT  -a0.8\r\n", "SOFT", kPosixRules, "SOFT:  -a0.8", {"-a0.8"}},
+      {"SOFT  -a1   -b2   \r\n", "SOFT", kPosixRules, "SOFT:  -a1   -b2   ", {"-b2", "-a1"}},
+      {"SOFT -a1\t-b2\r\n", "SOFT", kPosixRules, "SOFT: -a1\t-b2", {"-a1\t-b2"}},
+      {"SOFT in out\r\n", "SOFT", kPosixRules, "SOFT: in out", {"out", "in"}},
       // Cut at 40 bytes, in the middle of a word.
       {cut.c_str(),
        "SOFT",
-       Dialect::kPosix,
+       kPosixRules,
        "SOFT: -a1.2 -b10 -g0.9 -q16 -as1.1 -bs20 -gv1.",
        {"-gv1.", "-bs20", "-as1.1", "-q16", "-g0.9", "-b10", "-a1.2"}},
       // Ctrl-Z ends the file.
-      {"SOFT -a1\r\n\x1ASOFT -a2\r\n", "SOFT", Dialect::kPosix, "SOFT: -a1", {"-a1"}},
+      {"SOFT -a1\r\n\x1ASOFT -a2\r\n", "SOFT", kPosixRules, "SOFT: -a1", {"-a1"}},
       // A lone LF ends a line under POSIX only; a lone CR under both.
-      {"SOFT -a1\nSOFT -a2\n", "SOFT", Dialect::kPosix, "SOFT: -a2", {"-a2"}},
-      {"SOFT -a1\nSOFT -a2\n",
-       "SOFT",
-       Dialect::kDos,
-       "SOFT: -a1\nSOFT -a2\n",
-       {"-a2\n", "-a1\nSOFT"}},
-      {"SOFT -a1\rSOFT -a2", "SOFT", Dialect::kDos, "SOFT: -a2", {"-a2"}},
+      {"SOFT -a1\nSOFT -a2\n", "SOFT", kPosixRules, "SOFT: -a2", {"-a2"}},
+      {"SOFT -a1\nSOFT -a2\n", "SOFT", kDosRules, "SOFT: -a1\nSOFT -a2\n", {"-a2\n", "-a1\nSOFT"}},
+      {"SOFT -a1\rSOFT -a2", "SOFT", kDosRules, "SOFT: -a2", {"-a2"}},
   };
   for (const Case& c : cases) {
     ProcedureFixture fixture(c.procedures);
     ArgumentList arguments = listOf({"-p"}, 2);
-    expandProcedure(c.name, arguments, fixture.console.file(), c.dialect);
+    expandProcedure(c.name, arguments, fixture.console.file(), c.rules);
     EXPECT_EQ(fixture.console.text(), std::string(c.echo) + "\r\n") << c.procedures;
     std::vector<std::string> expected = {"-p"};
     expected.insert(expected.end(), c.words.begin(), c.words.end());
@@ -149,8 +145,8 @@ TEST(ProcedureFileTest, UndefinedOrEmptyProcedureEndsWithTheListing) {
   for (const Case& c : cases) {
     ProcedureFixture fixture(c.procedures);
     ArgumentList arguments = listOf({"-p"}, 2);
-    RunEnd end = runEndOf(
-        [&] { expandProcedure(c.name, arguments, fixture.console.file(), Dialect::kPosix); });
+    RunEnd end =
+        runEndOf([&] { expandProcedure(c.name, arguments, fixture.console.file(), kPosixRules); });
     EXPECT_EQ(end.code, ExitCode::kCommandLine) << c.procedures;
     EXPECT_EQ(end.message,
               std::string(" error: Undefined procedure: ") + c.name + "\r\n" + kHeading + c.lines);
@@ -163,28 +159,27 @@ TEST(ProcedureFileTest, EmptyNameListsTheFileAsRead) {
   const std::string longLine = "LONG " + std::string(200, 'x');
   struct Case {
     std::string procedures;
-    Dialect dialect;
+    PathRules rules;
     std::string lines;
   };
   const Case cases[] = {
-      {"", Dialect::kPosix, ""},
-      {"A -a1\r\n\r\n  ; note\r\nB", Dialect::kPosix, "A -a1\r\n\r\n  ; note\r\nB\r\n"},
-      {longLine + "\r\nC\r\n", Dialect::kPosix, longLine.substr(0, 160) + "\r\nC\r\n"},
-      {"A\nB\rC\x1Az\r\n", Dialect::kPosix, "A\r\nB\r\nC\r\n"},
-      {"A\nB\rC\r\n", Dialect::kDos, "A\nB\r\nC\r\n"},
+      {"", kPosixRules, ""},
+      {"A -a1\r\n\r\n  ; note\r\nB", kPosixRules, "A -a1\r\n\r\n  ; note\r\nB\r\n"},
+      {longLine + "\r\nC\r\n", kPosixRules, longLine.substr(0, 160) + "\r\nC\r\n"},
+      {"A\nB\rC\x1Az\r\n", kPosixRules, "A\r\nB\r\nC\r\n"},
+      {"A\nB\rC\r\n", kDosRules, "A\nB\r\nC\r\n"},
   };
   for (const Case& c : cases) {
     ProcedureFixture fixture(c.procedures.c_str());
     ArgumentList arguments = listOf({"-p"}, 2);
-    RunEnd end =
-        runEndOf([&] { expandProcedure("", arguments, fixture.console.file(), c.dialect); });
+    RunEnd end = runEndOf([&] { expandProcedure("", arguments, fixture.console.file(), c.rules); });
     EXPECT_EQ(end.code, ExitCode::kCommandLine) << c.procedures;
     EXPECT_EQ(end.message, kHeading + c.lines) << c.procedures;
   }
 }
 
 TEST(ProcedureFileTest, ListingReadsTheReaderItIsGiven) {
-  TextReader reader(memoryFile("A -a1\r\nB -b2"), Dialect::kDos, true);
+  TextReader reader(memoryFile("A -a1\r\nB -b2"), kDosRules, true);
   EXPECT_EQ(listProcedures(reader), std::string(kHeading) + "A -a1\r\nB -b2\r\n");
 }
 
@@ -195,8 +190,8 @@ TEST(ProcedureFileTest, MissingProcedureFileEndsWithExitTwo) {
     ASSERT_TRUE(makeFolder("KUV.PRC"));                 // a folder is not the file
     writeFile("KUV.GTH", "KUV.PRC\r\nPASTEL -a1\r\n");  // and no library holds it
     ArgumentList arguments = listOf({"-p"}, 2);
-    RunEnd end = runEndOf(
-        [&] { expandProcedure(name, arguments, fixture.console.file(), Dialect::kPosix); });
+    RunEnd end =
+        runEndOf([&] { expandProcedure(name, arguments, fixture.console.file(), kPosixRules); });
     EXPECT_EQ(end.code, ExitCode::kFile) << name;
     EXPECT_EQ(end.message, "\a error: Can't open 'KUV.PRC'\r\n") << name;
   }
@@ -207,8 +202,8 @@ TEST(ProcedureFileTest, UnopenableProcedureFileEndsWithExitTwo) {
   KUV_SKIP_ON_WINDOWS("no sockets in the file system");
   ASSERT_TRUE(makeSocket("KUV.PRC"));
   ArgumentList arguments = listOf({"-p"}, 2);
-  RunEnd end = runEndOf(
-      [&] { expandProcedure("PASTEL", arguments, fixture.console.file(), Dialect::kPosix); });
+  RunEnd end =
+      runEndOf([&] { expandProcedure("PASTEL", arguments, fixture.console.file(), kPosixRules); });
   EXPECT_EQ(end.code, ExitCode::kFile);
   EXPECT_EQ(end.message, "\a error: Can't open 'KUV.PRC'\r\n");
 }
@@ -221,7 +216,7 @@ TEST(ProcedureFileTest, ProcedureFileFoundAlongPathAndKuvPath) {
     writeFile("kuv/KUV.PRC", "SOFT -a0.9\r\n");
     EnvironmentOverride list(variable, "/nowhere:" + fixture.folder.path() + "/kuv");
     ArgumentList arguments = listOf({"-pSOFT"}, 2);
-    expandProcedure("SOFT", arguments, fixture.console.file(), Dialect::kPosix);
+    expandProcedure("SOFT", arguments, fixture.console.file(), kPosixRules);
     EXPECT_EQ(arguments.words[1], "-a0.9") << variable;
   }
 }
@@ -249,7 +244,7 @@ TEST(ProcedureFileTest, WordsPastTheLastSlotAreDroppedButCounted) {
   for (const Case& c : cases) {
     ProcedureFixture fixture("ABC a b c\r\n");
     ArgumentList arguments = listOf(numberedWords(c.wordCount), c.nextWord);
-    expandProcedure("ABC", arguments, fixture.console.file(), Dialect::kPosix);
+    expandProcedure("ABC", arguments, fixture.console.file(), kPosixRules);
     EXPECT_EQ(arguments.wordCount, c.wordCount + 3) << c.nextWord;
     std::vector<std::string> expected = numberedWords(c.nextWord - 1);
     expected.insert(expected.end(), c.tail.begin(), c.tail.end());
@@ -268,7 +263,7 @@ TEST(ProcedureFileTest, SelfCallingProcedureGrowsTheListPastForty) {
     std::string word = arguments.words[arguments.nextWord - 1];
     ++arguments.nextWord;
     if (word.rfind("-p", 0) == 0) {
-      expandProcedure(word.substr(2), arguments, fixture.console.file(), Dialect::kPosix);
+      expandProcedure(word.substr(2), arguments, fixture.console.file(), kPosixRules);
       ++expansions;
     }
   }

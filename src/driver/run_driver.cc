@@ -6,12 +6,13 @@
 #include "console_text.h"
 #include "driver/option_parser.h"
 #include "driver/run_settings.h"
-#include "files/dialect.h"
 #include "files/dos_lookup.h"
 #include "files/file_names.h"
 #include "files/header_files.h"
 #include "files/matrix_files.h"
 #include "files/output_file.h"
+#include "files/overwrite_checks.h"
+#include "files/path_rules.h"
 #include "files/table_files.h"
 #include "host/file_identity.h"
 #include "host/terminal.h"
@@ -24,14 +25,14 @@ namespace {
 
 bool isOptionWord(std::string_view word) {
   // "/" starts an absolute path on POSIX, so only the DOS rules take it as an option.
-  return !word.empty() && (word[0] == '-' || (hasDosPaths(kHostDialect) && word[0] == '/'));
+  return !word.empty() && kHostRules.optionStart.find(word[0]) != std::string_view::npos;
 }
 
 ArgumentList argumentsOf(const std::vector<std::string>& words) {
   ArgumentList arguments;
   arguments.wordCount = words.size();
   for (std::size_t slot = 0; slot < kArgumentSlots && slot < words.size(); ++slot) {
-    arguments.words[slot] = cut(words[slot], limitsOf(kHostDialect).commandWord);
+    arguments.words[slot] = cut(words[slot], kHostRules.lengths.commandWord);
   }
   return arguments;
 }
@@ -48,10 +49,10 @@ RunSettings readWords(ArgumentList& arguments, std::FILE* console) {
     const std::string word = arguments.words[arguments.nextWord - 1];
     ++arguments.nextWord;
     if (isOptionWord(word)) {
-      parseOption(word, settings, arguments, console, kHostDialect);
+      parseOption(word, settings, arguments, console, kHostRules);
       continue;
     }
-    std::string name = buildFileName(word, ".q0", false, kHostDialect);
+    std::string name = buildFileName(word, ".q0", false, kHostRules);
     if (++fileNameCount > 2) {
       endRun(ExitCode::kCommandLine, errorLine("Too many filenames"), HelpScreen::kJapanese);
     }
@@ -77,22 +78,16 @@ struct InputImage {
 InputImage openInput(const RunSettings& settings) {
   const std::string& completed = settings.inputName;
   InputImage input;
-  input.name = findInputFile(completed, ".q0", kHostDialect);
+  input.name = findInputFile(completed, ".q0", kHostRules);
   input.file = openForReading(input.name);
   if (!input.file) {
     endRun(ExitCode::kFile, errorLine("Can't open " + input.name));
   }
-  if (settings.outputName == completed || isSameFile(settings.outputName, input.name)) {
-    endRun(ExitCode::kFile, errorLine("Can't overwrite " + input.name));
-  }
-  input.headers = findImageHeaders(input.name, kHostDialect);
-  // Writing over the input's own header would lose its description, and creating it
-  // (in any letter case, or through a symlink that leads nowhere) would give it a false one.
-  std::string header =
-      clashingHeader(settings.outputName, completed, input.name, input.headers, kHostDialect);
-  if (!header.empty()) {
-    endRun(ExitCode::kFile, errorLine("Can't overwrite " + header));
-  }
+  input.headers = findImageHeaders(input.name, kHostRules);
+  // Writing over the input or its own header would lose them, and creating a file named like
+  // them (in any letter case, or through a symlink that leads nowhere) would give later runs a
+  // false one.
+  refuseOverwritingInput(settings.outputName, {completed, input.name, input.headers}, kHostRules);
   return input;
 }
 
@@ -101,21 +96,19 @@ InputImage openInput(const RunSettings& settings) {
 LinePlan loadSupportFiles(const RunSettings& settings, std::FILE* console) {
   LinePlan plan;
   if (!settings.rgbMatrixFile.empty()) {
-    plan.rgbMatrix =
-        loadMatrixFile(settings.rgbMatrixFile, MatrixKind::kRgb, console, kHostDialect);
+    plan.rgbMatrix = loadMatrixFile(settings.rgbMatrixFile, MatrixKind::kRgb, console, kHostRules);
   }
   if (!settings.hsvMatrixFile.empty()) {
-    plan.hsvMatrix =
-        loadMatrixFile(settings.hsvMatrixFile, MatrixKind::kHsv, console, kHostDialect);
+    plan.hsvMatrix = loadMatrixFile(settings.hsvMatrixFile, MatrixKind::kHsv, console, kHostRules);
   }
   if (!settings.operatorFile.empty()) {
-    plan.operatorSet = loadOperatorFile(settings.operatorFile, console, kHostDialect);
+    plan.operatorSet = loadOperatorFile(settings.operatorFile, console, kHostRules);
   }
   ChannelTables& tables = plan.tables;
   loadTransformTable(settings.rgbTableFile, "RGB", tables[kRed], tables[kGreen], tables[kBlue],
-                     console, kHostDialect);
+                     console, kHostRules);
   loadTransformTable(settings.hsvTableFile, "HSV", tables[kHue], tables[kSaturation],
-                     tables[kValue], console, kHostDialect);
+                     tables[kValue], console, kHostRules);
   buildChannelTables(tables, settings.corrections);
   plan.useRgbMatrix = settings.useRgbMatrix;
   plan.needHsv = needsHsv(settings);
@@ -131,7 +124,7 @@ LinePlan loadSupportFiles(const RunSettings& settings, std::FILE* console) {
 
 void processImage(const RunSettings& settings, std::FILE* console) {
   InputImage input = openInput(settings);
-  ImageGeometry geometry = resolveImageGeometry(input.headers, console, kHostDialect);
+  ImageGeometry geometry = resolveImageGeometry(input.headers, console, kHostRules);
   LineBuffers buffers = allocateLineBuffers(geometry);
   LinePlan plan = loadSupportFiles(settings, console);
   print(console, input.name + " => " + settings.outputName + "\r\n");
@@ -148,8 +141,9 @@ void processImage(const RunSettings& settings, std::FILE* console) {
   if (!output.close() || !output.commit()) {
     endRun(ExitCode::kFile, "\r\n" + errorLine("Can't write " + settings.outputName));
   }
-  copyHeaderFile(input.name, input.headers, settings.outputName, ".fal", kHostDialect);
-  copyHeaderFile(input.name, input.headers, settings.outputName, ".ipr", kHostDialect);
+  const InputNames names{settings.inputName, input.name, input.headers};
+  copyHeaderFile(names, settings.outputName, ".fal", kHostRules);
+  copyHeaderFile(names, settings.outputName, ".ipr", kHostRules);
   print(console, "\r\ndone ...\r\n");
 }
 

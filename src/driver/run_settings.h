@@ -41,7 +41,7 @@ constexpr std::size_t kArgumentSlots = 40;
 
 // Slot k (1..40) is words[k - 1]. wordCount may exceed 40: words past the
 // 40th are counted but not stored, and the word loop then stops the run.
-// Command-line words are stored cut to the host's commandWord (files/dialect.h).
+// Command-line words are stored cut to the host's lengths.commandWord (files/path_rules.h).
 struct ArgumentList {
   std::array<std::string, kArgumentSlots> words;
   std::size_t wordCount = 0;

@@ -6,29 +6,29 @@
 #include <optional>
 
 #include "files/file_names.h"
-#include "files/file_search.h"
 #include "host/file_identity.h"
+#include "host/folder_entries.h"
 
 namespace kuv {
 namespace {
 
-bool fits(const std::string& path, bool last) {
-  return last ? isFoundFile(path) : isFolder(path);
+bool fits(const FolderView& view, const std::string& path, bool last) {
+  return last ? view.isFile(path) : view.isFolder(path);
 }
 
 // The first entry of `folder` in byte order that equals `component` ignoring
 // case and is of the kind wanted.
-std::optional<std::string> matchingEntry(const std::string& folder, std::string_view component,
-                                         bool last, const FolderLister& listFolder) {
+std::optional<std::string> matchingEntry(const FolderView& view, const std::string& folder,
+                                         std::string_view component, bool last) {
   std::vector<std::string> matches;
-  for (std::string& entry : listFolder(folder.empty() ? "." : folder)) {
+  for (std::string& entry : view.entries(folder.empty() ? "." : folder)) {
     if (equalIgnoringCase(entry, component)) {
       matches.push_back(std::move(entry));
     }
   }
   std::sort(matches.begin(), matches.end());
   for (const std::string& match : matches) {
-    if (fits(folder + match, last)) {
+    if (fits(view, folder + match, last)) {
       return match;
     }
   }
@@ -37,8 +37,8 @@ std::optional<std::string> matchingEntry(const std::string& folder, std::string_
 
 // `name` below `folder`, component by component from the left, with no going
 // back: a component kept or matched is final. Empty when one is not there.
-std::string matchComponents(const std::string& folder, std::string_view name,
-                            const FolderLister& listFolder) {
+std::string matchComponents(const FolderView& view, const std::string& folder,
+                            std::string_view name) {
   std::string path = folder;
   std::size_t start = 0;
   while (true) {
@@ -48,8 +48,8 @@ std::string matchComponents(const std::string& folder, std::string_view name,
     // "" (a leading or doubled "/"), "." and ".." are no entries to match.
     const bool fixed = !last && (component.empty() || component == "." || component == "..");
     std::string candidate = path + std::string(component);
-    if (!fixed && !fits(candidate, last)) {
-      std::optional<std::string> match = matchingEntry(path, component, last, listFolder);
+    if (!fixed && !fits(view, candidate, last)) {
+      std::optional<std::string> match = matchingEntry(view, path, component, last);
       if (!match) {
         return {};
       }
@@ -63,40 +63,65 @@ std::string matchComponents(const std::string& folder, std::string_view name,
   }
 }
 
-}  // namespace
+// `name` below `folder` as `rules` find it: as written, or matched without regard to case.
+std::string findSpelling(const FolderView& view, const std::string& folder, const std::string& name,
+                         const PathRules& rules) {
+  if (rules.matchesCase) {
+    return matchComponents(view, folder, name);
+  }
+  return view.isFile(folder + name) ? folder + name : std::string{};
+}
 
-std::string findFileInFolder(std::string_view folder, std::string_view word,
-                             std::string_view extension, bool replace, Dialect dialect,
-                             const FolderLister& listFolder) {
-  const std::string name =
-      replace ? buildFileName(word, extension, true, dialect) : std::string(word);
-  std::string exact = std::string(folder) + name;
-  if (isFoundFile(exact)) {
-    return exact;
-  }
-  if (dialect == Dialect::kDos || !canNameFile(exact)) {
-    return {};
-  }
-  // Both tries often match in the same folders: each is read once.
-  std::map<std::string, std::vector<std::string>> read;
-  const FolderLister readOnce = [&](const std::string& path) {
+// `view` with each folder's entries read once: both tries often match in the same folders.
+FolderView readingOnce(const FolderView& view,
+                       std::map<std::string, std::vector<std::string>>& read) {
+  FolderView once = view;
+  once.entries = [&view, &read](const std::string& path) {
     auto [entry, isNew] = read.try_emplace(path);
     if (isNew) {
-      entry->second = listFolder(path);
+      entry->second = view.entries(path);
     }
     return entry->second;
   };
-  std::string found = matchComponents(std::string(folder), name, readOnce);
-  std::optional<std::string> dosName = buildDosFileName(word, extension, replace);
+  return once;
+}
+
+}  // namespace
+
+FolderView hostFolderView() {
+  return {.entries = folderEntries, .isFile = isFoundFile, .isFolder = isFolder};
+}
+
+std::string findFileInFolder(std::string_view folder, std::string_view word,
+                             std::string_view extension, bool replace, const PathRules& rules,
+                             const FolderView& view) {
+  const std::string name =
+      replace ? buildFileName(word, extension, true, rules) : std::string(word);
+  std::string exact = std::string(folder) + name;
+  if (!canNameFile(exact)) {
+    return {};
+  }
+  if (view.isFile(exact)) {
+    return exact;
+  }
+  std::map<std::string, std::vector<std::string>> read;
+  const FolderView once = readingOnce(view, read);
+  std::string found = rules.matchesCase ? matchComponents(once, std::string(folder), name) : "";
+  const std::optional<std::string> dosName = dosNameOf(word, extension, replace, rules);
   if (found.empty() && dosName && withSlashes(*dosName) != name) {
-    found = matchComponents(std::string(folder), withSlashes(*dosName), readOnce);
+    found = findSpelling(once, std::string(folder), withSlashes(*dosName), rules);
   }
   return found;
 }
 
+std::string findFileInFolder(std::string_view folder, std::string_view word,
+                             std::string_view extension, bool replace, const PathRules& rules) {
+  return findFileInFolder(folder, word, extension, replace, rules, hostFolderView());
+}
+
 std::string findInputFile(const std::string& completedName, std::string_view extension,
-                          Dialect dialect) {
-  std::string found = findFileInFolder("", completedName, extension, false, dialect);
+                          const PathRules& rules) {
+  std::string found = findFileInFolder("", completedName, extension, false, rules);
   return found.empty() ? completedName : found;
 }
 

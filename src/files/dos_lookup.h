@@ -7,33 +7,42 @@
 #include <string_view>
 #include <vector>
 
-#include "files/dialect.h"
-#include "host/folder_entries.h"
+#include "files/path_rules.h"
 
 namespace kuv {
 
-// The names in a folder; tests give their own to count the folders read.
-using FolderLister = std::function<std::vector<std::string>(const std::string& folder)>;
+// What a lookup asks of the file system; tests and the fuzzer give their own.
+struct FolderView {
+  // The names in a folder ("." for the current one), in no particular order.
+  std::function<std::vector<std::string>(const std::string& folder)> entries;
+  std::function<bool(const std::string& path)> isFile;  // exists and is not a folder
+  std::function<bool(const std::string& path)> isFolder;
+};
+
+// The host's folders (host/folder_entries.h, host/file_identity.h).
+FolderView hostFolderView();
 
 // Where `word` is found in `folder` ("" for the current one, otherwise ending
 // in "/"); empty when not. `word` is the name as the caller completed it with
 // the default `extension`, or, with `replace`, the name whose extension
 // `extension` replaces (a header beside an image).
 // `folder` is taken as it is. A file under the exact name is taken without
-// reading any folder. Otherwise (not under the DOS rules) each component of the name that
-// does not exist as written is matched among its folder's entries without
-// regard to ASCII case, the first match in byte order; all but the last must
-// be folders and the last a file, and components that exist are kept. Then
-// the DOS name (buildDosFileName, with "\" read as "/") is tried the same way,
-// unless it names a drive. A name holding a NUL byte finds nothing.
+// reading any folder. Otherwise, where `rules` match case, each component of
+// the name that does not exist as written is matched among its folder's entries
+// without regard to ASCII case, the first match in byte order; all but the last
+// must be folders and the last a file, and components that exist are kept.
+// Then the DOS name (dosNameOf, with "\" read as "/") is tried the same way.
+// A name holding a NUL byte finds nothing. No folder is read twice.
 std::string findFileInFolder(std::string_view folder, std::string_view word,
-                             std::string_view extension, bool replace, Dialect dialect,
-                             const FolderLister& listFolder = folderEntries);
+                             std::string_view extension, bool replace, const PathRules& rules,
+                             const FolderView& view);
+std::string findFileInFolder(std::string_view folder, std::string_view word,
+                             std::string_view extension, bool replace, const PathRules& rules);
 
 // An input `completedName` (completed with its default `extension`) as found by
 // findFileInFolder in the current folder; the completed name when there is none, so
 // that opening it fails under that name.
 std::string findInputFile(const std::string& completedName, std::string_view extension,
-                          Dialect dialect);
+                          const PathRules& rules);
 
 }  // namespace kuv

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #endif
 
+#include "host/folder_entries.h"
 #include "test_support.h"
 
 namespace kuv {
@@ -68,8 +69,7 @@ TEST(DosLookupTest, FindsWhatDosWouldHaveFound) {
       {"sub/", ".q0", false, ""},
   };
   for (const LookupCase& c : cases) {
-    EXPECT_EQ(findFileInFolder("", c.word, c.extension, c.replace, Dialect::kPosix), c.found)
-        << c.word;
+    EXPECT_EQ(findFileInFolder("", c.word, c.extension, c.replace, kPosixRules), c.found) << c.word;
   }
 }
 
@@ -77,15 +77,15 @@ TEST(DosLookupTest, FolderIsTakenAsGivenAndOnlyTheNameMatched) {
   KUV_SKIP_ON_WINDOWS("names that differ only in case cannot stand side by side");
   ScratchFolder folder;
   writeCollection();
-  EXPECT_EQ(findFileInFolder(folder.path() + "/LOOKS/", "warm.tbl", ".tbl", false, Dialect::kPosix),
+  EXPECT_EQ(findFileInFolder(folder.path() + "/LOOKS/", "warm.tbl", ".tbl", false, kPosixRules),
             folder.path() + "/LOOKS/WARM.TBL");
-  EXPECT_EQ(findFileInFolder(folder.path() + "/Looks/", "warm.tbl", ".tbl", false, Dialect::kPosix),
+  EXPECT_EQ(findFileInFolder(folder.path() + "/Looks/", "warm.tbl", ".tbl", false, kPosixRules),
             "");
   // The DOS rules as written match nothing: that host ignores case itself.
-  EXPECT_EQ(findFileInFolder("", "warm.tbl", ".tbl", false, Dialect::kDos), "warm.tbl");
-  EXPECT_EQ(findFileInFolder("", "photo.q0", ".q0", false, Dialect::kDos), "");
+  EXPECT_EQ(findFileInFolder("", "warm.tbl", ".tbl", false, kDosRules), "warm.tbl");
+  EXPECT_EQ(findFileInFolder("", "photo.q0", ".q0", false, kDosRules), "");
   // The name is the caller's: it is not completed or cut again.
-  EXPECT_EQ(findFileInFolder("", "WARM.TBLX", ".tbl", false, Dialect::kDos), "");
+  EXPECT_EQ(findFileInFolder("", "WARM.TBLX", ".tbl", false, kDosRules), "");
 }
 
 TEST(DosLookupTest, ReadsFoldersOnlyWhereANameIsMissing) {
@@ -93,21 +93,22 @@ TEST(DosLookupTest, ReadsFoldersOnlyWhereANameIsMissing) {
   ScratchFolder folder;
   writeCollection();
   std::vector<std::string> read;
-  const FolderLister counting = [&read](const std::string& path) {
+  FolderView counting = hostFolderView();
+  counting.entries = [&read](const std::string& path) {
     read.push_back(path);
     return folderEntries(path);
   };
   for (const char* exact : {"PHOTO.Q0", "SUB/DEEP/GREY.MTX", "warm.tbl"}) {
-    EXPECT_EQ(findFileInFolder("", exact, ".tbl", false, Dialect::kPosix, counting), exact);
+    EXPECT_EQ(findFileInFolder("", exact, ".tbl", false, kPosixRules, counting), exact);
     EXPECT_TRUE(read.empty()) << exact;
   }
-  EXPECT_EQ(findFileInFolder("", "SUB/DEEP/grey.mtx", ".mtx", false, Dialect::kPosix, counting),
+  EXPECT_EQ(findFileInFolder("", "SUB/DEEP/grey.mtx", ".mtx", false, kPosixRules, counting),
             "SUB/DEEP/GREY.MTX");
   EXPECT_EQ(read, std::vector<std::string>{"SUB/DEEP/"});
   // Not found in any way: each folder is read once for both tries.
   read.clear();
-  EXPECT_EQ(
-      findFileInFolder("", "sub/deep/greyscale.mtx", ".mtx", false, Dialect::kPosix, counting), "");
+  EXPECT_EQ(findFileInFolder("", "sub/deep/greyscale.mtx", ".mtx", false, kPosixRules, counting),
+            "");
   EXPECT_EQ(read, (std::vector<std::string>{".", "SUB/", "SUB/DEEP/"}));
 }
 
@@ -115,10 +116,10 @@ TEST(DosLookupTest, FolderThatCannotBeReadMatchesNothing) {
   KUV_SKIP_ON_WINDOWS("names that differ only in case cannot stand side by side");
   ScratchFolder folder;
   writeCollection();
-  const FolderLister unreadable = [](const std::string&) { return std::vector<std::string>{}; };
-  EXPECT_EQ(findFileInFolder("", "photo.q0", ".q0", false, Dialect::kPosix, unreadable), "");
-  EXPECT_EQ(findFileInFolder("", "PHOTO.Q0", ".q0", false, Dialect::kPosix, unreadable),
-            "PHOTO.Q0");
+  FolderView unreadable = hostFolderView();
+  unreadable.entries = [](const std::string&) { return std::vector<std::string>{}; };
+  EXPECT_EQ(findFileInFolder("", "photo.q0", ".q0", false, kPosixRules, unreadable), "");
+  EXPECT_EQ(findFileInFolder("", "PHOTO.Q0", ".q0", false, kPosixRules, unreadable), "PHOTO.Q0");
 }
 
 TEST(FolderEntriesTest, ListsNamesWithoutDotsAndNothingForNoFolder) {

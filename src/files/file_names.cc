@@ -1,4 +1,4 @@
-// Path parts and default extensions under the DOS and the POSIX rules.
+// Path parts, default extensions and DOS names under the rules of a host.
 #include "files/file_names.h"
 
 #include <algorithm>
@@ -9,61 +9,22 @@
 namespace kuv {
 namespace {
 
+// The DOS rules as a name stored on DOS is rebuilt with: "/" a separator too, the host's
+// lengths except for the 8 + 3 of the stored name.
+constexpr PathRules dosNameRules() {
+  PathRules rules = kPosixRules;
+  rules.separators = "\\:/";
+  rules.leadBytes = LeadByteSet::kShiftJis;
+  rules.lengths.baseName = kDosRules.lengths.baseName;
+  rules.lengths.extension = kDosRules.lengths.extension;
+  return rules;
+}
+constexpr PathRules kDosNameRules = dosNameRules();
+
 // Where the character at `i` ends: a lead byte takes the byte after it along.
-std::size_t dosCharacterEnd(std::string_view path, std::size_t i, Dialect dialect = Dialect::kDos) {
-  const bool lead = isLeadByte(static_cast<std::uint8_t>(path[i]), dialect);
+std::size_t characterEnd(std::string_view path, std::size_t i, const PathRules& rules) {
+  const bool lead = isLeadByte(static_cast<std::uint8_t>(path[i]), rules);
   return lead && i + 1 < path.size() ? i + 2 : i + 1;
-}
-
-// The position just after the last directory separator; `slashToo` adds "/" to the DOS ones
-// (Windows always takes it).
-std::size_t directoryEnd(std::string_view path, Dialect dialect, bool slashToo) {
-  std::size_t end = 0;
-  if (dialect == Dialect::kPosix) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? 0 : slash + 1;
-  }
-  slashToo = slashToo || dialect == Dialect::kWindows;
-  // A lead byte swallows the byte after it, so a trailing byte 0x5C is never "\".
-  for (std::size_t i = 0; i < path.size(); i = dosCharacterEnd(path, i, dialect)) {
-    const char c = path[i];
-    if (dosCharacterEnd(path, i, dialect) == i + 1 &&
-        (c == '\\' || c == ':' || (slashToo && c == '/'))) {
-      end = i + 1;
-    }
-  }
-  return end;
-}
-
-FileNameParts split(std::string_view path, Dialect dialect, bool slashToo,
-                    const NameLimits& limits) {
-  std::size_t boundary = directoryEnd(path, dialect, slashToo);
-  std::string_view rest = path.substr(boundary);
-  std::size_t dot = rest.find('.');
-  FileNameParts parts;
-  parts.directory = cut(path.substr(0, boundary), limits.directory);
-  parts.baseName = cut(rest.substr(0, std::min(dot, rest.size())), limits.baseName);
-  if (dot != std::string_view::npos) {
-    parts.extension = cut(rest.substr(dot), limits.extension);
-  }
-  return parts;
-}
-
-std::string build(std::string_view path, std::string_view extension, bool replace, Dialect dialect,
-                  bool slashToo, const NameLimits& limits) {
-  FileNameParts parts = split(cut(path, limits.builtName), dialect, slashToo, limits);
-  if (replace || parts.extension.empty() || parts.extension == ".") {
-    parts.extension = cut(extension, limits.extension);
-  }
-  return parts.directory + parts.baseName + parts.extension;
-}
-
-// The DOS rules at this host's lengths, except for the 8 + 3 of a stored name.
-NameLimits dosNameLimits() {
-  NameLimits limits = limitsOf(Dialect::kPosix);
-  limits.baseName = limitsOf(Dialect::kDos).baseName;
-  limits.extension = limitsOf(Dialect::kDos).extension;
-  return limits;
 }
 
 }  // namespace
@@ -72,13 +33,13 @@ bool isLeadByte(std::uint8_t byte) {
   return isCodePage932LeadByte(byte);
 }
 
-bool isLeadByte(std::uint8_t byte, Dialect dialect) {
-  switch (dialect) {
-    case Dialect::kDos:
+bool isLeadByte(std::uint8_t byte, const PathRules& rules) {
+  switch (rules.leadBytes) {
+    case LeadByteSet::kShiftJis:
       return isLeadByte(byte);
-    case Dialect::kWindows:
+    case LeadByteSet::kHostCodePage:
       return isHostLeadByte(byte);
-    case Dialect::kPosix:
+    case LeadByteSet::kNone:
       break;
   }
   return false;
@@ -88,18 +49,54 @@ std::string cut(std::string_view text, std::size_t limit) {
   return std::string(text.substr(0, limit));  // substr takes no more than there is
 }
 
-FileNameParts splitFileName(std::string_view path, Dialect dialect) {
-  return split(path, dialect, false, limitsOf(dialect));
+char upperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool equalIgnoringCase(std::string_view left, std::string_view right) {
+  return std::equal(left.begin(), left.end(), right.begin(), right.end(),
+                    [](char a, char b) { return upperAscii(a) == upperAscii(b); });
+}
+
+std::size_t directoryEnd(std::string_view path, const PathRules& rules) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < path.size(); i = characterEnd(path, i, rules)) {
+    if (characterEnd(path, i, rules) == i + 1 &&
+        rules.separators.find(path[i]) != std::string_view::npos) {
+      end = i + 1;
+    }
+  }
+  return end;
+}
+
+FileNameParts splitFileName(std::string_view path, const PathRules& rules) {
+  const std::size_t boundary = directoryEnd(path, rules);
+  const std::string_view rest = path.substr(boundary);
+  const std::size_t dot = rest.find('.');
+  FileNameParts parts;
+  parts.directory = cut(path.substr(0, boundary), rules.lengths.directory);
+  parts.baseName = cut(rest.substr(0, std::min(dot, rest.size())), rules.lengths.baseName);
+  if (dot != std::string_view::npos) {
+    parts.extension = cut(rest.substr(dot), rules.lengths.extension);
+  }
+  return parts;
 }
 
 std::string buildFileName(std::string_view path, std::string_view extension, bool replace,
-                          Dialect dialect) {
-  return build(path, extension, replace, dialect, false, limitsOf(dialect));
+                          const PathRules& rules) {
+  FileNameParts parts = splitFileName(cut(path, rules.lengths.builtName), rules);
+  if (replace || parts.extension.empty() || parts.extension == ".") {
+    parts.extension = cut(extension, rules.lengths.extension);
+  }
+  return parts.directory + parts.baseName + parts.extension;
 }
 
-std::optional<std::string> buildDosFileName(std::string_view path, std::string_view extension,
-                                            bool replace) {
-  std::string name = build(path, extension, replace, Dialect::kDos, true, dosNameLimits());
+std::optional<std::string> dosNameOf(std::string_view path, std::string_view extension,
+                                     bool replace, const PathRules& rules) {
+  if (!rules.triesDosNames) {
+    return std::nullopt;
+  }
+  std::string name = buildFileName(path, extension, replace, kDosNameRules);
   // ":" is never the second byte of a pair, so any ":" ends a drive name.
   if (!canNameFile(name) || name.find(':') != std::string::npos) {
     return std::nullopt;
@@ -109,8 +106,8 @@ std::optional<std::string> buildDosFileName(std::string_view path, std::string_v
 
 std::string withSlashes(std::string_view dosName) {
   std::string path(dosName);
-  for (std::size_t i = 0; i < path.size(); i = dosCharacterEnd(path, i)) {
-    if (path[i] == '\\' && dosCharacterEnd(path, i) == i + 1) {
+  for (std::size_t i = 0; i < path.size(); i = characterEnd(path, i, kDosRules)) {
+    if (path[i] == '\\' && characterEnd(path, i, kDosRules) == i + 1) {
       path[i] = '/';
     }
   }

@@ -15,42 +15,42 @@ struct NameCase {
   const char* path;
   const char* extension;
   bool replace;
-  Dialect dialect;
+  PathRules rules;
   const char* built;
 };
 
 TEST(FileNamesTest, BuildsNamesWithDefaultOrReplacedExtension) {
   const NameCase cases[] = {
-      {"CAT", ".q0", false, Dialect::kDos, "CAT.q0"},
-      {"CAT.", ".q0", false, Dialect::kDos, "CAT.q0"},
-      {"CAT.RAW", ".q0", false, Dialect::kDos, "CAT.RAW"},
-      {"C:\\A.B\\CAT", ".q0", false, Dialect::kDos, "C:\\A.B\\CAT.q0"},
-      {"photo.tiff", ".q0", false, Dialect::kDos, "photo.tif"},
-      {"a.b.c", ".q0", false, Dialect::kDos, "a.b.c"},
-      {"verylongname.q0", ".q0", false, Dialect::kDos, "verylong.q0"},
-      {"CAT.RAW", ".fal", true, Dialect::kDos, "CAT.fal"},
-      {"C:\\PIC\\CAT.q0", ".fal", true, Dialect::kDos, "C:\\PIC\\CAT.fal"},
-      {"C:CAT", ".q0", false, Dialect::kDos, "C:CAT.q0"},
+      {"CAT", ".q0", false, kDosRules, "CAT.q0"},
+      {"CAT.", ".q0", false, kDosRules, "CAT.q0"},
+      {"CAT.RAW", ".q0", false, kDosRules, "CAT.RAW"},
+      {"C:\\A.B\\CAT", ".q0", false, kDosRules, "C:\\A.B\\CAT.q0"},
+      {"photo.tiff", ".q0", false, kDosRules, "photo.tif"},
+      {"a.b.c", ".q0", false, kDosRules, "a.b.c"},
+      {"verylongname.q0", ".q0", false, kDosRules, "verylong.q0"},
+      {"CAT.RAW", ".fal", true, kDosRules, "CAT.fal"},
+      {"C:\\PIC\\CAT.q0", ".fal", true, kDosRules, "C:\\PIC\\CAT.fal"},
+      {"C:CAT", ".q0", false, kDosRules, "C:CAT.q0"},
       // Under POSIX "\" and ":" are ordinary and nothing is cut.
-      {"CAT", ".q0", false, Dialect::kPosix, "CAT.q0"},
-      {"dir.d/CAT", ".q0", false, Dialect::kPosix, "dir.d/CAT.q0"},
-      {"photo.tiff", ".q0", false, Dialect::kPosix, "photo.tiff"},
-      {"verylongname.q0", ".fal", true, Dialect::kPosix, "verylongname.fal"},
-      {"a\\b.c:d", ".q0", false, Dialect::kPosix, "a\\b.c:d"},
-      {"x:y\\z", ".q0", false, Dialect::kPosix, "x:y\\z.q0"},
-      {"/abs/pic.", ".q0", false, Dialect::kPosix, "/abs/pic.q0"},
-      {"./pic", ".q0", false, Dialect::kPosix, "./pic.q0"},
+      {"CAT", ".q0", false, kPosixRules, "CAT.q0"},
+      {"dir.d/CAT", ".q0", false, kPosixRules, "dir.d/CAT.q0"},
+      {"photo.tiff", ".q0", false, kPosixRules, "photo.tiff"},
+      {"verylongname.q0", ".fal", true, kPosixRules, "verylongname.fal"},
+      {"a\\b.c:d", ".q0", false, kPosixRules, "a\\b.c:d"},
+      {"x:y\\z", ".q0", false, kPosixRules, "x:y\\z.q0"},
+      {"/abs/pic.", ".q0", false, kPosixRules, "/abs/pic.q0"},
+      {"./pic", ".q0", false, kPosixRules, "./pic.q0"},
       // Windows: the DOS separators and "/" too, and nothing is cut.
-      {"C:\\A.B\\CAT", ".q0", false, Dialect::kWindows, "C:\\A.B\\CAT.q0"},
-      {"C:CAT", ".q0", false, Dialect::kWindows, "C:CAT.q0"},
-      {"dir.d/CAT", ".q0", false, Dialect::kWindows, "dir.d/CAT.q0"},
-      {"a.b\\c.d/e", ".q0", false, Dialect::kWindows, "a.b\\c.d/e.q0"},
-      {"photo.tiff", ".q0", false, Dialect::kWindows, "photo.tiff"},
-      {"verylongname.q0", ".fal", true, Dialect::kWindows, "verylongname.fal"},
-      {"/abs/pic.", ".q0", false, Dialect::kWindows, "/abs/pic.q0"},
+      {"C:\\A.B\\CAT", ".q0", false, kWindowsRules, "C:\\A.B\\CAT.q0"},
+      {"C:CAT", ".q0", false, kWindowsRules, "C:CAT.q0"},
+      {"dir.d/CAT", ".q0", false, kWindowsRules, "dir.d/CAT.q0"},
+      {"a.b\\c.d/e", ".q0", false, kWindowsRules, "a.b\\c.d/e.q0"},
+      {"photo.tiff", ".q0", false, kWindowsRules, "photo.tiff"},
+      {"verylongname.q0", ".fal", true, kWindowsRules, "verylongname.fal"},
+      {"/abs/pic.", ".q0", false, kWindowsRules, "/abs/pic.q0"},
   };
   for (const NameCase& c : cases) {
-    EXPECT_EQ(buildFileName(c.path, c.extension, c.replace, c.dialect), c.built) << c.path;
+    EXPECT_EQ(buildFileName(c.path, c.extension, c.replace, c.rules), c.built) << c.path;
   }
 }
 
@@ -59,28 +59,28 @@ TEST(FileNamesTest, DosLeadByteHidesABackslashInsideACharacter) {
   const std::string path =
       "\x95\x5C"
       "DIR\\F\x95\x5C.q0";
-  FileNameParts parts = splitFileName(path, Dialect::kDos);
+  FileNameParts parts = splitFileName(path, kDosRules);
   EXPECT_EQ(parts.directory,
             "\x95\x5C"
             "DIR\\");
   EXPECT_EQ(parts.baseName, "F\x95\x5C");
   EXPECT_EQ(parts.extension, ".q0");
   // Under POSIX the same bytes hold no "/" and are one base name.
-  EXPECT_EQ(splitFileName(path, Dialect::kPosix).directory, "");
+  EXPECT_EQ(splitFileName(path, kPosixRules).directory, "");
   // Windows keeps the pair too (code page 932: these tests run under it).
-  parts = splitFileName(path + "/\x95\x5C", Dialect::kWindows);
+  parts = splitFileName(path + "/\x95\x5C", kWindowsRules);
   EXPECT_EQ(parts.directory, path + "/");
   EXPECT_EQ(parts.baseName, "\x95\x5C");
-  EXPECT_EQ(buildFileName("\x95\x5C", ".q0", false, Dialect::kWindows), "\x95\x5C.q0");
+  EXPECT_EQ(buildFileName("\x95\x5C", ".q0", false, kWindowsRules), "\x95\x5C.q0");
 }
 
 TEST(FileNamesTest, DosCutsPartsWithoutMovingTheirBoundaries) {
   const std::string longDirectory = std::string(70, 'd') + "\\";
-  FileNameParts parts = splitFileName(longDirectory + "abcdefghij.qrstu", Dialect::kDos);
+  FileNameParts parts = splitFileName(longDirectory + "abcdefghij.qrstu", kDosRules);
   EXPECT_EQ(parts.directory.size(), 67U);
   EXPECT_EQ(parts.baseName, "abcdefgh");
   EXPECT_EQ(parts.extension, ".qrs");
-  EXPECT_EQ(buildFileName(std::string(100, 'n'), ".q0", false, Dialect::kDos), "nnnnnnnn.q0");
+  EXPECT_EQ(buildFileName(std::string(100, 'n'), ".q0", false, kDosRules), "nnnnnnnn.q0");
 }
 
 struct DosNameCase {
@@ -108,8 +108,9 @@ TEST(FileNamesTest, DosNamesCutTo8And3AndSeparateAtSlashesToo) {
       {std::string("a\0b", 3), ".tbl", false, std::nullopt, ""},
   };
   for (const DosNameCase& c : cases) {
-    std::optional<std::string> built = buildDosFileName(c.path, c.extension, c.replace);
+    std::optional<std::string> built = dosNameOf(c.path, c.extension, c.replace, kPosixRules);
     EXPECT_EQ(built, c.dosName) << c.path;
+    EXPECT_EQ(dosNameOf(c.path, c.extension, c.replace, kDosRules), std::nullopt) << c.path;
     if (built) {
       EXPECT_EQ(withSlashes(*built), c.withSlashes) << c.path;
     }
@@ -132,12 +133,21 @@ TEST(FileNamesTest, LeadBytesAreTheShiftJisRanges) {
 TEST(FileNamesTest, WindowsRulesTakeTheCodePageLeadBytes) {
   for (unsigned byte = 0; byte < 256; ++byte) {
     const auto value = static_cast<std::uint8_t>(byte);
-    EXPECT_EQ(isLeadByte(value, Dialect::kWindows), isHostLeadByte(value)) << byte;
-    EXPECT_FALSE(isLeadByte(value, Dialect::kPosix)) << byte;
+    EXPECT_EQ(isLeadByte(value, kWindowsRules), isHostLeadByte(value)) << byte;
+    EXPECT_FALSE(isLeadByte(value, kPosixRules)) << byte;
   }
   // In a single-byte code page the 0x5C after 0x95 is a separator like any other.
-  EXPECT_EQ(splitFileName("\x95\\pic", Dialect::kWindows).directory,
+  EXPECT_EQ(splitFileName("\x95\\pic", kWindowsRules).directory,
             isHostLeadByte(0x95) ? "" : "\x95\\");
+}
+
+TEST(FileNamesTest, EqualIgnoringCaseFoldsOnlyAsciiLetters) {
+  EXPECT_TRUE(equalIgnoringCase("pastel.MTX", "PASTEL.mtx"));
+  EXPECT_TRUE(equalIgnoringCase("", ""));
+  EXPECT_FALSE(equalIgnoringCase("PASTEL.MTX ", "PASTEL.MTX"));
+  EXPECT_FALSE(equalIgnoringCase("PASTEL", "PASTEL.MTX"));
+  EXPECT_FALSE(equalIgnoringCase("[", "{"));                // 0x5B and 0x7B are not letters
+  EXPECT_FALSE(equalIgnoringCase("\x82\x60", "\x82\x80"));  // nor are double-byte characters
 }
 
 }  // namespace

@@ -18,19 +18,15 @@ namespace {
 constexpr std::size_t kDosNameBytes = 31;  // the longest variable name DOS compares
 const char kLibraryFileName[] = "KUV.GTH";
 
-char upperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool isLead(char c, Dialect dialect = Dialect::kDos) {
-  return isLeadByte(static_cast<std::uint8_t>(c), dialect);
+bool isShiftJisLead(char c) {
+  return isLeadByte(static_cast<std::uint8_t>(c));
 }
 
 // Upper-cases a..z and keeps each lead byte with its partner, within 31 bytes.
 std::string dosVariableName(std::string_view name) {
   std::string key;
   for (std::size_t i = 0; i < name.size() && key.size() < kDosNameBytes; ++i) {
-    if (isLead(name[i])) {
+    if (isShiftJisLead(name[i])) {
       key.push_back(name[i]);
       if (i + 1 < name.size() && key.size() < kDosNameBytes) {
         key.push_back(name[++i]);
@@ -42,64 +38,35 @@ std::string dosVariableName(std::string_view name) {
   return key;
 }
 
-// One DOS list entry from `position` up to the next ";" that is not a second
-// byte; `position` ends past that ";".
-std::string dosEntry(std::string_view list, std::size_t& position, bool& endsInPair,
-                     Dialect dialect) {
+// One list entry from `position` up to the next separator that is not the
+// second byte of a pair; `position` ends past that separator.
+std::string listEntry(std::string_view list, std::size_t& position, const PathRules& rules) {
   std::string entry;
-  endsInPair = false;
-  while (position < list.size() && list[position] != ';') {
-    if (isLead(list[position], dialect) && position + 1 < list.size()) {
-      entry.append(list.substr(position, 2));
-      position += 2;
-      endsInPair = true;
-    } else {
-      entry.push_back(list[position++]);
-      endsInPair = false;
-    }
+  while (position < list.size() && list[position] != rules.listSeparator) {
+    const bool pair =
+        isLeadByte(static_cast<std::uint8_t>(list[position]), rules) && position + 1 < list.size();
+    entry.append(list.substr(position, pair ? 2 : 1));
+    position += pair ? 2 : 1;
   }
   ++position;
   return entry;
 }
 
-void addDosFolders(std::string_view list, std::vector<std::string>& folders, Dialect dialect) {
-  std::size_t position = 0;
-  while (position < list.size()) {
-    bool endsInPair = false;
-    std::string entry = dosEntry(list, position, endsInPair, dialect);
-    const bool separatorLast =
-        !entry.empty() && (entry.back() == ':' || entry.back() == '\\' ||
-                           (dialect == Dialect::kWindows && entry.back() == '/'));
-    // The second byte of a double-byte character is never a separator.
-    if (endsInPair || !separatorLast) {
-      entry.push_back('\\');
-    }
-    folders.push_back(std::move(entry));
-  }
-}
-
-void addPosixFolders(std::string_view list, std::vector<std::string>& folders) {
-  std::size_t position = 0;
-  while (position < list.size()) {
-    std::size_t colon = std::min(list.find(':', position), list.size());
-    // An empty entry is the current directory, as in a POSIX PATH.
-    std::string entry(colon == position ? std::string_view(".")
-                                        : list.substr(position, colon - position));
-    position = colon + 1;
-    if (entry.back() != '/') {
-      entry.push_back('/');
-    }
-    folders.push_back(std::move(entry));
-  }
-}
-
-// The folders that candidatePaths puts before the name, "" (the name itself) first.
-std::vector<std::string> searchFolders(std::string_view directoryList, Dialect dialect) {
+// The folders that candidatePaths puts before the name, "" (the name itself) first. A
+// separator at the very end of the list adds no entry.
+std::vector<std::string> searchFolders(std::string_view directoryList, const PathRules& rules) {
   std::vector<std::string> folders{""};
-  if (hasDosPaths(dialect)) {
-    addDosFolders(directoryList, folders, dialect);
-  } else {
-    addPosixFolders(directoryList, folders);
+  std::size_t position = 0;
+  while (position < directoryList.size()) {
+    std::string entry = listEntry(directoryList, position, rules);
+    if (entry.empty()) {
+      entry = rules.emptyEntry;
+    }
+    // The second byte of a double-byte character is never a separator.
+    if (directoryEnd(entry, rules) != entry.size()) {
+      entry.push_back(rules.separators.front());
+    }
+    folders.push_back(std::move(entry));
   }
   return folders;
 }
@@ -110,29 +77,29 @@ std::vector<std::string> searchFolders(std::string_view directoryList, Dialect d
 
 }  // namespace
 
-std::string environmentValue(std::string_view name, Dialect dialect) {
-  std::string key = dialect == Dialect::kDos ? dosVariableName(name) : std::string(name);
+std::string environmentValue(std::string_view name, const PathRules& rules) {
+  std::string key = rules.dosVariableNames ? dosVariableName(name) : std::string(name);
   const char* value = std::getenv(key.c_str());
   if (value == nullptr) {
     return {};
   }
-  return cut(value, limitsOf(dialect).environment);
+  return cut(value, rules.lengths.environment);
 }
 
 std::vector<std::string> candidatePaths(const std::string& name, std::string_view directoryList,
-                                        Dialect dialect) {
+                                        const PathRules& rules) {
   std::vector<std::string> paths;
-  for (const std::string& folder : searchFolders(directoryList, dialect)) {
+  for (const std::string& folder : searchFolders(directoryList, rules)) {
     paths.push_back(folder + name);
   }
   return paths;
 }
 
 std::string searchDirectoryList(const std::string& name, std::string_view extension,
-                                std::string_view directoryList, Dialect dialect) {
+                                std::string_view directoryList, const PathRules& rules) {
   // Both tries in one place before the next, as DOS found a file stored in any case there.
-  for (const std::string& folder : searchFolders(directoryList, dialect)) {
-    std::string found = findFileInFolder(folder, name, extension, false, dialect);
+  for (const std::string& folder : searchFolders(directoryList, rules)) {
+    std::string found = findFileInFolder(folder, name, extension, false, rules);
     if (!found.empty()) {
       return found;
     }
@@ -140,50 +107,45 @@ std::string searchDirectoryList(const std::string& name, std::string_view extens
   return {};
 }
 
-std::string findSupportFile(const std::string& name, std::string_view extension, Dialect dialect) {
-  std::string found =
-      searchDirectoryList(name, extension, environmentValue("PATH", dialect), dialect);
+std::string findSupportFile(const std::string& name, std::string_view extension,
+                            const PathRules& rules) {
+  std::string found = searchDirectoryList(name, extension, environmentValue("PATH", rules), rules);
   if (found.empty()) {
-    found = searchDirectoryList(name, extension, environmentValue("KUVPATH", dialect), dialect);
+    found = searchDirectoryList(name, extension, environmentValue("KUVPATH", rules), rules);
   }
   return found;
 }
 
-bool equalIgnoringCase(std::string_view left, std::string_view right) {
-  return std::equal(left.begin(), left.end(), right.begin(), right.end(),
-                    [](char a, char b) { return upperAscii(a) == upperAscii(b); });
-}
-
-bool findLibrarySection(TextReader& reader, std::string_view section, Dialect dialect) {
-  const std::size_t headerLength = limitsOf(dialect).heldName;
+bool findLibrarySection(TextReader& reader, std::string_view section, const PathRules& rules) {
   std::string line;
   while (!reader.atEnd() && !equalIgnoringCase(line, section)) {
-    line = reader.readLine(headerLength).value_or("");
+    line = reader.readLine(rules.lengths.heldName).value_or("");
   }
   return !reader.atEnd();
 }
 
-SupportFile openSupportFile(const std::string& name, std::string_view extension, Dialect dialect) {
-  std::string found = findSupportFile(name, extension, dialect);
+SupportFile openSupportFile(const std::string& name, std::string_view extension,
+                            const PathRules& rules) {
+  std::string found = findSupportFile(name, extension, rules);
   if (!found.empty()) {
-    std::string shown = cut(found, limitsOf(dialect).heldName);
-    TextReader reader = TextReader::open(shown, dialect);
+    std::string shown = cut(found, rules.lengths.heldName);
+    TextReader reader = TextReader::open(shown, rules);
     return {std::move(reader), std::move(shown)};
   }
-  std::string library = findSupportFile(kLibraryFileName, "", dialect);
+  std::string library = findSupportFile(kLibraryFileName, "", rules);
   if (library.empty()) {
     endCantOpen(name);
   }
   // A library that can't be opened reads as empty and holds no section.
-  TextReader reader = TextReader::open(library, dialect);
-  if (findLibrarySection(reader, name, dialect)) {
+  TextReader reader = TextReader::open(library, rules);
+  if (findLibrarySection(reader, name, rules)) {
     return {std::move(reader), name};
   }
   // A library written on DOS names a long name's file by the 8 + 3 name DOS stored.
-  std::optional<std::string> dosName = buildDosFileName(name, extension, false);
-  if (dialect != Dialect::kDos && dosName && *dosName != name) {
-    reader = TextReader::open(library, dialect);
-    if (findLibrarySection(reader, *dosName, dialect)) {
+  std::optional<std::string> dosName = dosNameOf(name, extension, false, rules);
+  if (dosName && *dosName != name) {
+    reader = TextReader::open(library, rules);
+    if (findLibrarySection(reader, *dosName, rules)) {
       return {std::move(reader), name};
     }
   }

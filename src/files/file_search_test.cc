@@ -24,56 +24,47 @@ struct SearchFixture {
 };
 
 struct CandidateCase {
-  Dialect dialect;
+  PathRules rules;
   const char* list;
   std::vector<std::string> paths;
 };
 
 TEST(FileSearchTest, CandidatePathsOfDirectoryLists) {
   const CandidateCase cases[] = {
-      {Dialect::kDos, "", {"p.mtx"}},
-      {Dialect::kDos, "C:\\DOS;D:\\KUV\\", {"p.mtx", "C:\\DOS\\p.mtx", "D:\\KUV\\p.mtx"}},
-      {Dialect::kDos, ";C:\\BIN", {"p.mtx", "\\p.mtx", "C:\\BIN\\p.mtx"}},
-      {Dialect::kDos, "C:", {"p.mtx", "C:p.mtx"}},
-      {Dialect::kDos, "A;;B;", {"p.mtx", "A\\p.mtx", "\\p.mtx", "B\\p.mtx"}},
-      {Dialect::kDos, ";", {"p.mtx", "\\p.mtx"}},
-      {Dialect::kDos, "A;;", {"p.mtx", "A\\p.mtx", "\\p.mtx"}},
+      {kDosRules, "", {"p.mtx"}},
+      {kDosRules, "C:\\DOS;D:\\KUV\\", {"p.mtx", "C:\\DOS\\p.mtx", "D:\\KUV\\p.mtx"}},
+      {kDosRules, ";C:\\BIN", {"p.mtx", "\\p.mtx", "C:\\BIN\\p.mtx"}},
+      {kDosRules, "C:", {"p.mtx", "C:p.mtx"}},
+      {kDosRules, "A;;B;", {"p.mtx", "A\\p.mtx", "\\p.mtx", "B\\p.mtx"}},
+      {kDosRules, ";", {"p.mtx", "\\p.mtx"}},
+      {kDosRules, "A;;", {"p.mtx", "A\\p.mtx", "\\p.mtx"}},
       // A double-byte character ending in 0x5C is not "\", and hides a ";" too.
-      {Dialect::kDos, "D\x81\\", {"p.mtx", "D\x81\\\\p.mtx"}},
-      {Dialect::kDos, "D\x81\\;E\\", {"p.mtx", "D\x81\\\\p.mtx", "E\\p.mtx"}},
-      {Dialect::kDos, "D\x81;E", {"p.mtx", "D\x81;E\\p.mtx"}},
-      {Dialect::kDos, "D\x81", {"p.mtx", "D\x81\\p.mtx"}},
-      {Dialect::kDos, "a/b", {"p.mtx", "a/b\\p.mtx"}},
-      {Dialect::kPosix, "", {"p.mtx"}},
-      {Dialect::kPosix, "/usr/bin:/opt/kuv/", {"p.mtx", "/usr/bin/p.mtx", "/opt/kuv/p.mtx"}},
-      {Dialect::kPosix, ":/bin", {"p.mtx", "./p.mtx", "/bin/p.mtx"}},
-      {Dialect::kPosix, "/a::/b", {"p.mtx", "/a/p.mtx", "./p.mtx", "/b/p.mtx"}},
-      {Dialect::kPosix, "/a:", {"p.mtx", "/a/p.mtx"}},
-      {Dialect::kPosix, ":", {"p.mtx", "./p.mtx"}},
-      {Dialect::kPosix, "/a::", {"p.mtx", "/a/p.mtx", "./p.mtx"}},
-      {Dialect::kPosix, "C:\\DOS;x", {"p.mtx", "C/p.mtx", "\\DOS;x/p.mtx"}},
-      {Dialect::kPosix, "d\x81:e", {"p.mtx", "d\x81/p.mtx", "e/p.mtx"}},
+      {kDosRules, "D\x81\\", {"p.mtx", "D\x81\\\\p.mtx"}},
+      {kDosRules, "D\x81\\;E\\", {"p.mtx", "D\x81\\\\p.mtx", "E\\p.mtx"}},
+      {kDosRules, "D\x81;E", {"p.mtx", "D\x81;E\\p.mtx"}},
+      {kDosRules, "D\x81", {"p.mtx", "D\x81\\p.mtx"}},
+      {kDosRules, "a/b", {"p.mtx", "a/b\\p.mtx"}},
+      {kPosixRules, "", {"p.mtx"}},
+      {kPosixRules, "/usr/bin:/opt/kuv/", {"p.mtx", "/usr/bin/p.mtx", "/opt/kuv/p.mtx"}},
+      {kPosixRules, ":/bin", {"p.mtx", "./p.mtx", "/bin/p.mtx"}},
+      {kPosixRules, "/a::/b", {"p.mtx", "/a/p.mtx", "./p.mtx", "/b/p.mtx"}},
+      {kPosixRules, "/a:", {"p.mtx", "/a/p.mtx"}},
+      {kPosixRules, ":", {"p.mtx", "./p.mtx"}},
+      {kPosixRules, "/a::", {"p.mtx", "/a/p.mtx", "./p.mtx"}},
+      {kPosixRules, "C:\\DOS;x", {"p.mtx", "C/p.mtx", "\\DOS;x/p.mtx"}},
+      {kPosixRules, "d\x81:e", {"p.mtx", "d\x81/p.mtx", "e/p.mtx"}},
       // Windows lists are DOS lists; an entry may end in "/" as well.
-      {Dialect::kWindows,
+      {kWindowsRules,
        "C:\\DOS;D:/KUV/;;E:",
        {"p.mtx", "C:\\DOS\\p.mtx", "D:/KUV/p.mtx", "\\p.mtx", "E:p.mtx"}},
-      {Dialect::kWindows, "lib;", {"p.mtx", "lib\\p.mtx"}},
-      {Dialect::kWindows, "D\x81\\;E", {"p.mtx", "D\x81\\\\p.mtx", "E\\p.mtx"}},
-      {Dialect::kWindows, "D\x81/", {"p.mtx", "D\x81/\\p.mtx"}},
+      {kWindowsRules, "lib;", {"p.mtx", "lib\\p.mtx"}},
+      {kWindowsRules, "D\x81\\;E", {"p.mtx", "D\x81\\\\p.mtx", "E\\p.mtx"}},
+      {kWindowsRules, "D\x81/", {"p.mtx", "D\x81/\\p.mtx"}},
   };
   for (const CandidateCase& c : cases) {
-    EXPECT_EQ(candidatePaths("p.mtx", c.list, c.dialect), c.paths)
-        << static_cast<int>(c.dialect) << " " << c.list;
+    EXPECT_EQ(candidatePaths("p.mtx", c.list, c.rules), c.paths)
+        << c.rules.listSeparator << " " << c.list;
   }
-}
-
-TEST(FileSearchTest, EqualIgnoringCaseFoldsOnlyAsciiLetters) {
-  EXPECT_TRUE(equalIgnoringCase("pastel.MTX", "PASTEL.mtx"));
-  EXPECT_TRUE(equalIgnoringCase("", ""));
-  EXPECT_FALSE(equalIgnoringCase("PASTEL.MTX ", "PASTEL.MTX"));
-  EXPECT_FALSE(equalIgnoringCase("PASTEL", "PASTEL.MTX"));
-  EXPECT_FALSE(equalIgnoringCase("[", "{"));                // 0x5B and 0x7B are not letters
-  EXPECT_FALSE(equalIgnoringCase("\x82\x60", "\x82\x80"));  // nor are double-byte characters
 }
 
 TEST(FileSearchTest, EnvironmentValueInBothDialects) {
@@ -84,29 +75,29 @@ TEST(FileSearchTest, EnvironmentValueInBothDialects) {
   EnvironmentOverride pair("KUV_TEST_VARIABLE_WITH_A_PAIR_\x81", std::string("lead"));
   EnvironmentOverride unset("KUV_TEST_UNSET", std::nullopt);
 
-  EXPECT_EQ(environmentValue("kuv_Test_variable", Dialect::kDos), "plain");
+  EXPECT_EQ(environmentValue("kuv_Test_variable", kDosRules), "plain");
 #ifdef _WIN32
-  // The host looks names up without regard to their case, in every dialect.
-  EXPECT_EQ(environmentValue("kuv_test_variable", Dialect::kPosix), "plain");
-  EXPECT_EQ(environmentValue("kuv_test_variable", Dialect::kWindows), "plain");
+  // The host looks names up without regard to their case, under every set of rules.
+  EXPECT_EQ(environmentValue("kuv_test_variable", kPosixRules), "plain");
+  EXPECT_EQ(environmentValue("kuv_test_variable", kWindowsRules), "plain");
 #else
-  EXPECT_EQ(environmentValue("kuv_test_variable", Dialect::kPosix), "");
+  EXPECT_EQ(environmentValue("kuv_test_variable", kPosixRules), "");
 #endif
-  EXPECT_EQ(environmentValue("KUV_TEST_VARIABLE", Dialect::kWindows), "plain");
-  EXPECT_EQ(environmentValue("KUV_TEST_VARIABLE", Dialect::kPosix), "plain");
-  EXPECT_EQ(environmentValue("KUV_TEST_UNSET", Dialect::kDos), "");
+  EXPECT_EQ(environmentValue("KUV_TEST_VARIABLE", kWindowsRules), "plain");
+  EXPECT_EQ(environmentValue("KUV_TEST_VARIABLE", kPosixRules), "plain");
+  EXPECT_EQ(environmentValue("KUV_TEST_UNSET", kDosRules), "");
   // DOS compares 31 bytes of the name and keeps 255 of the value.
-  EXPECT_EQ(environmentValue(longName + "_AND_MORE", Dialect::kDos), std::string(255, 'v'));
-  EXPECT_EQ(environmentValue(longName + "_AND_MORE", Dialect::kPosix), "");
-  EXPECT_EQ(environmentValue(longName, Dialect::kPosix), std::string(4095, 'v'));
-  EXPECT_EQ(environmentValue(longName + "_AND_MORE", Dialect::kWindows), "");
-  EXPECT_EQ(environmentValue(longName, Dialect::kWindows), std::string(4095, 'v'));
+  EXPECT_EQ(environmentValue(longName + "_AND_MORE", kDosRules), std::string(255, 'v'));
+  EXPECT_EQ(environmentValue(longName + "_AND_MORE", kPosixRules), "");
+  EXPECT_EQ(environmentValue(longName, kPosixRules), std::string(4095, 'v'));
+  EXPECT_EQ(environmentValue(longName + "_AND_MORE", kWindowsRules), "");
+  EXPECT_EQ(environmentValue(longName, kWindowsRules), std::string(4095, 'v'));
   // A lead byte in the 31st place loses its second byte; the pair is not upper-cased.
 #ifndef _WIN32  // Windows keeps the environment in UTF-16, where a lone lead byte is no character
-  EXPECT_EQ(environmentValue("kuv_test_variable_with_a_pair_\x81\x61", Dialect::kDos), "lead");
+  EXPECT_EQ(environmentValue("kuv_test_variable_with_a_pair_\x81\x61", kDosRules), "lead");
 #endif
   EnvironmentOverride lower("KUV_\x81\x61", std::string("pair kept"));
-  EXPECT_EQ(environmentValue("kuv_\x81\x61", Dialect::kDos), "pair kept");
+  EXPECT_EQ(environmentValue("kuv_\x81\x61", kDosRules), "pair kept");
 }
 
 TEST(FileSearchTest, SearchGoesPastFoldersNamedLikeTheFile) {
@@ -118,11 +109,11 @@ TEST(FileSearchTest, SearchGoesPastFoldersNamedLikeTheFile) {
   ASSERT_TRUE(makeFolder("b"));
   writeFile("b/p.mtx", "KUV_MATRIX");
   const std::string list = fixture.at("a") + ":" + fixture.at("b") + "/";
-  EXPECT_EQ(searchDirectoryList("p.mtx", "", list, Dialect::kPosix), fixture.at("b/p.mtx"));
-  EXPECT_EQ(searchDirectoryList("q.mtx", "", list, Dialect::kPosix), "");
+  EXPECT_EQ(searchDirectoryList("p.mtx", "", list, kPosixRules), fixture.at("b/p.mtx"));
+  EXPECT_EQ(searchDirectoryList("q.mtx", "", list, kPosixRules), "");
   // An empty entry is the current directory, and a path in the name stays.
-  EXPECT_EQ(searchDirectoryList("p.mtx", "", ":", Dialect::kPosix), "");
-  EXPECT_EQ(searchDirectoryList("b/p.mtx", "", "/nowhere", Dialect::kPosix), "b/p.mtx");
+  EXPECT_EQ(searchDirectoryList("p.mtx", "", ":", kPosixRules), "");
+  EXPECT_EQ(searchDirectoryList("b/p.mtx", "", "/nowhere", kPosixRules), "b/p.mtx");
 }
 
 TEST(FileSearchTest, SupportFilesComeFromHereThenPathThenKuvPath) {
@@ -136,10 +127,10 @@ TEST(FileSearchTest, SupportFilesComeFromHereThenPathThenKuvPath) {
   writeFile("kuvpath1/both.tbl", "");
   writeFile("kuvpath2/both.tbl", "");
   writeFile("kuvpath2/last.tbl", "");
-  EXPECT_EQ(findSupportFile("here.tbl", "", Dialect::kPosix), "here.tbl");
-  EXPECT_EQ(findSupportFile("both.tbl", "", Dialect::kPosix), "path/both.tbl");
-  EXPECT_EQ(findSupportFile("last.tbl", "", Dialect::kPosix), "kuvpath2/last.tbl");
-  EXPECT_EQ(findSupportFile("none.tbl", "", Dialect::kPosix), "");
+  EXPECT_EQ(findSupportFile("here.tbl", "", kPosixRules), "here.tbl");
+  EXPECT_EQ(findSupportFile("both.tbl", "", kPosixRules), "path/both.tbl");
+  EXPECT_EQ(findSupportFile("last.tbl", "", kPosixRules), "kuvpath2/last.tbl");
+  EXPECT_EQ(findSupportFile("none.tbl", "", kPosixRules), "");
 }
 
 TEST(FileSearchTest, NamesInAnyCaseAreFoundPlaceByPlace) {
@@ -155,11 +146,11 @@ TEST(FileSearchTest, NamesInAnyCaseAreFoundPlaceByPlace) {
   writeFile("kuvpath/sepia.mtx", "");
   writeFile("kuvpath/LOOKS/PASTEL_S.TBL", "");
   // A place is tried in every way before the next: DOS found WARM.TBL here first.
-  EXPECT_EQ(findSupportFile("warm.tbl", ".tbl", Dialect::kPosix), "WARM.TBL");
+  EXPECT_EQ(findSupportFile("warm.tbl", ".tbl", kPosixRules), "WARM.TBL");
   // In one folder the exact name wins.
-  EXPECT_EQ(findSupportFile("sepia.mtx", ".mtx", Dialect::kPosix), "path/sepia.mtx");
-  EXPECT_EQ(findSupportFile("Sepia.mtx", ".mtx", Dialect::kPosix), "path/SEPIA.MTX");
-  EXPECT_EQ(findSupportFile("looks\\pastel_soft.tbl", ".tbl", Dialect::kPosix),
+  EXPECT_EQ(findSupportFile("sepia.mtx", ".mtx", kPosixRules), "path/sepia.mtx");
+  EXPECT_EQ(findSupportFile("Sepia.mtx", ".mtx", kPosixRules), "path/SEPIA.MTX");
+  EXPECT_EQ(findSupportFile("looks\\pastel_soft.tbl", ".tbl", kPosixRules),
             "kuvpath/LOOKS/PASTEL_S.TBL");
 }
 
@@ -167,15 +158,15 @@ TEST(FileSearchTest, UnsetKuvPathSearchesPathAlone) {
   SearchFixture fixture(std::nullopt, std::nullopt);
   ASSERT_TRUE(makeFolder("path"));
   writeFile("path/p.opr", "");
-  EXPECT_EQ(findSupportFile("p.opr", "", Dialect::kPosix), "");
+  EXPECT_EQ(findSupportFile("p.opr", "", kPosixRules), "");
   EnvironmentOverride path("PATH", std::string("path"));
-  EXPECT_EQ(findSupportFile("p.opr", "", Dialect::kPosix), "path/p.opr");
+  EXPECT_EQ(findSupportFile("p.opr", "", kPosixRules), "path/p.opr");
 }
 
 struct SectionCase {
   std::string library;
   std::string section;
-  Dialect dialect;
+  PathRules rules;
   std::optional<std::string> nextLine;  // nullopt: not found
 };
 
@@ -183,28 +174,28 @@ TEST(LibrarySectionTest, FindsTheLineAfterTheFirstMatchingHeader) {
   const std::string wide(80, 'W');
   const std::string wider = wide + "X";
   const SectionCase cases[] = {
-      {"PASTEL.MTX\r\nKUV_MATRIX\r\n", "pastel.mtx", Dialect::kDos, "KUV_MATRIX"},
-      {"; comment\r\n\r\npastel.MTX\r\nKUV_MATRIX\r\n", "PASTEL.mtx", Dialect::kDos, "KUV_MATRIX"},
-      {"A.MTX\r\nfirst\r\nA.MTX\r\nsecond\r\n", "a.mtx", Dialect::kDos, "first"},
-      {"A.MTX \r\nKUV_MATRIX\r\n", "A.MTX", Dialect::kDos, std::nullopt},
-      {" A.MTX\r\nKUV_MATRIX\r\n", "A.MTX", Dialect::kDos, std::nullopt},
-      {"B.MTX\r\nKUV_MATRIX\r\n", "A.MTX", Dialect::kDos, std::nullopt},
+      {"PASTEL.MTX\r\nKUV_MATRIX\r\n", "pastel.mtx", kDosRules, "KUV_MATRIX"},
+      {"; comment\r\n\r\npastel.MTX\r\nKUV_MATRIX\r\n", "PASTEL.mtx", kDosRules, "KUV_MATRIX"},
+      {"A.MTX\r\nfirst\r\nA.MTX\r\nsecond\r\n", "a.mtx", kDosRules, "first"},
+      {"A.MTX \r\nKUV_MATRIX\r\n", "A.MTX", kDosRules, std::nullopt},
+      {" A.MTX\r\nKUV_MATRIX\r\n", "A.MTX", kDosRules, std::nullopt},
+      {"B.MTX\r\nKUV_MATRIX\r\n", "A.MTX", kDosRules, std::nullopt},
       // A header with nothing after it is not found, with or without its line end.
-      {"B.MTX\r\nx\r\nA.MTX\r\n", "A.MTX", Dialect::kDos, std::nullopt},
-      {"B.MTX\r\nx\r\nA.MTX", "A.MTX", Dialect::kDos, std::nullopt},
-      {"A.MTX\r\n\r\n", "A.MTX", Dialect::kDos, ""},
-      {"A.MTX\r\n\x1AKUV_MATRIX\r\n", "A.MTX", Dialect::kDos, std::nullopt},
+      {"B.MTX\r\nx\r\nA.MTX\r\n", "A.MTX", kDosRules, std::nullopt},
+      {"B.MTX\r\nx\r\nA.MTX", "A.MTX", kDosRules, std::nullopt},
+      {"A.MTX\r\n\r\n", "A.MTX", kDosRules, ""},
+      {"A.MTX\r\n\x1AKUV_MATRIX\r\n", "A.MTX", kDosRules, std::nullopt},
       // LF-only lines are lines under POSIX only.
-      {"A.MTX\nKUV_MATRIX\n", "A.MTX", Dialect::kPosix, "KUV_MATRIX"},
-      {"A.MTX\nKUV_MATRIX\n", "A.MTX", Dialect::kDos, std::nullopt},
+      {"A.MTX\nKUV_MATRIX\n", "A.MTX", kPosixRules, "KUV_MATRIX"},
+      {"A.MTX\nKUV_MATRIX\n", "A.MTX", kDosRules, std::nullopt},
       // DOS compares the first 80 bytes of a header line, POSIX the whole line.
-      {wider + "\r\nnext\r\n", wide, Dialect::kDos, "next"},
-      {wider + "\r\nnext\r\n", wide, Dialect::kPosix, std::nullopt},
-      {wider + "\r\nnext\r\n", wider, Dialect::kPosix, "next"},
+      {wider + "\r\nnext\r\n", wide, kDosRules, "next"},
+      {wider + "\r\nnext\r\n", wide, kPosixRules, std::nullopt},
+      {wider + "\r\nnext\r\n", wider, kPosixRules, "next"},
   };
   for (const SectionCase& c : cases) {
-    TextReader reader(memoryFile(c.library), c.dialect, true);
-    const bool found = findLibrarySection(reader, c.section, c.dialect);
+    TextReader reader(memoryFile(c.library), c.rules, true);
+    const bool found = findLibrarySection(reader, c.section, c.rules);
     EXPECT_EQ(found, c.nextLine.has_value()) << c.library;
     if (found && c.nextLine) {
       EXPECT_EQ(reader.readLine(160), c.nextLine) << c.library;
@@ -214,8 +205,8 @@ TEST(LibrarySectionTest, FindsTheLineAfterTheFirstMatchingHeader) {
 
 TEST(LibrarySectionTest, ShortSectionReadsOnIntoTheNextHeader) {
   TextReader reader(memoryFile("A.MTX\r\nKUV_MATRIX\r\n1 2\r\n3\r\nB.TBL\r\nKUV_TABLE\r\n"),
-                    Dialect::kDos, true);
-  ASSERT_TRUE(findLibrarySection(reader, "a.mtx", Dialect::kDos));
+                    kDosRules, true);
+  ASSERT_TRUE(findLibrarySection(reader, "a.mtx", kDosRules));
   EXPECT_EQ(reader.readLine(80), "KUV_MATRIX");
   EXPECT_EQ(reader.readInteger(), 1);
   EXPECT_EQ(reader.readInteger(), 2);
@@ -232,7 +223,7 @@ TEST(OpenSupportFileTest, StandAloneFileReplacesTheName) {
   writeFile("kuv/p.mtx", "KUV_MATRIX\r\n");
   writeFile("kuv/KUV.GTH", "p.mtx\r\nKUV_MATRIX from the library\r\n");
   EnvironmentOverride path("PATH", fixture.at("kuv"));
-  SupportFile file = openSupportFile("p.mtx", "", Dialect::kPosix);
+  SupportFile file = openSupportFile("p.mtx", "", kPosixRules);
   EXPECT_EQ(file.name, fixture.at("kuv/p.mtx"));
   EXPECT_EQ(file.reader.readLine(80), "KUV_MATRIX");
 }
@@ -242,7 +233,7 @@ TEST(OpenSupportFileTest, DosSearchFindsTheFileUnderItsDosPath) {
   // This host takes "D:\KUV\pastel.mtx" for one plain file name.
   SearchFixture fixture("C:\\DOS;D:\\KUV\\", std::nullopt);
   writeFile("D:\\KUV\\pastel.mtx", "KUV_MATRIX\r\n");
-  SupportFile file = openSupportFile("pastel.mtx", "", Dialect::kDos);
+  SupportFile file = openSupportFile("pastel.mtx", "", kDosRules);
   EXPECT_EQ(file.name, "D:\\KUV\\pastel.mtx");
   EXPECT_EQ(file.reader.readLine(80), "KUV_MATRIX");
 }
@@ -252,7 +243,7 @@ TEST(OpenSupportFileTest, LibrarySectionAlongKuvPathKeepsTheName) {
   ASSERT_TRUE(makeFolder("lib"));
   writeFile("lib/KUV.GTH", "SEPIA.TBL\r\nKUV_TABLE\r\npastel.MTX\r\nKUV_MATRIX\r\n1 0 0\r\n");
   EnvironmentOverride kuvPath("KUVPATH", fixture.at("lib"));
-  SupportFile file = openSupportFile("PASTEL.mtx", "", Dialect::kPosix);
+  SupportFile file = openSupportFile("PASTEL.mtx", "", kPosixRules);
   EXPECT_EQ(file.name, "PASTEL.mtx");
   EXPECT_EQ(file.reader.readLine(80), "KUV_MATRIX");
 }
@@ -267,11 +258,11 @@ TEST(OpenSupportFileTest, LibraryFromDosHoldsSectionsUnderTheirDosNames) {
   };
   for (const Case& c :
        {Case{"pastel_smooth.tbl", "from the DOS name"}, Case{"looks\\warm.tbl", "warm"}}) {
-    SupportFile file = openSupportFile(c.name, ".tbl", Dialect::kPosix);
+    SupportFile file = openSupportFile(c.name, ".tbl", kPosixRules);
     EXPECT_EQ(file.name, c.name);
     EXPECT_EQ(file.reader.readLine(80), c.firstLine) << c.name;
   }
-  EXPECT_EQ(runEndOf([] { openSupportFile("pastel.tbl", ".tbl", Dialect::kPosix); }).message,
+  EXPECT_EQ(runEndOf([] { openSupportFile("pastel.tbl", ".tbl", kPosixRules); }).message,
             "\a error: Can't open pastel.tbl\r\n");
 }
 
@@ -281,7 +272,7 @@ TEST(OpenSupportFileTest, OnlyTheFirstLibraryIsLookedInto) {
   ASSERT_TRUE(makeFolder("second"));
   writeFile("first/KUV.GTH", "OTHER.MTX\r\nKUV_MATRIX\r\n");
   writeFile("second/KUV.GTH", "P.MTX\r\nKUV_MATRIX\r\n");
-  RunEnd end = runEndOf([] { openSupportFile("p.mtx", "", Dialect::kPosix); });
+  RunEnd end = runEndOf([] { openSupportFile("p.mtx", "", kPosixRules); });
   EXPECT_EQ(end.code, ExitCode::kFile);
   EXPECT_EQ(end.message, "\a error: Can't open p.mtx\r\n");
 }
@@ -295,7 +286,7 @@ TEST(OpenSupportFileTest, MissingEverywhereEndsTheRun) {
     if (library != nullptr) {
       writeFile("KUV.GTH", library);
     }
-    RunEnd end = runEndOf([] { openSupportFile("dir/p.mtx", "", Dialect::kPosix); });
+    RunEnd end = runEndOf([] { openSupportFile("dir/p.mtx", "", kPosixRules); });
     EXPECT_EQ(end.code, ExitCode::kFile) << (library ? library : "none");
     EXPECT_EQ(end.message, "\a error: Can't open dir/p.mtx\r\n");
   }
@@ -305,7 +296,7 @@ TEST(OpenSupportFileTest, FoundFileThatCannotBeOpenedFailsItsFirstRead) {
   SearchFixture fixture(std::nullopt, std::nullopt);
   KUV_SKIP_ON_WINDOWS("no sockets in the file system");
   ASSERT_TRUE(makeSocket("p.mtx"));
-  SupportFile file = openSupportFile("p.mtx", "", Dialect::kPosix);
+  SupportFile file = openSupportFile("p.mtx", "", kPosixRules);
   EXPECT_EQ(file.name, "p.mtx");
   EXPECT_FALSE(file.reader.readLine(80).has_value());
 }

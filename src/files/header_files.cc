@@ -1,7 +1,6 @@
 // Reading the geometry from an image's header files and copying them beside the output.
 #include "files/header_files.h"
 
-#include <array>
 #include <cstdio>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "files/file_names.h"
 #include "files/file_search.h"
 #include "files/output_file.h"
+#include "files/overwrite_checks.h"
 #include "files/text_reader.h"
 #include "host/file_identity.h"
 #include "run_end.h"
@@ -31,8 +31,8 @@ bool copyUpToEndMark(std::FILE* from, std::FILE* to) {
 }  // namespace
 
 std::string headerNameOf(const std::string& imageName, std::string_view extension,
-                         Dialect dialect) {
-  return buildFileName(imageName, extension, true, dialect);
+                         const PathRules& rules) {
+  return buildFileName(imageName, extension, true, rules);
 }
 
 void parseImageGeometry(TextReader& reader, bool skipFirstLine, const std::string& headerName,
@@ -48,26 +48,26 @@ void parseImageGeometry(TextReader& reader, bool skipFirstLine, const std::strin
   }
 }
 
-ImageHeaders findImageHeaders(const std::string& imageName, Dialect dialect) {
-  return {findFileInFolder("", imageName, ".fal", true, dialect),
-          findFileInFolder("", imageName, ".ipr", true, dialect)};
+ImageHeaders findImageHeaders(const std::string& imageName, const PathRules& rules) {
+  return {findFileInFolder("", imageName, ".fal", true, rules),
+          findFileInFolder("", imageName, ".ipr", true, rules)};
 }
 
 void readHeaderGeometry(const std::string& headerName, std::string_view extension,
-                        ImageGeometry& geometry, Dialect dialect) {
+                        ImageGeometry& geometry, const PathRules& rules) {
   FileHandle file = openForReading(headerName);
   if (!file) {
     return;
   }
-  TextReader reader(file.release(), dialect, true);
+  TextReader reader(file.release(), rules, true);
   parseImageGeometry(reader, extension == ".fal", headerName, geometry);
 }
 
 ImageGeometry resolveImageGeometry(const ImageHeaders& headers, std::FILE* console,
-                                   Dialect dialect) {
+                                   const PathRules& rules) {
   ImageGeometry geometry;
-  readHeaderGeometry(headers.fal, ".fal", geometry, dialect);
-  readHeaderGeometry(headers.ipr, ".ipr", geometry, dialect);
+  readHeaderGeometry(headers.fal, ".fal", geometry, rules);
+  readHeaderGeometry(headers.ipr, ".ipr", geometry, rules);
   if (geometry.width < 0) {
     print(console, "assume Q0 size: 640 X 400\r\n");
     geometry.width = 640;
@@ -76,41 +76,15 @@ ImageGeometry resolveImageGeometry(const ImageHeaders& headers, std::FILE* conso
   return geometry;
 }
 
-std::string clashingHeader(const std::string& output, const std::string& completedImage,
-                           const std::string& foundImage, const ImageHeaders& headers,
-                           Dialect dialect) {
-  const std::string target = danglingLinkTarget(output);
-  for (const auto& [extension, found] :
-       {std::pair{".fal", &headers.fal}, std::pair{".ipr", &headers.ipr}}) {
-    const std::string built = headerNameOf(foundImage, extension, dialect);
-    std::string shown = found->empty() ? built : *found;
-    if (equalIgnoringCase(output, headerNameOf(completedImage, extension, dialect)) ||
-        equalIgnoringCase(output, built) || (!found->empty() && isSameFile(output, *found)) ||
-        (!target.empty() &&
-         (isSameFolderEntry(target, shown) || isSameFolderEntry(target, built)))) {
-      return shown;
-    }
-  }
-  return {};
-}
-
-void copyHeaderFile(const std::string& inputImage, const ImageHeaders& headers,
-                    const std::string& outputImage, std::string_view extension, Dialect dialect) {
-  const std::string& inputHeader = extension == ".fal" ? headers.fal : headers.ipr;
-  const std::string outputHeader = headerNameOf(outputImage, extension, dialect);
+void copyHeaderFile(const InputNames& input, const std::string& outputImage,
+                    std::string_view extension, const PathRules& rules) {
+  const std::string& inputHeader = extension == ".fal" ? input.headers.fal : input.headers.ipr;
+  const std::string outputHeader = headerNameOf(outputImage, extension, rules);
   FileHandle from = openForReading(inputHeader);
   if (!from) {
     return;
   }
-  // Writing over any of these would destroy the input or the image just made.
-  const std::array<const std::string*, 4> keptFiles = {&inputImage, &headers.fal, &headers.ipr,
-                                                       &outputImage};
-  // A link to nothing would create a file elsewhere, perhaps a header the input lacks yet.
-  bool mayWrite = danglingLinkTarget(outputHeader).empty();
-  for (const std::string* kept : keptFiles) {
-    mayWrite = mayWrite && (kept->empty() || !isSameFile(outputHeader, *kept));
-  }
-  if (!mayWrite) {
+  if (!mayWriteHeaderCopy(outputHeader, input, outputImage, rules)) {
     return;
   }
   // A copy that fails part-way keeps the header that was there, or else ends there.

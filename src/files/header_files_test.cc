@@ -11,18 +11,18 @@ namespace kuv {
 namespace {
 
 TEST(HeaderNameTest, ReplacesTheImageExtension) {
-  EXPECT_EQ(headerNameOf("pics/cat.q0", ".fal", Dialect::kPosix), "pics/cat.fal");
-  EXPECT_EQ(headerNameOf("CAT.RAW", ".ipr", Dialect::kPosix), "CAT.ipr");
-  EXPECT_EQ(headerNameOf("a.b/cat", ".fal", Dialect::kPosix), "a.b/cat.fal");
-  EXPECT_EQ(headerNameOf("C:\\PIC\\CAT.q0", ".fal", Dialect::kDos), "C:\\PIC\\CAT.fal");
+  EXPECT_EQ(headerNameOf("pics/cat.q0", ".fal", kPosixRules), "pics/cat.fal");
+  EXPECT_EQ(headerNameOf("CAT.RAW", ".ipr", kPosixRules), "CAT.ipr");
+  EXPECT_EQ(headerNameOf("a.b/cat", ".fal", kPosixRules), "a.b/cat.fal");
+  EXPECT_EQ(headerNameOf("C:\\PIC\\CAT.q0", ".fal", kDosRules), "C:\\PIC\\CAT.fal");
 }
 
 // Reads both headers of pic.q0 in the driver's order; the error text if the run ended.
-std::optional<std::string> readBoth(ImageGeometry& geometry, Dialect dialect = Dialect::kPosix) {
+std::optional<std::string> readBoth(ImageGeometry& geometry, const PathRules& rules = kPosixRules) {
   try {
-    const ImageHeaders headers = findImageHeaders("pic.q0", dialect);
-    readHeaderGeometry(headers.fal, ".fal", geometry, dialect);
-    readHeaderGeometry(headers.ipr, ".ipr", geometry, dialect);
+    const ImageHeaders headers = findImageHeaders("pic.q0", rules);
+    readHeaderGeometry(headers.fal, ".fal", geometry, rules);
+    readHeaderGeometry(headers.ipr, ".ipr", geometry, rules);
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.code, ExitCode::kFile);
     return end.message;
@@ -94,7 +94,7 @@ TEST(ImageGeometryTest, LineFeedsAloneJoinTheFirstLineUnderDos) {
   ScratchFolder folder;
   writeFile("pic.fal", "1024 768\n320 200\n");
   ImageGeometry geometry;
-  EXPECT_EQ(readBoth(geometry, Dialect::kDos), "\a error: Invalid pic.fal\r\n");
+  EXPECT_EQ(readBoth(geometry, kDosRules), "\a error: Invalid pic.fal\r\n");
 }
 
 TEST(ImageGeometryTest, DirectoryCountsAsMissing) {
@@ -125,8 +125,8 @@ TEST(ImageGeometryTest, ResolvesToTheAssumedSizeOnlyWithoutAHeader) {
       writeFile("pic.ipr", c.ipr);
     }
     CapturedConsole console;
-    ImageGeometry geometry = resolveImageGeometry(findImageHeaders("pic.q0", Dialect::kPosix),
-                                                  console.file(), Dialect::kPosix);
+    ImageGeometry geometry =
+        resolveImageGeometry(findImageHeaders("pic.q0", kPosixRules), console.file(), kPosixRules);
     EXPECT_EQ(geometry.width, c.width) << (c.ipr ? c.ipr : "none");
     EXPECT_EQ(geometry.height, c.height) << (c.ipr ? c.ipr : "none");
     EXPECT_EQ(console.text(), c.console) << (c.ipr ? c.ipr : "none");
@@ -135,8 +135,7 @@ TEST(ImageGeometryTest, ResolvesToTheAssumedSizeOnlyWithoutAHeader) {
   writeFile("pic.ipr", "0 0");
   CapturedConsole console;
   RunEnd end = runEndOf([&] {
-    resolveImageGeometry(findImageHeaders("pic.q0", Dialect::kPosix), console.file(),
-                         Dialect::kPosix);
+    resolveImageGeometry(findImageHeaders("pic.q0", kPosixRules), console.file(), kPosixRules);
   });
   EXPECT_EQ(end.message, "\a error: Invalid pic.ipr\r\n");
   EXPECT_EQ(console.text(), "");
@@ -144,8 +143,8 @@ TEST(ImageGeometryTest, ResolvesToTheAssumedSizeOnlyWithoutAHeader) {
 
 // The header copy after the geometry step found the input's headers.
 void copyBeside(const std::string& input, const std::string& output, std::string_view extension) {
-  copyHeaderFile(input, findImageHeaders(input, Dialect::kPosix), output, extension,
-                 Dialect::kPosix);
+  copyHeaderFile({input, input, findImageHeaders(input, kPosixRules)}, output, extension,
+                 kPosixRules);
 }
 
 TEST(CopyHeaderTest, CopiesBytesUpToTheEndMark) {

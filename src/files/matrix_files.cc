@@ -96,11 +96,11 @@ LoadedCoefficients parseOperatorFile(TextReader& reader, const std::string& name
 }
 
 CoefficientSet loadMatrixFile(const std::string& name, MatrixKind kind, std::FILE* console,
-                              Dialect dialect) {
+                              const PathRules& rules) {
   LoadedCoefficients loaded;
   std::string shown;
   {
-    SupportFile file = openSupportFile(name, kMatrixExtension, dialect);
+    SupportFile file = openSupportFile(name, kMatrixExtension, rules);
     loaded = parseMatrixFile(file.reader, file.name);
     shown = std::move(file.name);
   }  // closed before the report
@@ -110,11 +110,12 @@ CoefficientSet loadMatrixFile(const std::string& name, MatrixKind kind, std::FIL
   return loaded.set;
 }
 
-CoefficientSet loadOperatorFile(const std::string& name, std::FILE* console, Dialect dialect) {
+CoefficientSet loadOperatorFile(const std::string& name, std::FILE* console,
+                                const PathRules& rules) {
   LoadedCoefficients loaded;
   std::string shown;
   {
-    SupportFile file = openSupportFile(name, kOperatorExtension, dialect);
+    SupportFile file = openSupportFile(name, kOperatorExtension, rules);
     loaded = parseOperatorFile(file.reader, file.name);
     shown = std::move(file.name);
   }

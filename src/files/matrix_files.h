@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "colour/coefficient_sets.h"
-#include "files/dialect.h"
+#include "files/path_rules.h"
 #include "files/text_reader.h"
 
 namespace kuv {
@@ -25,10 +25,11 @@ double readCoefficient(TextReader& reader, double& positiveSum, double& negative
 // transform matrix: " + the name it shows, and the overflow warning from a
 // largest magnitude of 128) and returns the set. Errors end the run (exit 2).
 CoefficientSet loadMatrixFile(const std::string& name, MatrixKind kind, std::FILE* console,
-                              Dialect dialect);
+                              const PathRules& rules);
 
 // As loadMatrixFile, with the bias (-32767..32767) and a warning only above 128.
-CoefficientSet loadOperatorFile(const std::string& name, std::FILE* console, Dialect dialect);
+CoefficientSet loadOperatorFile(const std::string& name, std::FILE* console,
+                                const PathRules& rules);
 
 // A file's coefficients made into their set, and whether to warn of overflow.
 struct LoadedCoefficients {

@@ -9,17 +9,17 @@ namespace kuv {
 namespace {
 
 LoadedCoefficients parsedMatrix(const std::string& numbers) {
-  TextReader reader(memoryFile("KUV_MATRIX\r\n" + numbers), Dialect::kPosix, true);
+  TextReader reader(memoryFile("KUV_MATRIX\r\n" + numbers), kPosixRules, true);
   return parseMatrixFile(reader, "m.mtx");
 }
 
 LoadedCoefficients parsedOperator(const std::string& numbers) {
-  TextReader reader(memoryFile("KUV_OPERATOR\r\n" + numbers), Dialect::kPosix, true);
+  TextReader reader(memoryFile("KUV_OPERATOR\r\n" + numbers), kPosixRules, true);
   return parseOperatorFile(reader, "o.opr");
 }
 
 TEST(ReadCoefficientTest, SplitsSignsIntoTheTwoSums) {
-  TextReader reader(memoryFile("2.5 -1 0 -0.5 4"), Dialect::kPosix, true);
+  TextReader reader(memoryFile("2.5 -1 0 -0.5 4"), kPosixRules, true);
   double positive = 0;
   double negative = 0;
   for (double expected : {2.5, -1.0, 0.0, -0.5, 4.0}) {
@@ -112,7 +112,7 @@ TEST(CoefficientFileTest, RefusesInvalidFiles) {
   };
   for (const Case& c : cases) {
     RunEnd end = runEndOf([&] {
-      TextReader reader(memoryFile(c.text), Dialect::kPosix, true);
+      TextReader reader(memoryFile(c.text), kPosixRules, true);
       if (c.isOperator) {
         parseOperatorFile(reader, "f.x");
       } else {
@@ -132,10 +132,10 @@ TEST(LoadCoefficientFileTest, ReportsEachKindWithItsWarning) {
   writeFile("big.opr", "KUV_OPERATOR\r\n0 0 0 0 128.5 0 0 0 0 0\r\n");
   CapturedConsole console;
   std::string names[] = {"grey.mtx", "big.mtx", "edge.opr", "big.opr"};
-  loadMatrixFile(names[0], MatrixKind::kRgb, console.file(), Dialect::kPosix);
-  loadMatrixFile(names[1], MatrixKind::kHsv, console.file(), Dialect::kPosix);
-  CoefficientSet edge = loadOperatorFile(names[2], console.file(), Dialect::kPosix);
-  loadOperatorFile(names[3], console.file(), Dialect::kPosix);
+  loadMatrixFile(names[0], MatrixKind::kRgb, console.file(), kPosixRules);
+  loadMatrixFile(names[1], MatrixKind::kHsv, console.file(), kPosixRules);
+  CoefficientSet edge = loadOperatorFile(names[2], console.file(), kPosixRules);
+  loadOperatorFile(names[3], console.file(), kPosixRules);
   EXPECT_EQ(edge.weights[4], 9 * edge.divisor);
   EXPECT_EQ(console.text(),
             "using RGB transform matrix: grey.mtx\r\n"
@@ -154,12 +154,12 @@ TEST(LoadCoefficientFileTest, NamesTheFileFoundAlongThePath) {
   writeFile("lib/bad.mtx", "KUV_MATRIX\r\nx\r\n");
   EnvironmentOverride path("PATH", std::string("lib"));
   CapturedConsole console;
-  loadMatrixFile("grey.mtx", MatrixKind::kRgb, console.file(), Dialect::kPosix);
-  loadOperatorFile("edge.opr", console.file(), Dialect::kPosix);
+  loadMatrixFile("grey.mtx", MatrixKind::kRgb, console.file(), kPosixRules);
+  loadOperatorFile("edge.opr", console.file(), kPosixRules);
   EXPECT_EQ(console.text(),
             "using RGB transform matrix: lib/grey.mtx\r\nusing mask operator: lib/edge.opr\r\n");
-  RunEnd end = runEndOf(
-      [&] { loadMatrixFile("bad.mtx", MatrixKind::kHsv, console.file(), Dialect::kPosix); });
+  RunEnd end =
+      runEndOf([&] { loadMatrixFile("bad.mtx", MatrixKind::kHsv, console.file(), kPosixRules); });
   EXPECT_EQ(end.message, "\a error: Invalid lib/bad.mtx\r\n");
 }
 
@@ -169,7 +169,7 @@ TEST(LoadCoefficientFileTest, RefusesBeforeReporting) {
   CapturedConsole console;
   std::string name = "huge.mtx";
   RunEnd end =
-      runEndOf([&] { loadMatrixFile(name, MatrixKind::kRgb, console.file(), Dialect::kPosix); });
+      runEndOf([&] { loadMatrixFile(name, MatrixKind::kRgb, console.file(), kPosixRules); });
   EXPECT_EQ(end.message, "\a error: Invalid huge.mtx\r\n");
   EXPECT_EQ(console.text(), "");
 }
@@ -181,16 +181,16 @@ TEST(LoadCoefficientFileTest, OperatorSectionReadsOnIntoTheNextHeader) {
             "NEXT.OPR\r\nKUV_OPERATOR\r\n1 1 1 1 1 1 1 1 1 -4\r\n");
   CapturedConsole console;
   std::string name = "next.opr";
-  EXPECT_EQ(loadOperatorFile(name, console.file(), Dialect::kPosix).bias, -4);
+  EXPECT_EQ(loadOperatorFile(name, console.file(), kPosixRules).bias, -4);
   EXPECT_EQ(console.text(), "using mask operator: next.opr\r\n");
   name = "nine.opr";
-  RunEnd end = runEndOf([&] { loadOperatorFile(name, console.file(), Dialect::kPosix); });
+  RunEnd end = runEndOf([&] { loadOperatorFile(name, console.file(), kPosixRules); });
   EXPECT_EQ(end.code, ExitCode::kFile);
   EXPECT_EQ(end.message, "\a error: Invalid nine.opr\r\n");
 
   // Stand-alone, the same nine numbers have the bias 0.
   writeFile("nine.opr", "KUV_OPERATOR\r\n1 1 1 1 1 1 1 1 1\r\n");
-  EXPECT_EQ(loadOperatorFile(name, console.file(), Dialect::kPosix).bias, 0);
+  EXPECT_EQ(loadOperatorFile(name, console.file(), kPosixRules).bias, 0);
 }
 
 }  // namespace

@@ -39,13 +39,13 @@ void parseTransformTable(TextReader& reader, const std::string& name, ChannelTab
 
 void loadTransformTable(const std::string& name, std::string_view kind, ChannelTable& first,
                         ChannelTable& second, ChannelTable& third, std::FILE* console,
-                        Dialect dialect) {
+                        const PathRules& rules) {
   if (name.empty()) {
     return;
   }
   std::string shown;
   {
-    SupportFile file = openSupportFile(name, kTableExtension, dialect);
+    SupportFile file = openSupportFile(name, kTableExtension, rules);
     parseTransformTable(file.reader, file.name, first, second, third);
     shown = std::move(file.name);
   }  // closed before the report

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "colour/channel_tables.h"
-#include "files/dialect.h"
+#include "files/path_rules.h"
 #include "files/text_reader.h"
 
 namespace kuv {
@@ -20,7 +20,7 @@ inline constexpr std::string_view kTableExtension = ".tbl";
 // An empty name does nothing. Errors end the run (exit 2).
 void loadTransformTable(const std::string& name, std::string_view kind, ChannelTable& first,
                         ChannelTable& second, ChannelTable& third, std::FILE* console,
-                        Dialect dialect);
+                        const PathRules& rules);
 
 // The reading core of loadTransformTable: the keyword line exactly "KUV_TABLE",
 // then 256 entries for each table in turn; numbers missing at the end of the

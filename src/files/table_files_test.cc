@@ -33,12 +33,12 @@ ChannelTable identity() {
 }
 
 // Filled with 7 first, so that entries left alone show.
-ThreeTables parsed(const std::string& text, Dialect dialect = Dialect::kPosix) {
+ThreeTables parsed(const std::string& text, const PathRules& rules = kPosixRules) {
   ThreeTables tables;
   tables.first.fill(7);
   tables.second.fill(7);
   tables.third.fill(7);
-  TextReader reader(memoryFile(text), dialect, true);
+  TextReader reader(memoryFile(text), rules, true);
   parseTransformTable(reader, "t.tbl", tables.first, tables.second, tables.third);
   return tables;
 }
@@ -92,7 +92,7 @@ TEST(TransformTableTest, RefusesWrongKeywordsAndTokens) {
     EXPECT_EQ(end.message, "\a error: Invalid t.tbl\r\n") << text.substr(0, 20);
   }
   // Under DOS a lone LF is part of the keyword line.
-  EXPECT_EQ(runEndOf([&] { parsed("KUV_TABLE\n" + body, Dialect::kDos); }).message,
+  EXPECT_EQ(runEndOf([&] { parsed("KUV_TABLE\n" + body, kDosRules); }).message,
             "\a error: Invalid t.tbl\r\n");
 }
 
@@ -101,7 +101,7 @@ TEST(LoadTransformTableTest, EmptyNameLeavesTheTables) {
   ThreeTables tables;
   std::string name;
   loadTransformTable(name, "RGB", tables.first, tables.second, tables.third, console.file(),
-                     Dialect::kPosix);
+                     kPosixRules);
   EXPECT_EQ(tables.first, ChannelTable{});
   EXPECT_EQ(console.text(), "");
 }
@@ -113,7 +113,7 @@ TEST(LoadTransformTableTest, ReportsTheFileUsed) {
   ThreeTables tables;
   std::string name = "sepia.tbl";
   loadTransformTable(name, "HSV", tables.first, tables.second, tables.third, console.file(),
-                     Dialect::kPosix);
+                     kPosixRules);
   EXPECT_EQ(tables.third[0], 5);
   EXPECT_EQ(console.text(), "using HSV transform table : sepia.tbl\r\n");
 }
@@ -127,11 +127,11 @@ TEST(LoadTransformTableTest, NamesTheFileFoundAlongThePath) {
   CapturedConsole console;
   ThreeTables tables;
   loadTransformTable("sepia.tbl", "RGB", tables.first, tables.second, tables.third, console.file(),
-                     Dialect::kPosix);
+                     kPosixRules);
   EXPECT_EQ(console.text(), "using RGB transform table : lib/sepia.tbl\r\n");
   RunEnd end = runEndOf([&] {
     loadTransformTable("bad.tbl", "HSV", tables.first, tables.second, tables.third, console.file(),
-                       Dialect::kPosix);
+                       kPosixRules);
   });
   EXPECT_EQ(end.message, "\a error: Invalid lib/bad.tbl\r\n");
 }
@@ -145,11 +145,11 @@ TEST(LoadTransformTableTest, LibrarySections) {
   ThreeTables tables;
   std::string name = "full.tbl";
   loadTransformTable(name, "RGB", tables.first, tables.second, tables.third, console.file(),
-                     Dialect::kPosix);
+                     kPosixRules);
   EXPECT_EQ(tables.first[0], 9);
   name = "Last.tbl";  // runs short at the end of the library: zeros
   loadTransformTable(name, "RGB", tables.first, tables.second, tables.third, console.file(),
-                     Dialect::kPosix);
+                     kPosixRules);
   EXPECT_EQ(tables.first[2], 3);
   EXPECT_EQ(tables.first[3], 0);
   EXPECT_EQ(console.text(),
@@ -159,7 +159,7 @@ TEST(LoadTransformTableTest, LibrarySections) {
   name = "short.tbl";
   RunEnd end = runEndOf([&] {
     loadTransformTable(name, "RGB", tables.first, tables.second, tables.third, console.file(),
-                       Dialect::kPosix);
+                       kPosixRules);
   });
   EXPECT_EQ(end.code, ExitCode::kFile);
   EXPECT_EQ(end.message, "\a error: Invalid short.tbl\r\n");

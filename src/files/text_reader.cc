@@ -128,12 +128,12 @@ std::optional<double> parseReal(std::string_view text) {
   return negative ? -value : value;
 }
 
-TextReader::TextReader(std::FILE* file, Dialect dialect, bool ownsFile)
-    : file_(file), dialect_(dialect), ownsFile_(ownsFile) {}
+TextReader::TextReader(std::FILE* file, const PathRules& rules, bool ownsFile)
+    : file_(file), lineFeedEndsLine_(rules.lineFeedEndsLine), ownsFile_(ownsFile) {}
 
 TextReader::TextReader(TextReader&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
-      dialect_(other.dialect_),
+      lineFeedEndsLine_(other.lineFeedEndsLine_),
       ownsFile_(other.ownsFile_),
       ended_(other.ended_),
       failed_(other.failed_) {}
@@ -144,7 +144,7 @@ TextReader& TextReader::operator=(TextReader&& other) noexcept {
       std::fclose(file_);
     }
     file_ = std::exchange(other.file_, nullptr);
-    dialect_ = other.dialect_;
+    lineFeedEndsLine_ = other.lineFeedEndsLine_;
     ownsFile_ = other.ownsFile_;
     ended_ = other.ended_;
     failed_ = other.failed_;
@@ -158,9 +158,9 @@ TextReader::~TextReader() {
   }
 }
 
-TextReader TextReader::open(const std::string& path, Dialect dialect) {
+TextReader TextReader::open(const std::string& path, const PathRules& rules) {
   std::FILE* file = canNameFile(path) ? std::fopen(path.c_str(), "rb") : nullptr;
-  return TextReader(file, dialect, true);
+  return TextReader(file, rules, true);
 }
 
 int TextReader::next() {
@@ -199,7 +199,7 @@ std::optional<std::string> TextReader::readLine(std::size_t fieldLength) {
       }
       break;
     }
-    if (c == '\n' && dialect_ != Dialect::kDos) {
+    if (c == '\n' && lineFeedEndsLine_) {
       break;
     }
     if (line.size() < fieldLength) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/dialect.h"
+#include "files/path_rules.h"
 
 namespace kuv {
 
@@ -30,7 +30,7 @@ std::optional<double> parseReal(std::string_view text);
 // A reader made from a null file reads as an empty text whose lines all fail.
 class TextReader {
  public:
-  TextReader(std::FILE* file, Dialect dialect, bool ownsFile);
+  TextReader(std::FILE* file, const PathRules& rules, bool ownsFile);
   TextReader(TextReader&& other) noexcept;
   TextReader& operator=(TextReader&& other) noexcept;
   TextReader(const TextReader&) = delete;
@@ -38,7 +38,7 @@ class TextReader {
   ~TextReader();
 
   // Opens `path` for reading; a file that can't be opened gives a null reader.
-  static TextReader open(const std::string& path, Dialect dialect);
+  static TextReader open(const std::string& path, const PathRules& rules);
 
   bool isOpen() const { return file_ != nullptr; }
 
@@ -47,7 +47,7 @@ class TextReader {
 
   // The next line, at most `fieldLength` bytes of it; the rest and the line
   // end are skipped. Empty at the end of the text. A line ends at CR (an LF
-  // right after it belongs to the end); under POSIX a lone LF ends it too.
+  // right after it belongs to the end); a lone LF too where the rules say so.
   std::optional<std::string> readLine(std::size_t fieldLength);
 
   // Tokens: bytes 0..32 are skipped, the token runs to the next such byte.
@@ -64,7 +64,7 @@ class TextReader {
   std::string readToken();
 
   std::FILE* file_ = nullptr;
-  Dialect dialect_;
+  bool lineFeedEndsLine_;
   bool ownsFile_ = false;
   bool ended_ = false;
   bool failed_ = false;

@@ -70,8 +70,9 @@ TEST(NumberSyntaxTest, RealRangeOfTheStoredFormat) {
   EXPECT_EQ(parseReal(std::string(400, '9')), std::nullopt);
 }
 
-std::vector<std::string> allLines(const std::string& text, Dialect dialect, std::size_t field) {
-  TextReader reader(memoryFile(text), dialect, true);
+std::vector<std::string> allLines(const std::string& text, const PathRules& rules,
+                                  std::size_t field) {
+  TextReader reader(memoryFile(text), rules, true);
   std::vector<std::string> lines;
   while (std::optional<std::string> line = reader.readLine(field)) {
     lines.push_back(*line);
@@ -81,21 +82,21 @@ std::vector<std::string> allLines(const std::string& text, Dialect dialect, std:
 
 TEST(TextReaderTest, LineEndsInBothDialects) {
   using Lines = std::vector<std::string>;
-  EXPECT_EQ(allLines("a\r\nb\rc", Dialect::kDos, 80), (Lines{"a", "b", "c"}));
-  EXPECT_EQ(allLines("a\nb\r\n", Dialect::kDos, 80), (Lines{"a\nb"}));
-  EXPECT_EQ(allLines("a\nb\r\n", Dialect::kPosix, 80), (Lines{"a", "b"}));
-  EXPECT_EQ(allLines("a\nb\r\nc\rd", Dialect::kWindows, 80), (Lines{"a", "b", "c", "d"}));
-  EXPECT_EQ(allLines("a\r\rb\n\n", Dialect::kPosix, 80), (Lines{"a", "", "b", ""}));
+  EXPECT_EQ(allLines("a\r\nb\rc", kDosRules, 80), (Lines{"a", "b", "c"}));
+  EXPECT_EQ(allLines("a\nb\r\n", kDosRules, 80), (Lines{"a\nb"}));
+  EXPECT_EQ(allLines("a\nb\r\n", kPosixRules, 80), (Lines{"a", "b"}));
+  EXPECT_EQ(allLines("a\nb\r\nc\rd", kWindowsRules, 80), (Lines{"a", "b", "c", "d"}));
+  EXPECT_EQ(allLines("a\r\rb\n\n", kPosixRules, 80), (Lines{"a", "", "b", ""}));
   EXPECT_EQ(allLines("a\r\n\x1A"
                      "b\r\n",
-                     Dialect::kPosix, 80),
+                     kPosixRules, 80),
             (Lines{"a"}));
-  EXPECT_EQ(allLines("", Dialect::kPosix, 80), (Lines{}));
-  EXPECT_EQ(allLines("abcdef\r\ngh", Dialect::kDos, 3), (Lines{"abc", "gh"}));
+  EXPECT_EQ(allLines("", kPosixRules, 80), (Lines{}));
+  EXPECT_EQ(allLines("abcdef\r\ngh", kDosRules, 3), (Lines{"abc", "gh"}));
 }
 
 TEST(TextReaderTest, TokensSpanLinesAndEndAsZero) {
-  TextReader reader(memoryFile("KUV\r\n 1\t$FF\n-3\r\x01 70000"), Dialect::kDos, true);
+  TextReader reader(memoryFile("KUV\r\n 1\t$FF\n-3\r\x01 70000"), kDosRules, true);
   EXPECT_EQ(reader.readLine(80), "KUV");
   EXPECT_EQ(reader.readInteger(), 1);
   EXPECT_EQ(reader.readInteger(), 255);
@@ -108,7 +109,7 @@ TEST(TextReaderTest, TokensSpanLinesAndEndAsZero) {
 }
 
 TEST(TextReaderTest, FailedReadEndsTheGroup) {
-  TextReader reader(memoryFile("1 x 2 3"), Dialect::kPosix, true);
+  TextReader reader(memoryFile("1 x 2 3"), kPosixRules, true);
   EXPECT_EQ(reader.readInteger(), 1);
   EXPECT_EQ(reader.readInteger(), 0);
   EXPECT_TRUE(reader.failed());
@@ -121,14 +122,14 @@ TEST(TextReaderTest, FailedReadEndsTheGroup) {
 TEST(TextReaderTest, ControlZEndsTokens) {
   TextReader reader(memoryFile("5\x1A"
                                "6"),
-                    Dialect::kPosix, true);
+                    kPosixRules, true);
   EXPECT_EQ(reader.readInteger(), 5);
   EXPECT_EQ(reader.readInteger(), 0);
   EXPECT_FALSE(reader.failed());
 }
 
 TEST(TextReaderTest, UnopenedFileHasNoLines) {
-  TextReader reader = TextReader::open("/nonexistent/kuv", Dialect::kPosix);
+  TextReader reader = TextReader::open("/nonexistent/kuv", kPosixRules);
   EXPECT_FALSE(reader.isOpen());
   EXPECT_TRUE(reader.atEnd());
   EXPECT_EQ(reader.readLine(80), std::nullopt);

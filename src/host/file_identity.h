@@ -59,4 +59,8 @@ std::string writtenFile(const std::string& path);
 // folder.
 bool isSameFolderEntry(const std::string& left, const std::string& right);
 
+// True when `left` and `right`, each the folder part of a name (empty for the current folder,
+// else ending in a separator or a drive's ":"), lead to one existing folder.
+bool isSameFolder(const std::string& left, const std::string& right);
+
 }  // namespace kuv

@@ -135,4 +135,10 @@ bool isSameFolderEntry(const std::string& left, const std::string& right) {
   return a && b && isSameNode(*a, *b);
 }
 
+bool isSameFolder(const std::string& left, const std::string& right) {
+  std::optional<struct stat> a = statusOf(left.empty() ? "." : left);
+  std::optional<struct stat> b = statusOf(right.empty() ? "." : right);
+  return a && b && S_ISDIR(a->st_mode) && isSameNode(*a, *b);
+}
+
 }  // namespace kuv

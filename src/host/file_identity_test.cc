@@ -136,6 +136,20 @@ TEST_F(FileIdentityTest, EntriesOfOneFolder) {
   for (const Case& c : cases) {
     EXPECT_EQ(isSameFolderEntry(c.left, c.right), c.same) << c.left << " ~ " << c.right;
   }
+  const Case folders[] = {
+      {"", "./", true},
+      {"", "sub/../", true},
+      {"here/", "", true},
+      {folder_.path() + "/", "", true},
+      {"sub/", "folderLink/", true},
+      {"sub/", "", false},
+      {"nowhere/", "nowhere/", false},
+      {"file/", "file/", false},
+      {kWithNul, "", false},
+  };
+  for (const Case& c : folders) {
+    EXPECT_EQ(isSameFolder(c.left, c.right), c.same) << c.left << " ~ " << c.right;
+  }
 }
 
 TEST_F(FileIdentityTest, OpensFilesButNotFolders) {
@@ -188,6 +202,10 @@ TEST(FileIdentityWindowsTest, NamesOfOneFileInAnyCase) {
   EXPECT_TRUE(isSameFolderEntry(folder.path() + "\\gone", "./Gone"));
   EXPECT_FALSE(isSameFolderEntry("gone", "sub\\gone"));
   EXPECT_FALSE(isSameFolderEntry("nowhere\\gone", "gone"));
+  EXPECT_TRUE(isSameFolder("", ".\\") && isSameFolder("SUB\\", "sub/") &&
+              isSameFolder(folder.path() + "\\", "sub\\..\\"));
+  EXPECT_FALSE(isSameFolder("sub\\", "") || isSameFolder("nowhere\\", "nowhere\\") ||
+               isSameFolder("file\\", "file\\"));
   EXPECT_TRUE(isFoundFile("FILE") && isPlainFile("FILE") && !isFolder("FILE"));
   EXPECT_TRUE(isFolder("SUB") && !isFoundFile("SUB") && !isPlainFile("sub"));
   EXPECT_TRUE(isFoundFile("NUL") && !isPlainFile("NUL"));  // like /dev/null

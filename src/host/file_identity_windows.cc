@@ -154,4 +154,11 @@ bool isSameFolderEntry(const std::string& left, const std::string& right) {
   return a && b && isSameNode(*a, *b);
 }
 
+bool isSameFolder(const std::string& left, const std::string& right) {
+  // As above: "dir\." is the folder itself, "C:." a drive's current folder.
+  std::optional<Status> a = statusOf(left + ".");
+  std::optional<Status> b = statusOf(right + ".");
+  return a && b && (a->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && isSameNode(*a, *b);
+}
+
 }  // namespace kuv

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "console_text.h"
-#include "files/dialect.h"
 #include "files/dos_lookup.h"
 #include "files/header_files.h"
 #include "files/output_file.h"
+#include "files/overwrite_checks.h"
+#include "files/path_rules.h"
 #include "image_geometry.h"
 #include "q0png/image_files.h"
 #include "q0png/png_stages.h"
@@ -121,15 +122,11 @@ void layOverWhite(std::span<std::uint8_t> pixels) {
 
 void convertQ0ToPng(const std::string& completedName, const std::string& pngName,
                     std::FILE* console) {
-  const std::string q0Name = findInputFile(completedName, ".q0", kHostDialect);
+  const std::string q0Name = findInputFile(completedName, ".q0", kHostRules);
   FileHandle q0 = openInputFile(q0Name);
-  refuseOverwrite(pngName, completedName, q0Name);
-  const ImageHeaders headers = findImageHeaders(q0Name, kHostDialect);
-  const std::string header = clashingHeader(pngName, completedName, q0Name, headers, kHostDialect);
-  if (!header.empty()) {
-    endCantOverwrite(header);
-  }
-  const ImageGeometry geometry = resolveImageGeometry(headers, console, kHostDialect);
+  const ImageHeaders headers = findImageHeaders(q0Name, kHostRules);
+  refuseOverwritingInput(pngName, {completedName, q0Name, headers}, kHostRules);
+  const ImageGeometry geometry = resolveImageGeometry(headers, console, kHostRules);
   print(console, q0Name + " => " + pngName + "\r\n");
   OutputFile output(pngName, Leftover::kNothing);
   openOutput(output);
@@ -145,12 +142,13 @@ void convertQ0ToPng(const std::string& completedName, const std::string& pngName
 
 void convertPngToQ0(const std::string& completedName, const std::string& q0Name,
                     std::FILE* console) {
-  const std::string pngName = findInputFile(completedName, ".png", kHostDialect);
+  const std::string pngName = findInputFile(completedName, ".png", kHostRules);
   FileHandle input = openInputFile(pngName);
-  const std::string iprName = headerNameOf(q0Name, ".ipr", kHostDialect);
-  refuseOverwrite(q0Name, completedName, pngName);
-  refuseOverwrite(iprName, completedName, pngName);
-  refuseOverwrite(iprName, q0Name);  // "out.ipr" as the image would be its own header
+  const std::string iprName = headerNameOf(q0Name, ".ipr", kHostRules);
+  const InputNames pngInput{completedName, pngName, {}};
+  refuseOverwritingImage(q0Name, pngInput, kHostRules);
+  refuseOverwritingImage(iprName, pngInput, kHostRules);
+  refuseOverwritingOutput(iprName, q0Name);  // "out.ipr" as the image would be its own header
   PngHandle png(PngHandle::Mode::kRead, input.get());
   PngSize size;
   if (!readPngHeader(png.png(), png.info(), &size)) {

@@ -17,7 +17,7 @@ namespace kuv {
 // an old PNG of that name left as it was, nothing new left behind) with
 // " error: Can't open ", " error: Invalid " + a bad header's name,
 // " error: Can't overwrite " (the PNG would be the image or one of its
-// headers, as clashingHeader says), " error: Abnormal end of " + q0Name
+// headers, as refuseOverwritingInput says), " error: Abnormal end of " + q0Name
 // (shorter than its size) or " error: Can't write " + pngName.
 void convertQ0ToPng(const std::string& completedName, const std::string& pngName,
                     std::FILE* console);

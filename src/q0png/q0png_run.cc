@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "files/dialect.h"
 #include "files/file_names.h"
+#include "files/path_rules.h"
 #include "q0png/png_bridge.h"
 #include "run_end.h"
 #include "version.h"
@@ -62,8 +62,8 @@ Q0pngCommand parseQ0pngWords(const std::vector<std::string>& words) {
   }
   const char* inputExtension = command.toQ0 ? ".png" : ".q0";
   const char* outputExtension = command.toQ0 ? ".q0" : ".png";
-  command.inputName = buildFileName(names[0], inputExtension, false, kHostDialect);
-  command.outputName = buildFileName(names[1], outputExtension, false, kHostDialect);
+  command.inputName = buildFileName(names[0], inputExtension, false, kHostRules);
+  command.outputName = buildFileName(names[1], outputExtension, false, kHostRules);
   return command;
 }
 
