@@ -184,7 +184,8 @@ TEST(CliOutputTest, SpecialOutputsAreWrittenInPlace) {
     ScratchFolder folder;
     writeInputs();
     ASSERT_EQ(mkfifo("out.q0", 0600), 0);
-    const std::string script = "cat out.q0 > got & " + kuvBinary() + " in out; wait";
+    // Bounded: a FIFO replaced by a file would leave the reader waiting for ever.
+    const std::string script = "timeout 20 cat out.q0 > got & " + kuvBinary() + " in out; wait";
     CliResult result = runCommand({"/bin/sh", "-c", script});
     EXPECT_EQ(result.output, runConsole("in.q0", "out.q0", kHeight));
     EXPECT_TRUE(readFile("got") == kNewImage);
