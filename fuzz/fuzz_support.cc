@@ -1,15 +1,13 @@
 // Shared pieces of the fuzz targets, and the reference reading of the text rules.
 #include "fuzz_support.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "host/test_host.h"
 
 namespace kuv::fuzz {
 namespace {
@@ -90,53 +88,39 @@ std::string withinFolder(std::string_view text) {
 }
 
 void searchOnlyTheScratchFolder() {
-  setenv("PATH", "", 1);
-  unsetenv("KUVPATH");
+  setEnvironmentVariable("PATH", "");
+  setEnvironmentVariable("KUVPATH", std::nullopt);
 }
 
 std::FILE* memoryStream(std::string_view bytes) {
-  if (bytes.empty()) {
-    return std::fopen("/dev/null", "rb");
+  std::FILE* file = kuv::memoryStream(bytes);
+  if (file == nullptr) {
+    finding("no memory stream");
   }
-  // With a null buffer the stream keeps its own copy, freed when it closes; one byte
-  // more leaves room for the NUL that writing appends.
-  std::FILE* file = fmemopen(nullptr, bytes.size() + 1, "w+");
-  if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-    finding("fmemopen failed");
-  }
-  std::rewind(file);
   return file;
 }
 
-// TMPDIR, else memory-backed /dev/shm, else /tmp: a folder is made and removed per input,
-// which a disk-backed /tmp can slow to a few hundred inputs a second.
-std::string scratchBase() {
-  const char* chosen = std::getenv("TMPDIR");
-  if (chosen != nullptr && *chosen != '\0') {
-    return chosen;
-  }
-  return access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
-}
-
+// A folder is made and removed per input, which a disk-backed /tmp can slow to a few hundred
+// inputs a second: so in the quickest place.
 ScratchFolder::ScratchFolder() {
-  std::string pattern = scratchBase() + "/kuv_fuzz_XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    finding("mkdtemp failed");
+  path_ = makeFreshFolder(quickScratchBase(), "kuv_fuzz_");
+  if (path_.empty()) {
+    finding("no scratch folder");
   }
-  path_ = pattern;
-  previous_ = open(".", O_RDONLY | O_DIRECTORY);
-  if (previous_ < 0 || chdir(path_.c_str()) != 0) {
+  std::error_code error;
+  previous_ = std::filesystem::current_path(error);
+  if (error || (std::filesystem::current_path(path_, error), error)) {
     finding("can't enter the scratch folder");
   }
 }
 
 ScratchFolder::~ScratchFolder() {
-  if (fchdir(previous_) != 0) {
+  std::error_code error;
+  std::filesystem::current_path(previous_, error);
+  if (error) {
     finding("can't leave the scratch folder");
   }
-  close(previous_);
   // A folder left behind is a broken promise of the harness itself: say why.
-  std::error_code error;
   std::filesystem::remove_all(path_, error);
   if (error && (std::filesystem::remove_all(path_, error), error)) {
     finding("can't remove " + path_ + ": " + error.message());

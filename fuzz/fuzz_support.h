@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +34,7 @@ std::vector<std::string> wordsOf(std::string_view text);
 // (the DOS name of a file reads "\" as "/").
 std::string withinFolder(std::string_view text);
 
-// A stream reading a copy of `bytes` (fmemopen; /dev/null when empty). Owned by the caller.
+// A stream reading a copy of `bytes` (memoryStream of host/test_host.h). Owned by the caller.
 std::FILE* memoryStream(std::string_view bytes);
 
 // Empties PATH and removes KUVPATH, so support files are looked for in the scratch folder only.
@@ -50,7 +51,7 @@ class ScratchFolder {
 
  private:
   std::string path_;
-  int previous_ = -1;  // descriptor of the old current directory
+  std::filesystem::path previous_;  // the old current directory
 };
 
 void writeFile(const std::string& path, std::string_view bytes);

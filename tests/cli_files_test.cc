@@ -1,7 +1,5 @@
 // The kuv binary end to end with its support files: help, procedures, headers, the search.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>

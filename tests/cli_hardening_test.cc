@@ -1,8 +1,5 @@
 // The kuv binary on bad input: what it refuses, and that it never harms the input.
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include <optional>
 #include <string>
@@ -230,11 +227,9 @@ TEST(CliHardeningTest, SocketsCantBeOpened) {
 
 TEST(CliHardeningTest, FilesWithoutPermissionCantBeOpened) {
   KUV_SKIP_ON_WINDOWS("permissions only make a file read-only");
-#ifndef _WIN32
-  if (geteuid() == 0) {
+  if (runsAsRoot()) {
     GTEST_SKIP() << "root reads files without permissions";
   }
-#endif
   expectUnopenableRefused(Unopenable::kNoPermission);
 }
 

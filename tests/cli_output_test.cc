@@ -1,16 +1,9 @@
 // The kuv binary and the file it writes: a failed, killed or concurrent run never leaves a
 // fragment where a good output was, and special outputs are written where they are.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -18,6 +11,8 @@
 #include <vector>
 
 #include "cli_support.h"
+#include "host/child_process.h"
+#include "host/test_host.h"
 #include "test_support.h"
 
 namespace kuv {
@@ -28,44 +23,30 @@ constexpr int kHeight = 32;
 const std::string kOldImage = randomImage(kWidth, kHeight, 7);
 const std::string kNewImage = randomImage(kWidth, kHeight, 8);
 
-mode_t modeOf(const std::string& name) {
-  struct stat info {};
-  return stat(name.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+namespace fs = std::filesystem;
+
+unsigned modeOf(const std::string& name) {
+  std::error_code error;
+  return static_cast<unsigned>(fs::status(name, error).permissions()) & 07777U;
 }
 
 bool isLink(const std::string& name) {
-  struct stat info {};
-  return lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  std::error_code error;
+  return fs::is_symlink(fs::symlink_status(name, error));
 }
 
-mode_t newFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+unsigned newFileMode() {
+  return 0666U & ~fileCreationMask();
 }
 
-// kuv started with its console on the null device, not waited for.
-pid_t startKuv(const std::vector<std::string>& arguments) {
+void setMode(const std::string& name, unsigned mode) {
+  fs::permissions(name, static_cast<fs::perms>(mode));
+}
+
+StartedChild startKuv(const std::vector<std::string>& arguments) {
   std::vector<std::string> words{kuvBinary()};
   words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return started == 0 ? pid : -1;
-}
-
-int waitFor(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return startChild(words);
 }
 
 // The ways a run fails after its output was begun: the input ends early, or the disk
@@ -94,7 +75,7 @@ TEST(CliOutputTest, AFailedRunKeepsTheOldOutput) {
     ScratchFolder folder;
     writeInputs();
     writeImage("out", kWidth, kHeight, kOldImage);
-    ASSERT_EQ(chmod("out.q0", 0604), 0);
+    setMode("out.q0", 0604);
     const std::set<std::string> before = entriesBelowHere();
     CliResult result = runCommand(failure.command);
     EXPECT_EQ(result.exitCode, 2) << failure.what;
@@ -143,7 +124,7 @@ TEST(CliOutputTest, ASuccessfulRunReplacesWhatTheNameLeadsTo) {
     writeInputs();
     makeFolder("sub");
     writeFile(c.target, kOldImage);
-    ASSERT_EQ(chmod(c.target, 0640), 0);
+    setMode(c.target, 0640);
     if (c.link != nullptr) {
       ASSERT_TRUE(makeSymlink(c.link, "out.q0"));
       ASSERT_TRUE(makeSymlink("sub/real.q0", "chain.q0"));
@@ -183,44 +164,31 @@ TEST(CliOutputTest, SpecialOutputsAreWrittenInPlace) {
   {
     ScratchFolder folder;
     writeInputs();
-    ASSERT_EQ(mkfifo("out.q0", 0600), 0);
+    ASSERT_TRUE(makeFifo("out.q0"));
     // Bounded: a FIFO replaced by a file would leave the reader waiting for ever.
     const std::string script = "timeout 20 cat out.q0 > got & " + kuvBinary() + " in out; wait";
     CliResult result = runCommand({"/bin/sh", "-c", script});
     EXPECT_EQ(result.output, runConsole("in.q0", "out.q0", kHeight));
     EXPECT_TRUE(readFile("got") == kNewImage);
-    struct stat info {};
-    EXPECT_TRUE(lstat("out.q0", &info) == 0 && S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status("out.q0")));
   }
   ScratchFolder folder;
   writeInputs();
   makeFolder("shut");
   writeFile("shut/out.q0", kOldImage);
-  // Root makes files in any folder it may not write; an immutable folder stops it too.
-  const bool root = geteuid() == 0;
-  const int shut = open("shut", O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(shut, 0);
-  int flags = 0;
   bool closed = false;
-  if (!root) {
-    closed = chmod("shut", 0555) == 0;
-  } else if (ioctl(shut, FS_IOC_GETFLAGS, &flags) == 0) {
-    int immutable = flags | FS_IMMUTABLE_FL;
-    closed = ioctl(shut, FS_IOC_SETFLAGS, &immutable) == 0;
-  }
-  if (closed) {
-    CliResult result = runKuvCommand({"in", "shut/out"});
-    EXPECT_EQ(result.output, runConsole("in.q0", "shut/out.q0", kHeight));
-    EXPECT_TRUE(readFile("shut/out.q0") == kNewImage);
-    if (root) {
-      ioctl(shut, FS_IOC_SETFLAGS, &flags);
-    } else {
-      chmod("shut", 0755);
+  {
+    const ClosedFolder shut("shut");
+    closed = shut.held();
+    if (closed) {
+      CliResult result = runKuvCommand({"in", "shut/out"});
+      EXPECT_EQ(result.output, runConsole("in.q0", "shut/out.q0", kHeight));
+      EXPECT_TRUE(readFile("shut/out.q0") == kNewImage);
     }
   }
-  close(shut);
   if (!closed) {
-    GTEST_SKIP() << "this file system can't close a folder to root (no immutable folders)";
+    GTEST_SKIP() << "this file system can't close a folder to new files (root: no immutable "
+                    "folders)";
   }
 }
 
@@ -240,11 +208,11 @@ TEST(CliOutputTest, AKilledRunNeverLeavesAFragment) {
   std::uniform_int_distribution<long long> delay(0, runTime.count());
   int replaced = 0;
   for (int run = 0; run < 30; ++run) {
-    const pid_t pid = startKuv({"-z5", "in", "out"});
-    ASSERT_GT(pid, 0);
+    const StartedChild child = startKuv({"-z5", "in", "out"});
+    ASSERT_NE(child.id, -1);
     std::this_thread::sleep_for(std::chrono::steady_clock::duration(delay(random)));
-    kill(pid, SIGKILL);
-    waitFor(pid);
+    killChild(child);
+    waitForChild(child);
     const std::string now = readFile("out.q0");
     EXPECT_TRUE(now == oldImage || now == newImage) << "run " << run << ": " << now.size();
     replaced += now == newImage ? 1 : 0;
@@ -267,12 +235,12 @@ TEST(CliOutputTest, ConcurrentRunsLeaveOneWholeImage) {
   writeFile("out.q0", kOldImage);
   const std::set<std::string> expected = {"a.ipr", "a.q0", "b.ipr", "b.q0", "out.ipr", "out.q0"};
   for (int round = 0; round < 5; ++round) {
-    const pid_t one = startKuv({"a", "out"});
-    const pid_t other = startKuv({"b", "out"});
-    ASSERT_GT(one, 0);
-    ASSERT_GT(other, 0);
-    EXPECT_EQ(waitFor(one), 0);
-    EXPECT_EQ(waitFor(other), 0);
+    const StartedChild one = startKuv({"a", "out"});
+    const StartedChild other = startKuv({"b", "out"});
+    ASSERT_NE(one.id, -1);
+    ASSERT_NE(other.id, -1);
+    EXPECT_EQ(waitForChild(one), 0);
+    EXPECT_EQ(waitForChild(other), 0);
     const std::string now = readFile("out.q0");
     EXPECT_TRUE(now == first || now == second) << "round " << round << ": a mixed image";
     EXPECT_EQ(entriesBelowHere(), expected) << "round " << round;

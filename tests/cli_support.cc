@@ -6,7 +6,7 @@
 #include <map>
 #include <random>
 
-#include "child_process.h"
+#include "host/child_process.h"
 #include "test_support.h"
 #include "version.h"
 
@@ -55,13 +55,8 @@ CliResult runKuvCommand(const std::vector<std::string>& arguments,
   return runCommand(command, environment);
 }
 
-#ifdef _WIN32
-const std::string kListSeparator = ";";
-const std::string kFolderSeparator = "\\";
-#else
-const std::string kListSeparator = ":";
-const std::string kFolderSeparator = "/";
-#endif
+const std::string kListSeparator = kWindowsHost ? ";" : ":";
+const std::string kFolderSeparator = kWindowsHost ? "\\" : "/";
 
 const std::string kBanner =
     "KUV colour correction filter, version " + std::string(kVersion) + "\r\n";

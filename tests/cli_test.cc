@@ -50,11 +50,8 @@ TEST(CliTest, WordsAreCutToTheirFirst4095Bytes) {
   ScratchFolder folder;
   const std::string misuse =
       "\a error: Misuse of option -a\r\n" + testData("help/usage-shift-jis.txt");
-#ifdef _WIN32
-  const std::size_t longest = 32000;  // a Windows command line holds 32767 characters
-#else
-  const std::size_t longest = 100000;
-#endif
+  // A Windows command line holds 32767 characters.
+  const std::size_t longest = kWindowsHost ? 32000 : 100000;
   for (std::size_t length :
        {std::size_t{4094}, std::size_t{4095}, std::size_t{4096}, std::size_t{4097}, longest}) {
     const std::string word = "-a1." + std::string(length - 5, '0') + "x";

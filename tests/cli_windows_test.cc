@@ -1,7 +1,6 @@
 // kuv.exe on what only Windows has: "\" and drive names, ";" lists, "/" options, names in
 // code page 932, names that differ only in case, and the console's bytes.
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -128,7 +127,7 @@ TEST(CliWindowsTest, LongNamesAndTheirDosNames) {
 
 // 0x95 0x5C is one character in code page 932: its second byte is no "\".
 TEST(CliWindowsTest, ShiftJisNamesWhoseSecondByteIsABackslash) {
-  if (GetACP() != 932) {
+  if (ansiCodePage() != 932) {
     GTEST_SKIP() << "needs code page 932 (tools/windows-tests.sh gives it)";
   }
   ScratchFolder folder;

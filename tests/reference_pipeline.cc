@@ -163,24 +163,21 @@ namespace kuv {
 
 namespace {
 
-#ifndef _WIN32
 // An output that takes at most `capacity` bytes and then refuses, like a full disk.
 struct BoundedSink {
   std::string bytes;
   std::size_t capacity;
-};
 
-ssize_t writeBounded(void* cookie, const char* data, std::size_t size) {
-  BoundedSink& sink = *static_cast<BoundedSink*>(cookie);
-  const std::size_t room = sink.capacity - sink.bytes.size();
-  if (room == 0) {
-    return -1;
+  std::ptrdiff_t write(const char* data, std::size_t size) {
+    const std::size_t room = capacity - bytes.size();
+    if (room == 0) {
+      return -1;
+    }
+    const std::size_t taken = std::min(room, size);
+    bytes.append(data, taken);
+    return static_cast<std::ptrdiff_t>(taken);
   }
-  const std::size_t taken = std::min(room, size);
-  sink.bytes.append(data, taken);
-  return static_cast<ssize_t>(taken);
-}
-#endif
+};
 
 }  // namespace
 
@@ -188,19 +185,16 @@ StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const 
                         std::optional<std::size_t> outputCapacity) {
   StreamedRun run;
   CapturedConsole console;
-#ifdef _WIN32
-  // No stream with a writer of its own there, so no bounded output: its tests are skipped.
-  if (outputCapacity) {
-    ADD_FAILURE() << "a bounded output needs a POSIX host";
-  }
-  std::FILE* output = scratchStream();
-#else
   BoundedSink sink{"", outputCapacity.value_or(0)};
-  std::FILE* output =
-      outputCapacity
-          ? fopencookie(&sink, "wb", cookie_io_functions_t{nullptr, writeBounded, nullptr, nullptr})
-          : scratchStream();
-#endif
+  const StreamCalls calls{
+      nullptr, [&sink](const char* data, std::size_t size) { return sink.write(data, size); }};
+  // Where the host has no stream with a writer of its own, there is no bounded output: its
+  // tests are skipped there.
+  std::FILE* output = outputCapacity ? streamOfCalls(calls, "wb") : scratchStream();
+  if (output == nullptr) {
+    ADD_FAILURE() << (outputCapacity ? "no bounded output on this host" : "no scratch stream");
+    return run;
+  }
   std::FILE* in = memoryFile(input);
   const ImageStreams streams{in, output, console.file(), "in.q0", "out.q0"};
   LineBuffers buffers = allocateLineBuffers(geometry);
@@ -216,11 +210,9 @@ StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const 
     run.output = scratchText(output);
   }
   std::fclose(output);
-#ifndef _WIN32
   if (outputCapacity) {
     run.output = sink.bytes;
   }
-#endif
   run.console = console.text();
   return run;
 }

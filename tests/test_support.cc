@@ -3,17 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <pty.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-#endif
-
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -78,16 +68,7 @@ EnvironmentOverride::~EnvironmentOverride() {
 }
 
 void EnvironmentOverride::put(const std::optional<std::string>& value) {
-#ifdef _WIN32
-  // An empty value removes the variable there: Windows has no empty variables.
-  _putenv_s(name_.c_str(), value ? value->c_str() : "");
-#else
-  if (value) {
-    setenv(name_.c_str(), value->c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
-#endif
+  setEnvironmentVariable(name_, value);
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
@@ -96,13 +77,7 @@ void writeFile(const std::string& path, const std::string& bytes) {
 }
 
 bool makeFolder(const std::string& path) {
-#ifdef _WIN32
-  // In the ANSI code page, as kuv.exe names files (std::filesystem would take UTF-8 here).
-  return CreateDirectoryA(path.c_str(), nullptr) != 0;
-#else
-  std::error_code error;
-  return std::filesystem::create_directory(path, error);
-#endif
+  return makeHostFolder(path);
 }
 
 bool makeSymlink(const std::string& target, const std::string& path) {
@@ -131,12 +106,7 @@ std::string readFile(const std::string& path) {
 }
 
 bool fileExists(const std::string& path) {
-#ifdef _WIN32
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-#else
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
-#endif
+  return hostEntryExists(path);
 }
 
 std::set<std::string> entriesBelowHere() {
@@ -145,28 +115,6 @@ std::set<std::string> entriesBelowHere() {
     entries.insert(entry.path().lexically_relative(".").string());
   }
   return entries;
-}
-
-// Windows has no pseudo-terminals: the pair is never opened there.
-TerminalAndPipe::TerminalAndPipe() {
-#ifndef _WIN32
-  if (openpty(&terminal_, &terminalSide_, nullptr, nullptr, nullptr) != 0) {
-    terminal_ = terminalSide_ = -1;
-  }
-  if (::pipe(pipe_) != 0) {
-    pipe_[0] = pipe_[1] = -1;
-  }
-#endif
-}
-
-TerminalAndPipe::~TerminalAndPipe() {
-#ifndef _WIN32
-  for (int fd : {terminal_, terminalSide_, pipe_[0], pipe_[1]}) {
-    if (fd >= 0) {
-      close(fd);
-    }
-  }
-#endif
 }
 
 std::string sizeLine(std::int64_t width, std::int64_t height) {
@@ -189,30 +137,11 @@ void writeHeaders(const std::string& name, const char* fal, const char* ipr) {
 }
 
 bool makeSocket(const std::string& path) {
-#ifdef _WIN32
-  ADD_FAILURE() << "no sockets in the Windows file system: " << path;
-  return false;
-#else
-  sockaddr_un address{};
-  if (path.size() >= sizeof address.sun_path) {
-    ADD_FAILURE() << "socket path too long: " << path;
-    return false;
+  const std::string failure = makeSocketFile(path);
+  if (!failure.empty()) {
+    ADD_FAILURE() << failure;
   }
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  unlink(path.c_str());
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd < 0) {
-    ADD_FAILURE() << "no socket for " << path;
-    return false;
-  }
-  bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  close(fd);  // the socket file stays
-  if (!bound) {
-    ADD_FAILURE() << "can't bind a socket to " << path;
-  }
-  return bound;
-#endif
+  return failure.empty();
 }
 
 namespace {
@@ -252,20 +181,6 @@ std::FILE* memoryFile(const std::string& bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::rewind(file);
   return file;
-}
-
-std::FILE* scratchStream() {
-#ifdef _WIN32
-  // "D": deleted when closed. tmpfile() would write into the root of the drive.
-  char folder[MAX_PATH + 1];
-  char name[MAX_PATH + 1];
-  if (GetTempPathA(sizeof folder, folder) == 0 || GetTempFileNameA(folder, "kuv", 0, name) == 0) {
-    return nullptr;
-  }
-  return std::fopen(name, "w+bD");
-#else
-  return std::tmpfile();
-#endif
 }
 
 std::string scratchText(std::FILE* stream) {

@@ -1,4 +1,5 @@
-// Helpers shared by the unit tests: caught run ends, scratch folders, captured consoles.
+// Helpers shared by the unit tests: caught run ends, scratch folders, captured consoles; what
+// they ask of the host itself (terminals, scratch streams, a full disk) is in host/test_host.h.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "colour/line_kernels.h"
+#include "host/host_kind.h"
+#include "host/test_host.h"
 #include "run_end.h"
 
 namespace kuv {
@@ -63,25 +66,6 @@ bool fileExists(const std::string& path);
 // so that a stray file shows.
 std::set<std::string> entriesBelowHere();
 
-// A pseudo-terminal and a pipe, for what a program does on a terminal and
-// off one; both closed when it goes. `opened()` is false where the host has no
-// pseudo-terminals.
-class TerminalAndPipe {
- public:
-  TerminalAndPipe();
-  ~TerminalAndPipe();
-  TerminalAndPipe(const TerminalAndPipe&) = delete;
-  TerminalAndPipe& operator=(const TerminalAndPipe&) = delete;
-  bool opened() const { return terminal_ >= 0 && pipe_[1] >= 0; }
-  int terminal() const { return terminalSide_; }  // the side a program writes to
-  int pipe() const { return pipe_[1]; }           // the writing end
-
- private:
-  int terminal_ = -1;
-  int terminalSide_ = -1;
-  int pipe_[2] = {-1, -1};
-};
-
 // The text of an .ipr header: "width height" and CR LF. (64-bit sizes take both the
 // signed and the unsigned sizes of the tests.)
 std::string sizeLine(std::int64_t width, std::int64_t height);
@@ -117,19 +101,14 @@ class CapturedConsole {
 // A stream that reads a copy of `bytes`; the caller closes it.
 std::FILE* memoryFile(const std::string& bytes);
 
-// A read-write stream that leaves nothing behind: a temporary file, deleted when closed
-// (portable, where memory streams are not).
-std::FILE* scratchStream();
-
 // Everything written to a scratch stream so far; its position is kept.
 std::string scratchText(std::FILE* stream);
 
 // For a test of something the Windows host lacks or forbids (symlinks without a privilege,
 // sockets as files, pseudo-terminals, special devices): skipped there, with the reason.
-#ifdef _WIN32
-#define KUV_SKIP_ON_WINDOWS(reason) GTEST_SKIP() << "not on Windows: " << (reason)
-#else
-#define KUV_SKIP_ON_WINDOWS(reason) static_cast<void>(0)
-#endif
+#define KUV_SKIP_ON_WINDOWS(reason) \
+  if (!::kuv::kWindowsHost) {       \
+  } else                            \
+    GTEST_SKIP() << "not on Windows: " << (reason)
 
 }  // namespace kuv

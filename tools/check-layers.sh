@@ -1,6 +1,18 @@
 #!/usr/bin/env bash
-# Fails when a file under src/ includes a header of an area it may not use. Dependencies point
-# one way:
+# Fails on either of two faults.
+#
+# The host line. Only src/host/ knows which host it is built for: no other C++ file of the tree
+# (src/, tests/, fuzz/, bench/, tools/) includes a host header (HOST_HEADERS below: windows.h,
+# unistd.h, sys/..., fcntl.h, dirent.h, io.h and the like) or asks for a host switch
+# (HOST_SWITCHES: _WIN32, __linux__, __APPLE__...) in a preprocessor line, nor asks the processor
+# itself (HOST_CALLS). Code outside src/host/ that must differ by host asks the constant
+# kWindowsHost (host/host_kind.h) at run time, or calls src/host/ (the tests through
+# host/test_host.h and host/child_process.h). CMake may still pick a whole test file per host
+# (tests/cli_windows_test.cc or tests/cli_hosts_test.cc): such a file holds no host header or
+# switch either; its choice is the build's, not the source's.
+#
+# The layers. A file under src/ includes only headers of the areas it may use; dependencies
+# point one way:
 #   colour/            nothing of ours
 #   host/              the shared records at the top of src/ only
 #   files/, pipeline/  colour/, host/ and the shared records
@@ -9,12 +21,51 @@
 #   main.cc            driver/, host/ and the shared records
 #   top of src/        the shared records only
 # Nothing outside driver/ and main.cc includes driver/. Tests (x_test.cc, test_x.*) may also
-# include the test support in tests/. A quoted include is looked for as the compiler does:
-# beside the file, then under src/ (version.h is made from src/version.h.in), then tests/.
+# include the test support in tests/, and only they (and host/ itself) include the test
+# headers of the host. A quoted include is looked for as the compiler does: beside the file,
+# then under src/ (version.h is made from src/version.h.in), then tests/.
 # Usage: tools/check-layers.sh [source folder, default src]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=${1:-src}
+
+# ---- The host line: the one list of what belongs to src/host/ alone.
+HOST_HEADERS=(
+  'windows\.h' 'win[a-z0-9_]*\.h' 'io\.h' 'direct\.h' 'process\.h' 'conio\.h' 'share\.h'
+  'tchar\.h' 'shlobj\.h' 'shellapi\.h' 'unistd\.h' 'fcntl\.h' 'dirent\.h' 'spawn\.h'
+  'pty\.h' 'termios\.h' 'langinfo\.h' 'poll\.h' 'pwd\.h' 'grp\.h' 'dlfcn\.h' 'pthread\.h'
+  'sched\.h' 'semaphore\.h' 'utime\.h' 'glob\.h' 'fnmatch\.h' 'libgen\.h' 'netdb\.h'
+  'cpuid\.h' '(sys|netinet|arpa|linux|mach|asm)/[A-Za-z0-9_/]+\.h'
+)
+HOST_SWITCHES=(
+  _WIN32 _WIN64 WIN32 __MINGW32__ __MINGW64__ __CYGWIN__ __linux__ __linux __gnu_linux__
+  __APPLE__ __MACH__ __unix__ __unix __FreeBSD__ __NetBSD__ __OpenBSD__ _POSIX_VERSION
+)
+HOST_CALLS=(__builtin_cpu_init __builtin_cpu_supports __builtin_cpu_is)
+
+joined() {  # joined WORD...: the words as one alternation
+  local IFS='|'
+  echo "$*"
+}
+header_pattern="(#[[:space:]]*include|__has_include[[:space:]]*\\()[[:space:]]*[<\"]($(joined "${HOST_HEADERS[@]}"))[>\"]"
+switch_pattern="^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif|elifdef|elifndef)\\b.*\\b($(joined "${HOST_SWITCHES[@]}"))\\b"
+call_pattern="\\b($(joined "${HOST_CALLS[@]}"))\\b"
+
+faults=0
+host_faults=0
+while IFS= read -r found; do
+  rest=${found#*:}
+  echo "${found%%:*}:${rest%%:*}: host-specific outside src/host/: ${rest#*:}"
+  host_faults=$((host_faults + 1))
+done < <(find src tests fuzz bench tools -path src/host -prune -o \( -name '*.h' -o -name '*.cc' \) \
+  -type f -print0 2>/dev/null |
+  xargs -0 -r grep -n -H -E -e "$header_pattern" -e "$switch_pattern" -e "$call_pattern")
+if [ "$host_faults" -gt 0 ]; then
+  echo "$host_faults line(s) that belong in src/host/"
+fi
+
+# ---- The layers.
+test_host_headers=" host/test_host.h host/child_process.h "
 
 allowed() {  # allowed FROM-AREA: the areas it may include, beside itself
   case $1 in
@@ -37,7 +88,6 @@ area_of() {  # area_of PATH-UNDER-ROOT: the folder, or "shared" for a header at 
   esac
 }
 
-faults=0
 while IFS= read -r -d '' file; do
   relative=${file#"$root"/}
   from=$(area_of "$relative")
@@ -64,6 +114,9 @@ while IFS= read -r -d '' file; do
     if [ "$to" != "$from" ] && [[ " $(allowed "$from") " != *" $to "* ]]; then
       echo "$file:$line: $from may not include $target"
       faults=$((faults + 1))
+    elif [ "$from" != host ] && ! $is_test && [[ $test_host_headers == *" $target "* ]]; then
+      echo "$file:$line: only tests may include $target"
+      faults=$((faults + 1))
     fi
   done < <(grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "$file" |
     sed -E 's/^([0-9]+):[^"<]*(["<])([^">]*).*/\1:\2:\3/')
@@ -71,5 +124,7 @@ done < <(find "$root" \( -name '*.h' -o -name '*.cc' \) -print0)
 
 if [ "$faults" -gt 0 ]; then
   echo "$faults include(s) against the direction of the layers"
+fi
+if [ "$faults" -gt 0 ] || [ "$host_faults" -gt 0 ]; then
   exit 1
 fi

@@ -2,10 +2,6 @@
 #include "files/dos_lookup.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include "host/folder_entries.h"
 #include "test_support.h"
@@ -120,23 +116,6 @@ TEST(DosLookupTest, FolderThatCannotBeReadMatchesNothing) {
   unreadable.entries = [](const std::string&) { return std::vector<std::string>{}; };
   EXPECT_EQ(findFileInFolder("", "photo.q0", ".q0", false, kPosixRules, unreadable), "");
   EXPECT_EQ(findFileInFolder("", "PHOTO.Q0", ".q0", false, kPosixRules, unreadable), "PHOTO.Q0");
-}
-
-TEST(FolderEntriesTest, ListsNamesWithoutDotsAndNothingForNoFolder) {
-  ScratchFolder folder;
-  ASSERT_TRUE(makeFolder("SUB"));
-  ASSERT_TRUE(makeFolder("SUB/DEEP"));
-  writeFile("PHOTO.Q0", "x");
-  std::vector<std::string> names = folderEntries("SUB");
-  EXPECT_EQ(names, std::vector<std::string>{"DEEP"});
-  EXPECT_TRUE(folderEntries("missing").empty());
-  EXPECT_TRUE(folderEntries("PHOTO.Q0").empty());
-#ifndef _WIN32
-  if (geteuid() != 0) {  // root reads any folder
-    ASSERT_EQ(chmod("SUB", 0), 0);
-    EXPECT_TRUE(folderEntries("SUB").empty());
-  }
-#endif
 }
 
 }  // namespace

@@ -76,13 +76,13 @@ TEST(FileSearchTest, EnvironmentValueInBothDialects) {
   EnvironmentOverride unset("KUV_TEST_UNSET", std::nullopt);
 
   EXPECT_EQ(environmentValue("kuv_Test_variable", kDosRules), "plain");
-#ifdef _WIN32
-  // The host looks names up without regard to their case, under every set of rules.
-  EXPECT_EQ(environmentValue("kuv_test_variable", kPosixRules), "plain");
-  EXPECT_EQ(environmentValue("kuv_test_variable", kWindowsRules), "plain");
-#else
-  EXPECT_EQ(environmentValue("kuv_test_variable", kPosixRules), "");
-#endif
+  if (kWindowsHost) {
+    // The host looks names up without regard to their case, under every set of rules.
+    EXPECT_EQ(environmentValue("kuv_test_variable", kPosixRules), "plain");
+    EXPECT_EQ(environmentValue("kuv_test_variable", kWindowsRules), "plain");
+  } else {
+    EXPECT_EQ(environmentValue("kuv_test_variable", kPosixRules), "");
+  }
   EXPECT_EQ(environmentValue("KUV_TEST_VARIABLE", kWindowsRules), "plain");
   EXPECT_EQ(environmentValue("KUV_TEST_VARIABLE", kPosixRules), "plain");
   EXPECT_EQ(environmentValue("KUV_TEST_UNSET", kDosRules), "");
@@ -93,9 +93,10 @@ TEST(FileSearchTest, EnvironmentValueInBothDialects) {
   EXPECT_EQ(environmentValue(longName + "_AND_MORE", kWindowsRules), "");
   EXPECT_EQ(environmentValue(longName, kWindowsRules), std::string(4095, 'v'));
   // A lead byte in the 31st place loses its second byte; the pair is not upper-cased.
-#ifndef _WIN32  // Windows keeps the environment in UTF-16, where a lone lead byte is no character
-  EXPECT_EQ(environmentValue("kuv_test_variable_with_a_pair_\x81\x61", kDosRules), "lead");
-#endif
+  // Windows keeps the environment in UTF-16, where a lone lead byte is no character.
+  if (!kWindowsHost) {
+    EXPECT_EQ(environmentValue("kuv_test_variable_with_a_pair_\x81\x61", kDosRules), "lead");
+  }
   EnvironmentOverride lower("KUV_\x81\x61", std::string("pair kept"));
   EXPECT_EQ(environmentValue("kuv_\x81\x61", kDosRules), "pair kept");
 }

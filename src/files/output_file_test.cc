@@ -3,9 +3,6 @@
 #include "files/output_file.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include <filesystem>
 #include <set>
@@ -40,11 +37,9 @@ TEST(OutputFileTest, TheNameChangesOnlyOnCommit) {
   for (const Leftover leftover : {Leftover::kNothing, Leftover::kPartialOutput}) {
     for (const bool commit : {false, true}) {
       for (const Case& c : cases) {
-#ifdef _WIN32
-        if (c.link != nullptr) {
+        if (kWindowsHost && c.link != nullptr) {
           continue;  // links need a privilege there
         }
-#endif
         const std::string what = std::string(c.what) + (commit ? ", committed" : ", abandoned") +
                                  (leftover == Leftover::kNothing ? "" : ", partial kept");
         ScratchFolder folder;
@@ -117,20 +112,17 @@ TEST(OutputFileTest, WhatCantBeWrittenIsRefusedAtOnce) {
   const bool shut = removePermissions("shut.q0");
   std::set<std::string> before = entriesBelowHere();
   std::vector<std::string> names = {"dir.q0", "none/out.q0"};
-#ifndef _WIN32
-  // Root writes a file without permissions; a loop of links leads nowhere.
-  ASSERT_TRUE(makeSymlink("loop.q0", "link.q0"));
-  ASSERT_TRUE(makeSymlink("link.q0", "loop.q0"));
-  before.insert({"link.q0", "loop.q0"});
-  names.push_back("link.q0");
-  if (shut && geteuid() != 0) {
+  if (!kWindowsHost) {
+    // A loop of links leads nowhere.
+    ASSERT_TRUE(makeSymlink("loop.q0", "link.q0"));
+    ASSERT_TRUE(makeSymlink("link.q0", "loop.q0"));
+    before.insert({"link.q0", "loop.q0"});
+    names.push_back("link.q0");
+  }
+  // Root writes a file without permissions.
+  if (shut && !runsAsRoot()) {
     names.push_back("shut.q0");
   }
-#else
-  if (shut) {
-    names.push_back("shut.q0");
-  }
-#endif
   for (const std::string& name : names) {
     OutputFile output(name, Leftover::kPartialOutput);
     EXPECT_EQ(output.file(), nullptr) << name;

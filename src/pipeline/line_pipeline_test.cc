@@ -404,7 +404,6 @@ TEST(LinePipelineTest, InputBlockEdgesChangeNothing) {
   }
 }
 
-#ifndef _WIN32
 // A source that gives `first` bytes, then fails once, then gives the rest: a read may go on
 // after an error, as the C library's does.
 struct FailingOnce {
@@ -412,30 +411,28 @@ struct FailingOnce {
   std::size_t first;
   std::size_t at = 0;
   bool failed = false;
-};
 
-ssize_t readFailingOnce(void* cookie, char* buffer, std::size_t size) {
-  auto& source = *static_cast<FailingOnce*>(cookie);
-  if (source.at == source.first && !source.failed) {
-    source.failed = true;
-    errno = EIO;
-    return -1;
+  std::ptrdiff_t read(char* buffer, std::size_t size) {
+    if (at == first && !failed) {
+      failed = true;
+      errno = EIO;
+      return -1;
+    }
+    const std::size_t end = at < first ? first : bytes.size();
+    const std::size_t taken = std::min(size, end - at);
+    bytes.copy(buffer, taken, at);
+    at += taken;
+    return static_cast<std::ptrdiff_t>(taken);
   }
-  const std::size_t end = source.at < source.first ? source.first : source.bytes.size();
-  const std::size_t taken = std::min(size, end - source.at);
-  source.bytes.copy(buffer, taken, source.at);
-  source.at += taken;
-  return static_cast<ssize_t>(taken);
-}
-#endif
+};
 
 // A short read ends the input there: lines read after a failure would be shifted.
 TEST(ImageInputTest, AShortReadIsFinal) {
   KUV_SKIP_ON_WINDOWS("no stream with a reader of its own");
-#ifndef _WIN32
   FailingOnce source{"ABCDEFGHIJKLMNOabcdefghijklmnopqrstuvwxyz", 15};
-  std::FILE* file =
-      fopencookie(&source, "rb", cookie_io_functions_t{readFailingOnce, nullptr, nullptr, nullptr});
+  const StreamCalls calls{
+      [&source](char* buffer, std::size_t size) { return source.read(buffer, size); }, nullptr};
+  std::FILE* file = streamOfCalls(calls, "rb");
   ASSERT_NE(file, nullptr);
   std::vector<std::uint8_t> blocks(40);
   ImageInput input = imageInput(file, blocks, 10, 4);
@@ -445,7 +442,6 @@ TEST(ImageInputTest, AShortReadIsFinal) {
   EXPECT_EQ(nextInputLine(input), nullptr);
   EXPECT_EQ(nextInputLine(input), nullptr);
   std::fclose(file);
-#endif
 }
 
 TEST(LinePipelineTest, FullDiskEndsTheRun) {

@@ -1,11 +1,7 @@
 // What q0png refuses (bad PNGs, its own files, folders, links), with nothing left or changed.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <csignal>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -168,7 +164,7 @@ TEST(PngRefusalTest, BadFilesEndTheRunAndLeaveNothing) {
     for (const auto& [name, bytes] : c.files) {
       writeFile(name, bytes);
     }
-    ASSERT_EQ(symlink("/dev/full", "full.png"), 0);
+    ASSERT_TRUE(makeSymlink("/dev/full", "full.png"));
     CapturedConsole console;
     const RunEnd end = runEndOf([&] {
       c.toQ0 ? convertPngToQ0(c.input, c.output, console.file())
@@ -186,30 +182,8 @@ TEST(PngRefusalTest, BadFilesEndTheRunAndLeaveNothing) {
     }
     EXPECT_EQ(entriesBelowHere(), before) << c.what << ": something left behind";
   }
-  struct stat info {};
-  EXPECT_TRUE(stat("/dev/full", &info) == 0 && S_ISCHR(info.st_mode));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
-
-// A full disk, for files: writes past the process's file-size limit fail.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{bytes, saved_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*oldHandler_)(int) = nullptr;
-};
 
 TEST(PngRefusalTest, AFullDiskLeavesTheOldFiles) {
   for (const bool toQ0 : {false, true}) {
@@ -226,6 +200,7 @@ TEST(PngRefusalTest, AFullDiskLeavesTheOldFiles) {
     RunEnd end{ExitCode::kSuccess, ""};
     {
       const FileSizeLimit limit(1000);
+      ASSERT_TRUE(limit.held());
       end = runEndOf([&] {
         toQ0 ? convertPngToQ0("pic.png", "o.q0", console.file())
              : convertQ0ToPng("pic.q0", "o.png", console.file());
@@ -268,17 +243,14 @@ TEST(PngRefusalTest, LibpngWritesNothingToStandardError) {
   writeFile("warned.png", png);
   writeFile("cut.png", truncatedPng());
 
-  std::fflush(stderr);
-  const int savedError = dup(STDERR_FILENO);
-  const int errors = open("errors.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(errors, STDERR_FILENO);
-  CapturedConsole console;
-  convertPngToQ0("warned.png", "warned.q0", console.file());
-  const RunEnd end = runEndOf([&] { convertPngToQ0("cut.png", "cut.q0", console.file()); });
-  std::fflush(stderr);
-  dup2(savedError, STDERR_FILENO);
-  close(savedError);
-  close(errors);
+  RunEnd end{ExitCode::kSuccess, ""};
+  {
+    const StandardErrorToFile errors("errors.txt");
+    ASSERT_TRUE(errors.held());
+    CapturedConsole console;
+    convertPngToQ0("warned.png", "warned.q0", console.file());
+    end = runEndOf([&] { convertPngToQ0("cut.png", "cut.q0", console.file()); });
+  }
 
   EXPECT_EQ(readFile("warned.q0"), bytesOf(bytesFrom({1, 2, 3, 4, 5, 6})));
   EXPECT_EQ(end.message, errorLine("Invalid cut.png"));
