@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "driver/run_driver.h"
+#include "host/command_line.h"
 #include "host/terminal.h"
 
 int main(int argc, char** argv) {
   kuv::useBinaryStandardOutput();
-  std::vector<std::string> words(argv + 1, argv + argc);
+  const std::vector<std::string> words = kuv::commandWords(argc, argv);
   return kuv::runKuv(words, stdout, kuv::helpEncodingFor(kuv::standardOutputDescriptor()));
 }

@@ -14,9 +14,10 @@ namespace kuv {
 namespace {
 
 // Names compared as the host compares them, each kept as last spelled.
-std::vector<std::string> mergedEnvironment(const std::vector<std::string>& changes) {
+std::vector<std::string> mergedEnvironment(const std::vector<std::string>& changes,
+                                           ChildText text) {
   std::map<std::string, std::string> entries;
-  for (const std::string& entry : currentEnvironment()) {
+  for (const std::string& entry : currentEnvironment(text)) {
     // From the second byte: Windows keeps hidden entries such as "=C:=C:\" too.
     std::size_t equals = entry.find('=', 1);
     if (equals != std::string::npos) {
@@ -44,7 +45,16 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& chang
 
 CliResult runCommand(const std::vector<std::string>& command,
                      const std::vector<std::string>& environment) {
-  ChildRun run = runChild(command, mergedEnvironment(environment));
+  ChildRun run = runChild(command, mergedEnvironment(environment, ChildText::kHostBytes));
+  return CliResult{run.exitCode, std::move(run.output), std::move(run.errors)};
+}
+
+CliResult runKuvUtf8(const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& environment) {
+  std::vector<std::string> command{kuvBinary()};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  ChildRun run =
+      runChild(command, mergedEnvironment(environment, ChildText::kUtf8), ChildText::kUtf8);
   return CliResult{run.exitCode, std::move(run.output), std::move(run.errors)};
 }
 

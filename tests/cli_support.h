@@ -19,6 +19,11 @@ struct CliResult {
 CliResult runKuvCommand(const std::vector<std::string>& arguments,
                         const std::vector<std::string>& environment = {});
 
+// The same with the words and entries in UTF-8: on Windows, kuv gets them in UTF-16 and so
+// may be given characters that its code page lacks; on POSIX they are the bytes they are.
+CliResult runKuvUtf8(const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& environment = {});
+
 // The same for any program (for limits such as ulimit: {"/bin/sh", "-c", ...}).
 CliResult runCommand(const std::vector<std::string>& command,
                      const std::vector<std::string>& environment = {});

@@ -144,6 +144,113 @@ TEST(CliWindowsTest, ShiftJisNamesWhoseSecondByteIsABackslash) {
   EXPECT_EQ(readFile(name + "x.ipr"), "2 2\r\n");
 }
 
+// Words in UTF-8 for runKuvUtf8: a character that the ANSI code page lacks, how the code
+// page shows it ("?"), and the look-alike that a best fit would make of it; and a character
+// that the code page holds, with its bytes there.
+struct CodePageWords {
+  std::string foreign, shown, lookAlike;
+  std::string held, heldBytes;
+};
+
+CodePageWords wordsOfTheCodePage() {
+  if (ansiCodePage() == 932) {
+    return {
+        "\xC3\xBC"
+        "ber",
+        "?ber", "uber", "\xE8\xA1\xA8", "\x95\x5C"};  // über, 表
+  }
+  return {"\xC5\x82od\xC5\xBA", "?od?", "lodz", "\xC3\xBC", "\xFC"};  // łodź, ü
+}
+
+// A word or variable that the code page can't hold names no file: never its look-alike.
+TEST(CliWindowsTest, WordsOutsideTheCodePageNameNoFile) {
+  ScratchFolder folder;
+  const CodePageWords words = wordsOfTheCodePage();
+  const std::string& shown = words.shown;
+  const std::string lookAlikePixels = "zyxwvutsrqpo";
+  writeImage("pic", 2, 2, kPixels);
+  writeImage(words.lookAlike, 1, 4, lookAlikePixels);
+  writeImage("longpict", 1, 4, lookAlikePixels);  // the 8 + 3 name of "longpicture..."
+  writeFile(words.lookAlike + ".tbl", kTable);
+  ASSERT_TRUE(makeFolder(words.lookAlike));
+  writeFile(words.lookAlike + "\\warm.tbl", kTable);
+  struct Case {
+    std::vector<std::string> words;
+    std::string environment, output;
+  };
+  const Case cases[] = {
+      {{"pic", words.foreign},
+       "",
+       "pic.q0 => " + shown + ".q0\r\n\a error: Can't write " + shown + ".q0\r\n"},
+      {{words.foreign, "out"}, "", "\a error: Can't open " + shown + ".q0\r\n"},
+      {{"longpicture" + words.foreign, "out"},
+       "",
+       "\a error: Can't open longpicture" + shown + ".q0\r\n"},
+      {{"-t" + words.foreign, "pic", "out"}, "", "\a error: Can't open " + shown + ".tbl\r\n"},
+      {{"-twarm", "pic", "out"}, "KUVPATH=" + words.foreign, "\a error: Can't open warm.tbl\r\n"},
+      {{"-twarm", "pic", "out"}, "PATH=" + words.foreign, "\a error: Can't open warm.tbl\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> environment{"PATH=nowhere"};
+    if (!c.environment.empty()) {
+      environment.push_back(c.environment);
+    }
+    CliResult result = runKuvUtf8(c.words, environment);
+    EXPECT_EQ(result.exitCode, 2) << c.output;
+    EXPECT_EQ(result.output, kBanner + c.output);
+  }
+  EXPECT_EQ(readFile(words.lookAlike + ".q0"), lookAlikePixels);
+  EXPECT_EQ(readFile(words.lookAlike + ".ipr"), "1 4\r\n");
+  EXPECT_FALSE(fileExists("out.q0"));
+  // What the code page holds converts exactly, to its bytes there.
+  writeImage(words.heldBytes, 2, 2, kPixels);
+  CliResult held = runKuvUtf8({words.held, words.held + "x"});
+  EXPECT_EQ(held.exitCode, 0) << held.output;
+  EXPECT_EQ(held.output, runConsole(words.heldBytes + ".q0", words.heldBytes + "x.q0", 2));
+  EXPECT_EQ(readFile(words.heldBytes + "x.q0"), kPixels);
+}
+
+// `start` followed by folders and a last entry (none longer than 200 characters, the
+// folders made) to a name of `length` characters that ends in `ending`.
+std::string nameOfLength(const std::string& start, std::size_t length, const std::string& ending) {
+  std::string name = start;
+  while (name.size() + ending.size() + 1 + 201 < length) {
+    name += std::string(200, 'f');
+    EXPECT_TRUE(makeFolder(name)) << name.size();
+    name += "\\";
+  }
+  return name + std::string(length - name.size() - ending.size(), 'n') + ending;
+}
+
+// The host's limit of 4095, across the 260 characters where the old calls stopped: the
+// input with its header, the output with its copy, a support file. Names relative and
+// absolute.
+TEST(CliWindowsTest, NamesOfEveryLengthUpToTheHostsLimit) {
+  ScratchFolder folder;
+  writeImage("pic", 2, 2, kPixels);
+  for (const std::string& start : {std::string("r"), folder.path() + "\\a"}) {
+    for (std::size_t length : {259U, 260U, 261U, 4000U}) {
+      const std::string base = start + std::to_string(length) + "\\";
+      ASSERT_TRUE(makeFolder(base));
+      const std::string input = nameOfLength(base + "i", length, ".q0");
+      const std::string output = nameOfLength(base + "o", length, ".q0");
+      const std::string table = nameOfLength(base + "t", length, ".tbl");
+      writeFile(input, kPixels);
+      writeFile(input.substr(0, length - 3) + ".ipr", "2 2\r\n");
+      writeFile(table, kTable);
+      CliResult read = runKuvCommand({"-t" + table, input, "out"});
+      EXPECT_EQ(read.exitCode, 0) << length;
+      EXPECT_EQ(read.output,
+                runConsole(input, "out.q0", 2, "using RGB transform table : " + table + "\r\n"))
+          << length;
+      CliResult written = runKuvCommand({"pic", output});
+      EXPECT_EQ(written.exitCode, 0) << length;
+      EXPECT_EQ(readFile(output), kPixels) << length;
+      EXPECT_EQ(readFile(output.substr(0, length - 3) + ".ipr"), "2 2\r\n") << length;
+    }
+  }
+}
+
 TEST(CliWindowsTest, StandardOutputIsExactlyCrLf) {
   ScratchFolder folder;
   writeImage("pic", 2, 2, kPixels);

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <utility>
 
 #include "files/dos_lookup.h"
 #include "files/file_names.h"
+#include "host/command_line.h"
 #include "host/file_identity.h"
 #include "run_end.h"
 
@@ -79,11 +79,11 @@ std::vector<std::string> searchFolders(std::string_view directoryList, const Pat
 
 std::string environmentValue(std::string_view name, const PathRules& rules) {
   std::string key = rules.dosVariableNames ? dosVariableName(name) : std::string(name);
-  const char* value = std::getenv(key.c_str());
-  if (value == nullptr) {
+  const std::optional<std::string> value = environmentVariable(key);
+  if (!value) {
     return {};
   }
-  return cut(value, rules.lengths.environment);
+  return cut(*value, rules.lengths.environment);
 }
 
 std::vector<std::string> candidatePaths(const std::string& name, std::string_view directoryList,

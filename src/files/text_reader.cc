@@ -159,8 +159,7 @@ TextReader::~TextReader() {
 }
 
 TextReader TextReader::open(const std::string& path, const PathRules& rules) {
-  std::FILE* file = canNameFile(path) ? std::fopen(path.c_str(), "rb") : nullptr;
-  return TextReader(file, rules, true);
+  return TextReader(openForReading(path).release(), rules, true);
 }
 
 int TextReader::next() {

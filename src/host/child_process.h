@@ -14,10 +14,17 @@ struct ChildRun {
   std::string errors;  // standard error
 };
 
+// How the words and entries below are written: in the host's own bytes (Windows: its ANSI
+// code page, as a program's narrow calls take them), or in UTF-8, in which a Windows test
+// gives characters that the code page lacks, as a console or a shortcut can. A POSIX host
+// takes both as the bytes they are.
+enum class ChildText { kHostBytes, kUtf8 };
+
 // Runs command[0] with the words after it, standard input empty (the null device), and
 // exactly `environment` ("NAME=value" entries) as its environment.
 ChildRun runChild(const std::vector<std::string>& command,
-                  const std::vector<std::string>& environment);
+                  const std::vector<std::string>& environment,
+                  ChildText text = ChildText::kHostBytes);
 
 // A child started and not waited for: its output and errors on the null device, this
 // process's environment. Ended by waitForChild (and killChild before it, to stop it early).
@@ -34,7 +41,7 @@ void killChild(const StartedChild& child);
 int waitForChild(const StartedChild& child);
 
 // This process's environment, "NAME=value" entries.
-std::vector<std::string> currentEnvironment();
+std::vector<std::string> currentEnvironment(ChildText text = ChildText::kHostBytes);
 
 // The form in which the host compares a variable name: Windows ignores its case.
 std::string environmentKey(std::string_view name);

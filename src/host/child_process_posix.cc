@@ -38,8 +38,9 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 
 }  // namespace
 
+// Names are bytes here: UTF-8 is taken as it stands.
 ChildRun runChild(const std::vector<std::string>& command,
-                  const std::vector<std::string>& environment) {
+                  const std::vector<std::string>& environment, ChildText /*text*/) {
   ChildRun result;
   int outPipe[2];
   int errPipe[2];
@@ -112,7 +113,7 @@ int waitForChild(const StartedChild& child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::vector<std::string> currentEnvironment() {
+std::vector<std::string> currentEnvironment(ChildText /*text*/) {
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     entries.emplace_back(*entry);

@@ -39,6 +39,23 @@ std::string drain(HANDLE pipe) {
   return bytes;
 }
 
+std::wstring wideOf(const std::string& text, UINT codePage) {
+  const int size = static_cast<int>(text.size());
+  std::wstring wide(text.size(), L'\0');
+  const int length = MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), size);
+  wide.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+  return wide;
+}
+
+std::string utf8Of(std::wstring_view text) {
+  const int size = static_cast<int>(text.size());
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
+  return bytes;
+}
+
 struct Pipe {
   HANDLE read = nullptr;
   HANDLE write = nullptr;
@@ -54,11 +71,14 @@ bool makePipe(Pipe& pipe) {
 }  // namespace
 
 ChildRun runChild(const std::vector<std::string>& command,
-                  const std::vector<std::string>& environment) {
+                  const std::vector<std::string>& environment, ChildText text) {
   ChildRun result;
   std::string commandLine;
   for (const std::string& word : command) {
-    commandLine += (commandLine.empty() ? "" : " ") + quoted(word);
+    if (!commandLine.empty()) {
+      commandLine.push_back(' ');
+    }
+    commandLine += quoted(word);
   }
   std::string block;
   for (const std::string& entry : environment) {
@@ -66,6 +86,10 @@ ChildRun runChild(const std::vector<std::string>& command,
     block.push_back('\0');
   }
   block.push_back('\0');
+  // The wide calls, as a shell makes them: the narrow ones would turn UTF-8 into the code page.
+  const UINT codePage = text == ChildText::kUtf8 ? CP_UTF8 : CP_ACP;
+  std::wstring wideLine = wideOf(commandLine, codePage);
+  std::wstring wideBlock = wideOf(block, codePage);
   Pipe out;
   Pipe err;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -79,7 +103,7 @@ ChildRun runChild(const std::vector<std::string>& command,
     }
     return result;
   }
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nothing;
@@ -91,8 +115,9 @@ ChildRun runChild(const std::vector<std::string>& command,
   // Wine under a heavy load now and then fails a start; the program never ran, so it is
   // simply started again.
   for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-    started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, block.data(),
-                             nullptr, &startup, &process);
+    started =
+        CreateProcessW(nullptr, wideLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                       wideBlock.data(), nullptr, &startup, &process);
     startError = started ? 0 : GetLastError();
   }
   CloseHandle(out.write);
@@ -165,14 +190,33 @@ int waitForChild(const StartedChild& child) {
   return exited ? static_cast<int>(code) : -1;
 }
 
-std::vector<std::string> currentEnvironment() {
-  std::vector<std::string> entries;
-  char* strings = GetEnvironmentStringsA();
-  for (const char* entry = strings; entry != nullptr && *entry != '\0';
-       entry += std::string_view(entry).size() + 1) {
-    entries.emplace_back(entry);
+std::vector<std::string> currentEnvironment(ChildText text) {
+  std::string block;
+  if (text == ChildText::kUtf8) {
+    wchar_t* strings = GetEnvironmentStringsW();
+    std::size_t size = 0;
+    while (strings != nullptr && (strings[size] != L'\0' || strings[size + 1] != L'\0')) {
+      ++size;
+    }
+    block = utf8Of(std::wstring_view(strings, strings == nullptr ? 0 : size + 1));
+    FreeEnvironmentStringsW(strings);
+  } else {
+    char* strings = GetEnvironmentStringsA();
+    std::size_t size = 0;
+    while (strings != nullptr && (strings[size] != '\0' || strings[size + 1] != '\0')) {
+      ++size;
+    }
+    block.assign(strings, strings == nullptr ? 0 : size + 1);
+    FreeEnvironmentStringsA(strings);
   }
-  FreeEnvironmentStringsA(strings);
+  std::vector<std::string> entries;
+  for (std::size_t start = 0, end; start < block.size(); start = end + 1) {
+    end = block.find('\0', start);
+    end = end == std::string::npos ? block.size() : end;
+    if (end > start) {
+      entries.push_back(block.substr(start, end - start));
+    }
+  }
   return entries;
 }
 

@@ -15,15 +15,14 @@ struct FileCloser {
 // An open file, closed when the handle goes.
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// False for a name holding a NUL byte (a procedure file may put one in a word):
-// no file on this host has such a name, and the C calls would act on the
-// shorter name before it.
-inline bool canNameFile(std::string_view path) {
-  return path.find('\0') == std::string_view::npos;
-}
+// False for a name that no file on this host can have: one holding a NUL byte (a procedure
+// file may put one in a word, and the C calls would act on the shorter name before it);
+// on Windows also one holding "?" or "*" (but for the "\\?\" that opens a long name),
+// which no Windows name holds and which a character stands for that the code page lacks.
+bool canNameFile(std::string_view path);
 
-// Every call below takes a name that holds a NUL byte for a name of no file:
-// it is not found, not opened, and the same file only as itself.
+// Every call below takes such a name for a name of no file: it is not found, not opened or
+// made, and the same file only as itself.
 
 // Opens `path` to read its bytes; null when it can't be opened or is a folder.
 FileHandle openForReading(const std::string& path);

@@ -55,6 +55,10 @@ bool isLink(const std::string& path) {
 
 }  // namespace
 
+bool canNameFile(std::string_view path) {
+  return path.find('\0') == std::string_view::npos;
+}
+
 FileHandle openForReading(const std::string& path) {
   FileHandle file(canNameFile(path) ? std::fopen(path.c_str(), "rb") : nullptr);
   struct stat info {};

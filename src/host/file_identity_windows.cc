@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "host/file_identity.h"
+#include "host/wide_names.h"
 #include "host/windows_names.h"
 
 namespace kuv {
@@ -17,16 +18,18 @@ struct Status {
 
 // What `path` leads to, links followed (`follow`) or not; nothing when nothing is there.
 std::optional<Status> statusOf(const std::string& path, bool follow = true) {
-  if (!canNameFile(path) || path.empty()) {
+  const std::optional<std::wstring> name = wideFileName(path);
+  if (!name) {
     return std::nullopt;
   }
   // No access asked for: a file that may not be read still tells who it is.
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, flags, nullptr);
+  HANDLE file =
+      CreateFileW(name->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     // Some files can't be opened at all (in use without sharing), yet they are there.
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(name->c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       return std::nullopt;
     }
@@ -55,30 +58,56 @@ bool equalNames(const std::string& left, const std::string& right) {
     return true;
   }
   // Bytes that are no characters of the code page name no file that could match.
-  auto wide = [](const std::string& text) {
-    const int size = static_cast<int>(text.size());
-    std::wstring result(static_cast<std::size_t>(size), L'\0');
-    const int length =
-        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), size, result.data(), size);
-    result.resize(static_cast<std::size_t>(length > 0 ? length : 0));
-    return result;
-  };
-  const std::wstring a = wide(left);
-  const std::wstring b = wide(right);
-  return !a.empty() && !b.empty() &&
-         CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+  const std::optional<std::wstring> a = wideText(left);
+  const std::optional<std::wstring> b = wideText(right);
+  return a && b && !a->empty() && !b->empty() &&
+         CompareStringOrdinal(a->data(), static_cast<int>(a->size()), b->data(),
+                              static_cast<int>(b->size()), TRUE) == CSTR_EQUAL;
+}
+
+FileHandle openWide(const std::string& path, const wchar_t* mode) {
+  const std::optional<std::wstring> name = wideFileName(path);
+  return FileHandle(name ? _wfopen(name->c_str(), mode) : nullptr);
+}
+
+// The name of the file that `file` has open, in the code page; empty when it has none there.
+std::string finalName(HANDLE file) {
+  std::wstring name(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), 0);
+  if (length >= name.size()) {  // the size it needs, with the final NUL
+    name.resize(length);
+    length = GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), 0);
+  }
+  if (length == 0 || length >= name.size()) {
+    return {};
+  }
+  name.resize(length);
+  // Without the long form's mark: the file calls put it back where the name needs it.
+  if (name.starts_with(L"\\\\?\\UNC\\")) {
+    name = L"\\\\" + name.substr(8);
+  } else if (name.starts_with(L"\\\\?\\")) {
+    name = name.substr(4);
+  }
+  const std::string bytes = ansiText(name);
+  return canNameFile(bytes) ? bytes : std::string();
 }
 
 }  // namespace
 
+bool canNameFile(std::string_view path) {
+  // "\\?\" may open a name; after it, and anywhere else, no "?" or "*" stands in a name.
+  const std::size_t start = path.starts_with("\\\\?\\") ? 4 : 0;
+  return path.find('\0') == std::string_view::npos &&
+         path.find_first_of("?*", start) == std::string_view::npos;
+}
+
 FileHandle openForReading(const std::string& path) {
-  // fopen refuses a folder here.
-  return FileHandle(canNameFile(path) ? std::fopen(path.c_str(), "rb") : nullptr);
+  // _wfopen refuses a folder here.
+  return openWide(path, L"rb");
 }
 
 FileHandle openForWriting(const std::string& path) {
-  return FileHandle(canNameFile(path) ? std::fopen(path.c_str(), "wb") : nullptr);
+  return openWide(path, L"wb");
 }
 
 bool isFoundFile(const std::string& path) {
@@ -122,21 +151,18 @@ std::string writtenFile(const std::string& path) {
   if (!self || (self->attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     return path;
   }
-  // A link that leads to a file: that file's own name, without the "\\?\" mark.
-  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  // A link that leads to a file: that file's own name.
+  const std::optional<std::wstring> name = wideFileName(path);
+  HANDLE file =
+      name ? CreateFileW(name->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+           : INVALID_HANDLE_VALUE;
   if (file == INVALID_HANDLE_VALUE) {
     return {};
   }
-  std::string name(MAX_PATH * 4, '\0');
-  const DWORD length =
-      GetFinalPathNameByHandleA(file, name.data(), static_cast<DWORD>(name.size()), 0);
+  std::string target = finalName(file);
   CloseHandle(file);
-  if (length == 0 || length >= name.size()) {
-    return {};
-  }
-  name.resize(length);
-  return name.starts_with("\\\\?\\") ? name.substr(4) : name;
+  return target;
 }
 
 bool isSameFolderEntry(const std::string& left, const std::string& right) {

@@ -3,10 +3,13 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "host/file_replacement.h"
+#include "host/wide_names.h"
 #include "host/windows_names.h"
 
 namespace kuv {
@@ -15,12 +18,21 @@ namespace kuv {
 // mayWrite.
 ReplacementFile createReplacementFor(const std::string& target) {
   const std::size_t start = windowsEntryStart(target);
-  const std::string stem = target.substr(0, start) + "." + target.substr(start, 200) + ".";
+  // At most 200 bytes of the entry, and never half of a double-byte character.
+  std::size_t end = start;
+  while (end < target.size() && end - start < 199) {
+    end += isHostLeadByte(static_cast<std::uint8_t>(target[end])) ? 2U : 1U;
+  }
+  const std::string stem = target.substr(0, start) + "." + target.substr(start, end - start) + ".";
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string name =
         stem + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
+    const std::optional<std::wstring> wide = wideFileName(name);
+    if (!wide) {
+      return {};
+    }
     // CREATE_NEW: never a file that is there already.
-    HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE handle = CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
@@ -35,7 +47,7 @@ ReplacementFile createReplacementFor(const std::string& target) {
     FileHandle file(fd >= 0 ? _fdopen(fd, "wb") : nullptr);
     if (!file) {
       fd >= 0 ? _close(fd) : CloseHandle(handle);
-      DeleteFileA(name.c_str());
+      DeleteFileW(wide->c_str());
       return {};
     }
     return {std::move(file), name};
@@ -44,7 +56,9 @@ ReplacementFile createReplacementFor(const std::string& target) {
 }
 
 bool putInPlaceOf(const std::string& replacement, const std::string& target) {
-  return MoveFileExA(replacement.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  const std::optional<std::wstring> from = wideFileName(replacement);
+  const std::optional<std::wstring> to = wideFileName(target);
+  return from && to && MoveFileExW(from->c_str(), to->c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool putInPlaceIfFree(const std::string& replacement, const std::string& target) {
@@ -52,11 +66,14 @@ bool putInPlaceIfFree(const std::string& replacement, const std::string& target)
 }
 
 bool addSecondName(const std::string& path, const std::string& name) {
-  return CreateHardLinkA(name.c_str(), path.c_str(), nullptr) != 0;
+  const std::optional<std::wstring> existing = wideFileName(path);
+  const std::optional<std::wstring> second = wideFileName(name);
+  return existing && second && CreateHardLinkW(second->c_str(), existing->c_str(), nullptr) != 0;
 }
 
 bool mayWrite(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const std::optional<std::wstring> name = wideFileName(path);
+  const DWORD attributes = name ? GetFileAttributesW(name->c_str()) : INVALID_FILE_ATTRIBUTES;
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 

@@ -46,6 +46,11 @@ bool localeIsUtf8() {
 
 void useBinaryStandardOutput() {
   _setmode(_fileno(stdout), _O_BINARY);
+  // The C runtime writes a console byte by byte (one call of the console each), unless the
+  // stream has a buffer: with one, each flush of a message or a progress step is one write.
+  if (consoleOf(_fileno(stdout)) != nullptr) {
+    std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{1} << 16);
+  }
 }
 
 void printForReader(std::FILE* stream, std::string_view text) {

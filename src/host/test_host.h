@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,12 +18,16 @@ namespace kuv {
 // variables: an empty value removes it there.
 void setEnvironmentVariable(const std::string& name, const std::optional<std::string>& value);
 
-// Makes the folder `path`; true when made. Windows: named in the ANSI code page, as kuv.exe
-// names files (std::filesystem would take UTF-8 there).
+// The name under which a test reaches the file `path`: POSIX, as it is; Windows, the path in
+// the ANSI code page, as kuv.exe names files (std::filesystem would take UTF-8 there), and
+// always in the long form "\\?\C:\...", so that fixtures of any length are made.
+std::filesystem::path fixturePath(const std::string& path);
+
+// Makes the folder `path`; true when made. Windows: as fixturePath names it.
 bool makeHostFolder(const std::string& path);
 
-// True when `path` names an entry of a folder, links not followed (Windows: in the ANSI code
-// page).
+// True when `path` names an entry of a folder, links not followed (Windows: as fixturePath
+// names it).
 bool hostEntryExists(const std::string& path);
 
 // True when this process reads and writes any file, whatever its permissions (root). Never

@@ -43,6 +43,10 @@ void setEnvironmentVariable(const std::string& name, const std::optional<std::st
   }
 }
 
+std::filesystem::path fixturePath(const std::string& path) {
+  return path;
+}
+
 bool makeHostFolder(const std::string& path) {
   std::error_code error;
   return std::filesystem::create_directory(path, error);

@@ -4,6 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -16,12 +17,24 @@ void setEnvironmentVariable(const std::string& name, const std::optional<std::st
   _putenv_s(name.c_str(), value ? value->c_str() : "");
 }
 
+// Independent of the program's own long form (host/wide_names.h): every name gets it here.
+std::filesystem::path fixturePath(const std::string& path) {
+  const int size = static_cast<int>(path.size());
+  std::wstring wide(path.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      std::max(0, MultiByteToWideChar(CP_ACP, 0, path.data(), size, wide.data(), size))));
+  std::wstring full(GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr), L'\0');
+  full.resize(
+      GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+  return L"\\\\?\\" + full;
+}
+
 bool makeHostFolder(const std::string& path) {
-  return CreateDirectoryA(path.c_str(), nullptr) != 0;
+  return CreateDirectoryW(fixturePath(path).c_str(), nullptr) != 0;
 }
 
 bool hostEntryExists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(fixturePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool makeFifo(const std::string& path) {

@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "host/command_line.h"
 #include "q0png/q0png_run.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> words(argv + 1, argv + argc);
+  const std::vector<std::string> words = kuv::commandWords(argc, argv);
   return kuv::runQ0png(words, stdout);
 }
