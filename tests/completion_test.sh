@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Drives the bash completion of kuv and q0png the way bash does (COMP_WORDS, COMP_CWORD, then
+# Drives the bash completion of kuv, q0png and kuv-studio the way bash does (COMP_WORDS, COMP_CWORD, then
 # COMPREPLY) on a small folder of images, support files and procedure files.
 # Usage: completion_test.sh KUV_BINARY COMPLETION_SCRIPT
 set -uo pipefail
@@ -40,6 +40,7 @@ check() {
   compopt_options=
   case ${words[0]##*/} in
     q0png) _q0png ;;
+    kuv-studio) _kuv_studio ;;
     *) _kuv ;;
   esac
   actual=("${COMPREPLY[@]}")
@@ -83,6 +84,10 @@ check "$kuv" -pWARM '' '=>' photo.q0 PHOTO2.Q0 sub/
 check "$kuv" photo.q0 P '=>' PHOTO2.Q0
 check q0png '' '=>' photo.q0 PHOTO2.Q0 pic.png sub/
 check q0png - '=>' -r -h
+check kuv-studio '' '=>' photo.q0 PHOTO2.Q0 pic.png sub/
+check kuv-studio --p '=>' --port
+check kuv-studio - '=>' --port --open --help
+check kuv-studio --port '' '=>'
 
 # A value follows its option without a blank; a folder is gone into.
 check "$kuv" -c '=>' -ch

@@ -17,13 +17,15 @@
 #   host/              the shared records at the top of src/ only
 #   files/, pipeline/  colour/, host/ and the shared records
 #   q0png/             files/, colour/, host/ and the shared records
-#   driver/            everything
+#   driver/            everything but studio/
+#   studio/            everything but main.cc
 #   main.cc            driver/, host/ and the shared records
 #   top of src/        the shared records only
-# Nothing outside driver/ and main.cc includes driver/. Tests (x_test.cc, test_x.*) may also
-# include the test support in tests/, and only they (and host/ itself) include the test
-# headers of the host. A quoted include is looked for as the compiler does: beside the file,
-# then under src/ (version.h is made from src/version.h.in), then tests/.
+# Nothing outside driver/, studio/ and main.cc includes driver/; nothing includes studio/.
+# Tests (x_test.cc, test_x.*) may also include the test support in tests/, and only they (and
+# host/ itself) include the test headers of the host. A quoted include is looked for as the
+# compiler does: beside the file, then under src/ (version.h is made from src/version.h.in),
+# then tests/.
 # Usage: tools/check-layers.sh [source folder, default src]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -74,6 +76,7 @@ allowed() {  # allowed FROM-AREA: the areas it may include, beside itself
     files | pipeline) echo "colour host shared" ;;
     q0png) echo "files colour host shared" ;;
     driver) echo "colour files host pipeline q0png shared" ;;
+    studio) echo "driver q0png files pipeline colour host shared" ;;
     main) echo "driver host shared" ;;
     shared) echo "shared" ;;
     *) echo "?" ;;

@@ -51,6 +51,10 @@ if for_work test demo windows package bench; then
 fi
 if for_work test demo package; then
   need libpng-dev test -f /usr/include/png.h
+  # kuv-studio: an HTTP server and JSON
+  need nlohmann-json3-dev test -f /usr/include/nlohmann/json.hpp
+  need libcpp-httplib-dev test -f /usr/include/httplib.h
+  need pkg-config command -v pkg-config
 fi
 if for_work test fuzz; then
   need clang command -v clang++
@@ -58,6 +62,10 @@ fi
 if for_work test; then
   need clang-format-14 command -v clang-format-14
   need clang-tidy-14 command -v clang-tidy-14
+  # kuv-studio's page in a real browser
+  need chromium command -v chromium
+  need chromium-driver command -v chromedriver
+  need python3-selenium /usr/bin/python3 -c 'import selenium'
 fi
 if for_work test windows; then
   need libgtest-dev test -f /usr/include/gtest/gtest.h

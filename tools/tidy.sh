@@ -21,7 +21,9 @@ while IFS= read -r file; do
   if [ ! -f "$build/passed/$stamp" ]; then
     pending+=("$file")
   fi
-done < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build/compile_commands.json" | sort -u)
+# Files the build writes (the page embedded as bytes) are not ours to tidy.
+done < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build/compile_commands.json" |
+  grep -v "/$build/" | sort -u)
 
 echo "${#pending[@]} file(s) to check"
 check_one() {  # check_one FILE: names FILE, then clang-tidy's output only when it finds something

@@ -91,9 +91,9 @@ InputImage openInput(const RunSettings& settings) {
   return input;
 }
 
-// Matrix and operator files, then the tables under the corrections; all
-// before the output exists, so a bad file leaves nothing behind.
-LinePlan loadSupportFiles(const RunSettings& settings, std::FILE* console) {
+}  // namespace
+
+LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console) {
   LinePlan plan;
   if (!settings.rgbMatrixFile.empty()) {
     plan.rgbMatrix = loadMatrixFile(settings.rgbMatrixFile, MatrixKind::kRgb, console, kHostRules);
@@ -122,11 +122,13 @@ LinePlan loadSupportFiles(const RunSettings& settings, std::FILE* console) {
   return plan;
 }
 
+namespace {
+
 void processImage(const RunSettings& settings, std::FILE* console) {
   InputImage input = openInput(settings);
   ImageGeometry geometry = resolveImageGeometry(input.headers, console, kHostRules);
   LineBuffers buffers = allocateLineBuffers(geometry);
-  LinePlan plan = loadSupportFiles(settings, console);
+  LinePlan plan = loadLinePlan(settings, console);
   print(console, input.name + " => " + settings.outputName + "\r\n");
   // A run that fails keeps the file that had the name; where none had, the lines
   // written stay under it.
@@ -149,14 +151,17 @@ void processImage(const RunSettings& settings, std::FILE* console) {
 
 }  // namespace
 
+RunSettings readRunWords(const std::vector<std::string>& words, std::FILE* console) {
+  ArgumentList arguments = argumentsOf(words);
+  return readWords(arguments, console);
+}
+
 int runKuv(const std::vector<std::string>& words, std::FILE* console, HelpEncoding helpEncoding) {
   return exitCodeOf(
       console,
       [&] {
         print(console, "KUV colour correction filter, version " + std::string(kVersion) + "\r\n");
-        ArgumentList arguments = argumentsOf(words);
-        RunSettings settings = readWords(arguments, console);
-        processImage(settings, console);
+        processImage(readRunWords(words, console), console);
       },
       [&](HelpScreen screen) {
         if (screen == HelpScreen::kEnglish) {

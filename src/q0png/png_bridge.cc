@@ -2,6 +2,7 @@
 #include "q0png/png_bridge.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -60,23 +61,26 @@ void closeOutput(OutputFile& output) {
   endRun(ExitCode::kFile, errorLine("Invalid " + pngName));
 }
 
+// Takes each row of RGB bytes in turn.
+using RowSink = std::function<void(std::span<const std::uint8_t> rgb)>;
+
 // One decoded row (3 or 4 bytes a pixel) as Q0 bytes.
-void writeQ0Row(std::span<std::uint8_t> row, std::size_t channels, OutputFile& output) {
+void putQ0Row(std::span<std::uint8_t> row, std::size_t channels, const RowSink& put) {
   if (channels == 4) {
     layOverWhite(row);
   }
-  output.write(row.data(), row.size() / channels * 3);
+  put(row.first(row.size() / channels * 3));
 }
 
 // Non-interlaced rows arrive in order: one row buffer is enough.
 void streamRows(const PngHandle& png, const std::string& pngName, std::uint32_t width,
-                std::uint32_t height, std::size_t channels, OutputFile& output) {
+                std::uint32_t height, std::size_t channels, const RowSink& put) {
   std::vector<std::uint8_t> row(std::size_t{width} * channels);
   for (std::uint32_t y = 0; y < height; ++y) {
     if (!readPngRow(png.png(), row.data())) {
       refusePng(pngName);
     }
-    writeQ0Row(row, channels, output);
+    putQ0Row(row, channels, put);
   }
 }
 
@@ -85,7 +89,7 @@ void streamRows(const PngHandle& png, const std::string& pngName, std::uint32_t 
 // short file that claims a huge size fails before it costs that much memory;
 // the seven passes together write every byte before any is written out.
 void collectRows(const PngHandle& png, const std::string& pngName, const PngLayout& layout,
-                 std::uint32_t width, std::uint32_t height, OutputFile& output) {
+                 std::uint32_t width, std::uint32_t height, const RowSink& put) {
   const std::size_t stride = std::size_t{width} * layout.channels;
   const std::unique_ptr<std::uint8_t[]> image =
       std::make_unique_for_overwrite<std::uint8_t[]>(stride * height);
@@ -97,7 +101,41 @@ void collectRows(const PngHandle& png, const std::string& pngName, const PngLayo
     }
   }
   for (std::uint32_t y = 0; y < height; ++y) {
-    writeQ0Row(std::span(image.get() + stride * y, stride), layout.channels, output);
+    putQ0Row(std::span(image.get() + stride * y, stride), layout.channels, put);
+  }
+}
+
+// The chunks before the image data read, and the conversions to 8-bit RGB asked for.
+struct PngStart {
+  PngSize size;
+  PngLayout layout;
+};
+
+PngStart startPngRows(const PngHandle& png, const std::string& pngName) {
+  PngStart start;
+  if (!readPngHeader(png.png(), png.info(), &start.size)) {
+    refusePng(pngName);
+  }
+  if (start.size.width > kLargestQ0Side || start.size.height > kLargestQ0Side) {
+    endRun(ExitCode::kFile, errorLine("Larger than 32767 X 32767: " + pngName));
+  }
+  if (!readPngConversions(png.png(), png.info(), &start.layout)) {
+    refusePng(pngName);
+  }
+  return start;
+}
+
+// Every row, then the chunks after the image data.
+void readPngRows(const PngHandle& png, const std::string& pngName, const PngStart& start,
+                 const RowSink& put) {
+  const PngSize size = start.size;
+  if (start.layout.passes == 1) {
+    streamRows(png, pngName, size.width, size.height, start.layout.channels, put);
+  } else {
+    collectRows(png, pngName, start.layout, size.width, size.height, put);
+  }
+  if (!readPngEnd(png.png())) {
+    refusePng(pngName);
   }
 }
 
@@ -150,33 +188,31 @@ void convertPngToQ0(const std::string& completedName, const std::string& q0Name,
   refuseOverwritingImage(iprName, pngInput, kHostRules);
   refuseOverwritingOutput(iprName, q0Name);  // "out.ipr" as the image would be its own header
   PngHandle png(PngHandle::Mode::kRead, input.get());
-  PngSize size;
-  if (!readPngHeader(png.png(), png.info(), &size)) {
-    refusePng(pngName);
-  }
-  if (size.width > kLargestQ0Side || size.height > kLargestQ0Side) {
-    endRun(ExitCode::kFile, errorLine("Larger than 32767 X 32767: " + pngName));
-  }
-  PngLayout layout;
-  if (!readPngConversions(png.png(), png.info(), &layout)) {
-    refusePng(pngName);
-  }
+  const PngStart start = startPngRows(png, pngName);
   print(console, pngName + " => " + q0Name + "\r\n");
   OutputFile q0(q0Name, Leftover::kNothing);
   openOutput(q0);
-  if (layout.passes == 1) {
-    streamRows(png, pngName, size.width, size.height, layout.channels, q0);
-  } else {
-    collectRows(png, pngName, layout, size.width, size.height, q0);
-  }
-  if (!readPngEnd(png.png())) {
-    refusePng(pngName);
-  }
+  readPngRows(png, pngName, start,
+              [&](std::span<const std::uint8_t> rgb) { q0.write(rgb.data(), rgb.size()); });
   closeOutput(q0);
   OutputFile ipr(iprName, Leftover::kNothing);
   openOutput(ipr);
-  writeIprHeader(ipr, size);
+  writeIprHeader(ipr, start.size);
   commitPair(q0, ipr);
+}
+
+DecodedPng decodePng(const std::string& completedName) {
+  DecodedPng decoded;
+  decoded.name = findInputFile(completedName, ".png", kHostRules);
+  FileHandle input = openInputFile(decoded.name);
+  PngHandle png(PngHandle::Mode::kRead, input.get());
+  const PngStart start = startPngRows(png, decoded.name);
+  decoded.width = start.size.width;
+  decoded.height = start.size.height;
+  readPngRows(png, decoded.name, start, [&](std::span<const std::uint8_t> rgb) {
+    decoded.rgb.insert(decoded.rgb.end(), rgb.begin(), rgb.end());
+  });
+  return decoded;
 }
 
 }  // namespace kuv

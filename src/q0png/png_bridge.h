@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kuv {
 
@@ -36,6 +37,17 @@ void convertQ0ToPng(const std::string& completedName, const std::string& pngName
 // " error: Can't write ".
 void convertPngToQ0(const std::string& completedName, const std::string& q0Name,
                     std::FILE* console);
+
+// The PNG `completedName`, found as findInputFile says, decoded to 8-bit RGB in memory exactly
+// as convertPngToQ0 writes it, ending the run as it does (" error: Can't open ",
+// " error: Invalid ", " error: Larger than 32767 X 32767: ").
+struct DecodedPng {
+  std::string name;  // as found
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+DecodedPng decodePng(const std::string& completedName);
 
 // RGBA pixels laid over white in place, leaving `pixels.size() / 4` RGB
 // pixels at the front: each channel becomes c x a / 255 + (255 - a), rounded.

@@ -1,4 +1,4 @@
-# Bash completion of kuv and q0png: options, procedure names and files of the kind each option
+# Bash completion of kuv, q0png and kuv-studio: options, procedure names and files of the kind each option
 # reads. kuv takes an option's value attached to it (-twarm), so the part after the option letter
 # is what gets completed there. The build puts the option words (_kuv_options, _kuv_alone) before
 # these functions, as they come from kuv's option parser. Needs the bash-completion package
@@ -124,5 +124,16 @@ _q0png() {
   esac
 }
 
+_kuv_studio() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  COMPREPLY=()
+  [[ $COMP_CWORD -gt 0 && ${COMP_WORDS[COMP_CWORD - 1]} == --port ]] && return 0  # a number
+  case $cur in
+    -*) mapfile -t COMPREPLY < <(compgen -W '--port --open --help' -- "$cur") ;;
+    *) _kuv_add_files '' "$cur" q0 png ;;
+  esac
+}
+
 complete -F _kuv kuv
 complete -F _q0png q0png
+complete -F _kuv_studio kuv-studio

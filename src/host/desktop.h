@@ -1,0 +1,22 @@
+// What kuv-studio asks of the desktop it runs on: the signals that end it, and a browser.
+// desktop_posix.cc answers on POSIX hosts (there is no Windows studio yet).
+#pragma once
+
+#include <string>
+
+namespace kuv {
+
+// Holds back SIGINT and SIGTERM in this thread and in every thread it starts afterwards, so
+// that only waitForEndSignal takes them. Call it before any other thread is started.
+void holdEndSignals();
+
+// Waits until SIGINT or SIGTERM arrives, or endSignalWait is called.
+void waitForEndSignal();
+
+// Ends a waitForEndSignal, from any thread.
+void endSignalWait();
+
+// Starts the desktop's browser on `url` without waiting for it; false when none could start.
+bool startBrowser(const std::string& url);
+
+}  // namespace kuv

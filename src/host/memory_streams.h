@@ -1,0 +1,43 @@
+// Streams over memory, so that a run's console, its input and its output can stay in the
+// process. memory_streams_posix.cc answers these on POSIX hosts; the studio, their one user, is
+// built there only for now (a Windows twin would keep the bytes in a temporary file).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+
+namespace kuv {
+
+// A stream whose bytes are kept: a console's text, or an image written. Throws std::bad_alloc
+// when the stream can't be made.
+class CapturedOutput {
+ public:
+  CapturedOutput();
+  ~CapturedOutput();
+  CapturedOutput(const CapturedOutput&) = delete;
+  CapturedOutput& operator=(const CapturedOutput&) = delete;
+
+  std::FILE* file() const { return file_; }
+  std::string text();  // everything written so far
+
+ private:
+  std::FILE* file_ = nullptr;
+  char* buffer_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// A stream that reads `bytes` (which must outlive it); null when it can't be made. Closed by
+// the caller.
+std::FILE* readingStream(std::span<const std::uint8_t> bytes);
+
+// A stream that writes over `bytes` (which must outlive it) from their first byte, never past
+// their end; null when it can't be made. Closed by the caller.
+std::FILE* overwritingStream(std::span<std::uint8_t> bytes);
+
+// A stream that takes every byte written and keeps none (a progress line no one reads); null
+// when it can't be made. Closed by the caller.
+std::FILE* discardingStream();
+
+}  // namespace kuv

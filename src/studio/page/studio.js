@@ -1,0 +1,950 @@
+// KUV Studio's page: the settings as controls, each change rendered by kuv-studio (kuv's own
+// pipeline), the pixels drawn unchanged onto canvases, the command line always shown.
+'use strict';
+
+(function () {
+  const $ = (id) => document.getElementById(id);
+
+  // ---- The settings, as the server takes them: every value is the text typed, "" when unset.
+  const CHANNELS = ['rgb', 'r', 'g', 'b', 'h', 's', 'v'];
+  function emptySettings() {
+    const perChannel = (keys) => Object.fromEntries(keys.map((key) => [key, '']));
+    return {
+      procedure: '',
+      a: perChannel(CHANNELS),
+      b: perChannel(CHANNELS),
+      g: perChannel(CHANNELS.filter((key) => key !== 'h')),  // hue has no gamma
+      q: perChannel(CHANNELS),
+      ch: '', t: '', u: '', m: '', n: '', o: '', w: false, z: 0, f: false,
+    };
+  }
+  let settings = emptySettings();
+
+  // ---- The controls, in the order kuv applies them to a pixel.
+  const KINDS = {
+    a: { name: 'slope', min: -2, max: 4, step: 0.01, unset: '1' },
+    b: { name: 'bias', min: -255, max: 255, step: 1, unset: '0' },
+    g: { name: 'gamma', min: 0.1, max: 5, step: 0.01, unset: '1' },
+    q: { name: 'levels', min: 2, max: 256, step: 1, unset: '256' },
+  };
+  const HUE_BIAS = { name: 'bias °', min: -180, max: 180, step: 1, unset: '0' };
+  const GROUPS = [
+    { id: 'm', title: 'Colour matrices', options: '-m -n', files: [
+      { key: 'm', label: 'RGB matrix', list: 'matrices' },
+      { key: 'n', label: 'HSV matrix', list: 'matrices' }] },
+    { id: 'z', title: 'Neighbourhood', options: '-f -z -o -w', neighbourhood: true,
+      extraGroups: ['f', 'o', 'w'] },
+    { id: 'h', title: 'Hue', options: '-ch -ah -bh -qh', channel: 'h' },
+    { id: 's', title: 'Saturation', options: '-as -bs -gs -qs', channel: 's' },
+    { id: 'v', title: 'Value', options: '-av -bv -gv -qv', channel: 'v' },
+    { id: 't', title: 'Tables', options: '-u -t', extraGroups: ['u'], files: [
+      { key: 'u', label: 'HSV table', list: 'tables' },
+      { key: 't', label: 'RGB table', list: 'tables' }] },
+    { id: 'rgb', title: 'R, G and B together', options: '-a -b -g -q', channel: 'rgb', open: true },
+    { id: 'r', title: 'Red', options: '-ar -br -gr -qr', channel: 'r' },
+    { id: 'g', title: 'Green', options: '-ag -bg -gg -qg', channel: 'g' },
+    { id: 'b', title: 'Blue', options: '-ab -bb -gb -qb', channel: 'b' },
+  ];
+  // Which group shows the messages of each group the server names.
+  const GROUP_OF = { procedure: 'procedure', f: 'z', o: 'z', w: 'z', z: 'z', u: 't', t: 't',
+    m: 'm', n: 'm' };
+  const resetters = [];  // each sets its control back to the settings
+  let state = null;       // the server's description of the studio
+
+  function optionOf(kind, channel) {
+    return '-' + kind + (channel === 'rgb' ? '' : channel);
+  }
+
+  // A number the slider can show, or null for text only kuv's own syntax reads ("$80").
+  function sliderNumber(text) {
+    if (!/^[-+]?(\d+\.?\d*|\.\d+)$/.test(text.trim())) {
+      return null;
+    }
+    return Number(text);
+  }
+  function formatNumber(value, step) {
+    const digits = step < 1 ? 2 : 0;
+    return String(Number(value.toFixed(digits)));
+  }
+
+  // One row: the option, a slider and the text field. `read` and `write` reach the setting.
+  function numberControl(id, option, kind, read, write, label) {
+    const row = document.createElement('div');
+    row.className = 'control';
+    row.dataset.option = option;
+    row.innerHTML = '<label></label><input type="range"><input type="text" autocomplete="off" spellcheck="false">';
+    const [caption, slider, field] = row.children;
+    field.id = 'c-' + id;
+    caption.htmlFor = field.id;
+    caption.innerHTML = '<span class="opt"></span> ';
+    caption.firstChild.textContent = option;
+    caption.append(kind.name);
+    caption.title = label + ' (' + option + '); double-click resets it';
+    slider.min = kind.min;
+    slider.max = kind.max;
+    slider.step = kind.step;
+    slider.setAttribute('aria-label', label + ', slider');
+    slider.id = 's-' + id;
+    field.placeholder = kind.unset;
+    field.setAttribute('aria-label', label + ' (' + option + ')');
+    field.inputMode = 'decimal';
+    const show = () => {
+      const text = read();
+      field.value = text;
+      const number = sliderNumber(text === '' ? kind.unset : text);
+      if (number !== null) {
+        slider.value = number;
+      }
+      row.classList.toggle('set', text !== '');
+    };
+    const change = (text) => {
+      write(text);
+      show();
+      settingsChanged();
+    };
+    slider.addEventListener('input', () => change(formatNumber(Number(slider.value), kind.step)));
+    field.addEventListener('input', () => {
+      write(field.value.trim());
+      const number = sliderNumber(field.value);
+      if (number !== null) {
+        slider.value = number;
+      }
+      row.classList.toggle('set', field.value.trim() !== '');
+      settingsChanged();
+    });
+    field.addEventListener('keydown', (event) => {
+      if (event.key !== 'ArrowUp' && event.key !== 'ArrowDown') {
+        return;
+      }
+      event.preventDefault();
+      const now = sliderNumber(field.value === '' ? kind.unset : field.value);
+      const base = now === null ? Number(kind.unset) : now;
+      const step = kind.step * (event.shiftKey ? 10 : 1) * (event.key === 'ArrowUp' ? 1 : -1);
+      change(formatNumber(base + step, kind.step));
+    });
+    row.addEventListener('dblclick', () => change(''));
+    resetters.push(show);
+    show();
+    return row;
+  }
+
+  function channelControls(body, channel) {
+    if (channel === 'h') {
+      body.append(numberControl('ch', '-ch', { name: 'origin °', min: 0, max: 360, step: 1, unset: '0' },
+        () => settings.ch, (text) => { settings.ch = text; }, 'hue origin in degrees'));
+    }
+    for (const kind of ['a', 'b', 'g', 'q']) {
+      if (kind === 'g' && channel === 'h') {
+        continue;
+      }
+      const spec = kind === 'b' && channel === 'h' ? HUE_BIAS : KINDS[kind];
+      const name = channel === 'rgb' ? 'R, G and B' : channel.toUpperCase();
+      body.append(numberControl(kind + '-' + channel, optionOf(kind, channel), spec,
+        () => settings[kind][channel], (text) => { settings[kind][channel] = text; },
+        spec.name.replace(' °', ' in degrees') + ' of ' + name));
+    }
+  }
+
+  // A support file: the list of what the search finds (shown as its "using" line names it)
+  // and a field for any other name.
+  function fileControl(file) {
+    const row = document.createElement('div');
+    row.className = 'file';
+    row.innerHTML = '<label></label><select></select><input type="text" autocomplete="off" spellcheck="false">';
+    const [caption, list, field] = row.children;
+    field.id = 'f-' + file.key;
+    list.id = 'l-' + file.key;
+    caption.htmlFor = list.id;
+    caption.innerHTML = '<span class="opt"></span> ';
+    caption.firstChild.textContent = '-' + file.key;
+    caption.append(file.label);
+    field.placeholder = 'name';
+    field.setAttribute('aria-label', file.label + ' name (-' + file.key + ')');
+    list.setAttribute('aria-label', file.label + ' (-' + file.key + ')');
+    const show = () => {
+      const entries = (state && state.support && state.support[file.list]) || [];
+      list.innerHTML = '';
+      list.append(new Option('(none)', ''));
+      for (const entry of entries) {
+        list.append(new Option(entry.shows, entry.name));
+      }
+      field.value = settings[file.key];
+      list.value = entries.some((entry) => entry.name === settings[file.key]) ? settings[file.key] : '';
+      if (list.value !== settings[file.key] && settings[file.key] !== '') {
+        list.append(new Option('(other: ' + settings[file.key] + ')', settings[file.key]));
+        list.value = settings[file.key];
+      }
+    };
+    list.addEventListener('change', () => {
+      settings[file.key] = list.value;
+      field.value = list.value;
+      settingsChanged();
+    });
+    field.addEventListener('input', () => {
+      settings[file.key] = field.value.trim();
+      settingsChanged();
+    });
+    row.addEventListener('dblclick', () => {
+      settings[file.key] = '';
+      show();
+      settingsChanged();
+    });
+    resetters.push(show);
+    return row;
+  }
+
+  function checkControl(key, option, label) {
+    const wrap = document.createElement('label');
+    wrap.className = 'check';
+    wrap.innerHTML = '<input type="checkbox"> <span class="opt"></span> ';
+    wrap.firstChild.id = 'x-' + key;
+    wrap.children[1].textContent = option;
+    wrap.append(label);
+    const box = wrap.firstChild;
+    box.addEventListener('change', () => {
+      settings[key] = box.checked;
+      settingsChanged();
+    });
+    resetters.push(() => { box.checked = settings[key]; });
+    return wrap;
+  }
+
+  function neighbourhoodControls(body) {
+    body.append(checkControl('f', '-f', 'pre-smoothing'));
+    const rank = { name: 'rank', min: 1, max: 9, step: 1, unset: '' };
+    const row = numberControl('z', '-z', rank, () => (settings.z ? String(settings.z) : ''),
+      (text) => { settings.z = /^-?\d{1,6}$/.test(text) ? Number(text) : text === '' ? 0 : text; },
+      'rank of the neighbour taken, 1 largest, 5 median, 9 smallest');
+    row.querySelector('input[type=text]').placeholder = 'none';
+    body.append(row);
+    body.append(fileControl({ key: 'o', label: 'operator', list: 'operators' }));
+    body.append(checkControl('w', '-w', "absolute value of the operator's result"));
+  }
+
+  function buildGroups() {
+    const holder = $('groups');
+    for (const group of GROUPS) {
+      const details = document.createElement('details');
+      details.id = 'group-' + group.id;
+      details.open = Boolean(group.open);
+      details.innerHTML = '<summary></summary><ul class="messages"></ul>';
+      const summary = details.firstChild;
+      summary.textContent = group.title;
+      const options = document.createElement('span');
+      options.className = 'opt';
+      options.textContent = group.options;
+      summary.append(options);
+      details.lastChild.dataset.group = group.id;
+      if (group.channel) {
+        channelControls(details, group.channel);
+      }
+      if (group.neighbourhood) {
+        neighbourhoodControls(details);
+      }
+      for (const file of group.files || []) {
+        details.append(fileControl(file));
+      }
+      holder.append(details);
+    }
+  }
+
+  // ---- Talking to kuv-studio.
+  const status = $('status');
+  function showStatus(kind, text) {
+    status.dataset.state = kind;
+    status.textContent = text;
+  }
+
+  class Answer extends Error {
+    constructor(code, text) {
+      super(text);
+      this.code = code;
+    }
+  }
+
+  async function call(path, body) {
+    let response;
+    try {
+      response = await fetch(path, body === undefined ? { credentials: 'same-origin' } : {
+        method: 'POST', credentials: 'same-origin',
+        headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
+      });
+    } catch (error) {
+      connectionLost();
+      throw new Answer(0, 'no connection to kuv-studio');
+    }
+    connectionBack();
+    if (response.status === 403) {
+      showStatus('forbidden', 'Refused (403): this page lacks the token; open the address kuv-studio printed');
+      throw new Answer(403, await response.text());
+    }
+    if (!response.ok) {
+      let text = response.statusText;
+      try {
+        text = (await response.json()).error || text;
+      } catch (ignored) { /* not JSON */ }
+      throw new Answer(response.status, text);
+    }
+    return response;
+  }
+
+  let lost = false;
+  let lostTimer = 0;
+  function connectionLost() {
+    if (!lost) {
+      lost = true;
+      document.body.classList.add('stale');
+    }
+    showStatus('lost', 'Lost the connection to kuv-studio: is it still running? Trying again…');
+    clearTimeout(lostTimer);
+    lostTimer = setTimeout(() => { loadState().catch(() => {}); }, 2000);
+  }
+  function connectionBack() {
+    if (lost) {
+      lost = false;
+      showStatus('', '');
+      settingsChanged();
+    }
+  }
+
+  // ---- Rendering: one request in flight; while it runs, only the newest change waits.
+  const view = { scale: 'fit', layout: 'divider', showBefore: false, divider: 50 };
+  let inFlight = false;
+  let pending = false;
+  let changedAt = 0;      // when the oldest change not yet drawn was made
+  let beforeCache = null; // {key, pixels, image}: the picture before does not change with settings
+  const timings = [];     // change to pixels, milliseconds
+  let drawnKey = '';
+  let busyTimer = 0;
+
+  function settingsChanged() {
+    if (!changedAt) {
+      changedAt = performance.now();
+    }
+    requestRender();
+  }
+
+  function requestRender() {
+    if (!state || !state.picture) {
+      return;
+    }
+    if (inFlight) {
+      pending = true;
+      return;
+    }
+    inFlight = true;
+    pending = false;
+    render().finally(() => {
+      inFlight = false;
+      if (pending) {
+        requestRender();
+      }
+    });
+  }
+
+  function viewRequest() {
+    const viewport = $('viewport');
+    const ratio = window.devicePixelRatio || 1;
+    const halves = view.layout === 'side' ? 2 : 1;
+    const request = { scale: view.scale };
+    if (view.scale === 'fit') {
+      request.maxWidth = Math.max(16, Math.floor((viewport.clientWidth - 8 * halves) / halves * ratio));
+      request.maxHeight = Math.max(16, Math.floor(viewport.clientHeight * ratio));
+    } else if (bandNeeded()) {
+      request.rows = bandAround(visibleRows());
+    }
+    return request;
+  }
+
+  // A large picture at 1:1 is computed in a band of rows around what the window shows, so that
+  // it stays fluid; panning beyond the band asks for the next one.
+  const BAND_PIXELS = 2000000;
+  function bandNeeded() {
+    const picture = state && state.picture;
+    return Boolean(picture) && picture.width * picture.height > BAND_PIXELS;
+  }
+  function visibleRows() {
+    const viewport = $('viewport');
+    const ratio = window.devicePixelRatio || 1;
+    const top = Math.max(0, viewport.scrollTop - $('pair').offsetTop) * ratio;
+    return [Math.floor(top), Math.ceil(top + viewport.clientHeight * ratio)];
+  }
+  function bandAround([top, bottom]) {
+    const height = state.picture.height;
+    const margin = Math.ceil((bottom - top) / 4);
+    const first = Math.min(height - 1, Math.max(0, top - margin));
+    return [first, Math.max(first + 1, Math.min(height, bottom + margin))];
+  }
+  function bandCovers(image) {
+    const [top, bottom] = visibleRows();
+    return image.top <= top && image.top + image.height >= Math.min(bottom, image.sourceHeight);
+  }
+
+  function zInvalid() {
+    return typeof settings.z === 'string';
+  }
+
+  async function render() {
+    const snapshot = JSON.stringify(settings);
+    if (zInvalid()) {
+      showRefusal({ text: '-z takes a whole number, a rank from 1 to 9', group: 'z' });
+      changedAt = 0;
+      return;
+    }
+    const request = viewRequest();
+    const key = JSON.stringify(request);
+    request.before = view.layout !== 'after' || view.showBefore ? !(beforeCache && beforeCache.key === key) : false;
+    clearTimeout(busyTimer);
+    busyTimer = setTimeout(() => showStatus('busy', 'Rendering…'), 150);
+    try {
+      const response = await call('/api/render', { settings: JSON.parse(snapshot), view: request });
+      const bytes = new Uint8Array(await response.arrayBuffer());
+      const length = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24);
+      const meta = JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + length)));
+      showMeta(meta);
+      if (meta.refused || !meta.image) {
+        showRefusal(meta.refused || { text: 'kuv refused these settings', group: '' });
+      } else {
+        const size = meta.image.width * meta.image.height * 3;
+        const after = bytes.subarray(4 + length, 4 + length + size);
+        if (request.before) {
+          beforeCache = { key, pixels: bytes.slice(4 + length + size, 4 + length + 2 * size), image: meta.image };
+        }
+        draw(meta.image, after, key);
+        drawnKey = snapshot;
+        document.body.classList.remove('stale');
+        showStatus('', '');
+      }
+      if (changedAt) {
+        timings.push(performance.now() - changedAt);
+        changedAt = 0;
+      }
+    } catch (error) {
+      if (error.code >= 400 && error.code !== 403) {
+        showRefusal({ text: error.message, group: '' });
+      }
+    } finally {
+      clearTimeout(busyTimer);
+      if (status.dataset.state === 'busy') {
+        showStatus('', '');
+      }
+    }
+  }
+
+  // RGB bytes onto a canvas, unchanged: the canvas holds exactly the bytes kuv computed.
+  function paint(canvas, image, rgb, height) {
+    if (canvas.width !== image.width || canvas.height !== height) {
+      canvas.width = image.width;
+      canvas.height = height;
+    } else if (image.height !== height) {
+      canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);  // rows of another band
+    }
+    const pixels = new ImageData(image.width, image.height);
+    const out = pixels.data;
+    for (let from = 0, to = 0; from < rgb.length; from += 3, to += 4) {
+      out[to] = rgb[from];
+      out[to + 1] = rgb[from + 1];
+      out[to + 2] = rgb[from + 2];
+      out[to + 3] = 255;
+    }
+    canvas.getContext('2d').putImageData(pixels, 0, image.top || 0);
+  }
+
+  let lastImage = null;
+  let lastKey = '';
+  function draw(image, after, key) {
+    lastImage = image;
+    lastKey = key;
+    const height = view.scale === 'full' ? image.sourceHeight : image.height;
+    const before = beforeCache && beforeCache.key === key ? beforeCache.pixels : null;
+    paint($('after'), image, view.showBefore && before ? before : after, height);
+    lastAfter = after;
+    if (before) {
+      paint($('before'), image, before, height);
+    }
+    layoutPicture();
+    const note = $('stage-note');
+    note.hidden = !image.reduced;
+    if (image.reduced) {
+      note.textContent = 'Fit view from a reduced copy (' + image.width + ' x ' + image.height + ' of ' +
+        image.sourceWidth + ' x ' + image.sourceHeight + '); 1:1 shows the exact pixels';
+    }
+  }
+  let lastAfter = null;
+
+  // Sizes the canvases on the screen: fit scales them into the window, 1:1 gives each pixel of
+  // the picture one pixel of the screen.
+  function layoutPicture() {
+    if (!lastImage) {
+      return;
+    }
+    const image = lastImage;
+    const viewport = $('viewport');
+    const ratio = window.devicePixelRatio || 1;
+    const halves = view.layout === 'side' ? 2 : 1;
+    let width;
+    let height;
+    if (view.scale === 'full') {
+      width = image.sourceWidth / ratio;
+      height = image.sourceHeight / ratio;
+    } else {
+      const scale = Math.min((viewport.clientWidth - 8 * halves) / halves / image.sourceWidth,
+        viewport.clientHeight / image.sourceHeight);
+      width = Math.max(1, Math.floor(image.sourceWidth * scale));
+      height = Math.max(1, Math.floor(image.sourceHeight * scale));
+      document.body.classList.toggle('upscaled', width * ratio >= image.width * 2);
+    }
+    for (const canvas of [$('before'), $('after')]) {
+      canvas.style.width = width + 'px';
+      canvas.style.height = height + 'px';
+    }
+    $('divider').style.left = view.divider + '%';
+    $('after-side').style.clipPath = view.layout === 'divider' ? 'inset(0 0 0 ' + view.divider + '%)' : '';
+    $('divider').setAttribute('aria-valuenow', String(Math.round(view.divider)));
+  }
+
+  function clearMessages() {
+    for (const list of document.querySelectorAll('.messages')) {
+      list.innerHTML = '';
+    }
+    for (const badge of document.querySelectorAll('summary .badge')) {
+      badge.remove();
+    }
+  }
+
+  function addMessage(message, kind) {
+    const item = () => {
+      const li = document.createElement('li');
+      li.className = kind;
+      li.textContent = message.text;
+      return li;
+    };
+    $('all-messages').append(item());
+    const group = GROUP_OF[message.group] || message.group;
+    const list = document.querySelector('.messages[data-group="' + group + '"]');
+    if (!list) {
+      return;
+    }
+    list.append(item());
+    const details = list.closest('details');
+    if (details && kind !== 'info' && !details.querySelector('summary .badge')) {
+      const badge = document.createElement('span');
+      badge.className = 'badge';
+      badge.textContent = kind === 'warning' ? 'warning' : 'refused';
+      details.firstChild.append(badge);
+    }
+  }
+
+  function commandLineFor(meta) {
+    const output = $('apply-output').value.trim();
+    let line = meta.commandLine || '';
+    if (state && state.output && output && output !== state.output && line.endsWith(' ' + state.output)) {
+      line = line.slice(0, -state.output.length) + (/^[\w.\/-]+$/.test(output) ? output : "'" + output.replace(/'/g, "'\\''") + "'");
+    }
+    return line;
+  }
+
+  let lastMeta = null;
+  function showMeta(meta) {
+    lastMeta = meta;
+    clearMessages();
+    for (const field of document.querySelectorAll('[aria-invalid="true"]')) {
+      field.removeAttribute('aria-invalid');
+    }
+    const line = $('command-line');
+    line.textContent = commandLineFor(meta);
+    line.classList.toggle('refused', Boolean(meta.refused));
+    for (const message of meta.messages || []) {
+      addMessage(message, message.kind || 'info');
+    }
+    if (meta.curves) {
+      drawCurves(meta.curves);
+    }
+    if (meta.histograms) {
+      drawHistograms(meta.histograms);
+    }
+  }
+
+  function showRefusal(refusal) {
+    document.body.classList.add('stale');
+    if (refusal.text && !(lastMeta && lastMeta.refused && (lastMeta.messages || []).some((m) => m.text === refusal.text))) {
+      addMessage(refusal, 'refused');
+    }
+    for (const control of document.querySelectorAll('#group-' + (GROUP_OF[refusal.group] || refusal.group) + ' .control.set input[type=text]')) {
+      control.setAttribute('aria-invalid', 'true');
+    }
+    if (refusal.group === 'z') {
+      $('c-z').setAttribute('aria-invalid', 'true');
+    }
+    showStatus('refused', 'Not sent to the picture: ' + refusal.text);
+    const details = $('group-' + (GROUP_OF[refusal.group] || refusal.group));
+    if (details) {
+      details.open = true;
+    }
+  }
+
+  // ---- Curves and histograms.
+  const CURVE_COLOURS = { r: '#e05050', g: '#50c050', b: '#6080ff', h: '#c8c8c8', s: '#c8c8c8', v: '#ffffff' };
+  function drawCurves(curves) {
+    const canvas = $('curves');
+    const context = canvas.getContext('2d');
+    context.clearRect(0, 0, canvas.width, canvas.height);
+    const boxes = [['R G B', ['r', 'g', 'b'], 4], ['H S V', ['h', 's', 'v'], canvas.width / 2 + 4]];
+    const side = canvas.height - 20;
+    for (const [title, keys, left] of boxes) {
+      context.strokeStyle = '#444';
+      context.strokeRect(left + 0.5, 14.5, side, side);
+      context.fillStyle = '#aaa';
+      context.font = '11px sans-serif';
+      context.fillText(title, left, 10);
+      keys.forEach((key, index) => {
+        const curve = curves[key];
+        if (!curve) {
+          return;
+        }
+        context.strokeStyle = CURVE_COLOURS[key];
+        context.setLineDash(key === 'h' ? [4, 3] : key === 's' ? [1, 2] : []);
+        context.beginPath();
+        for (let i = 0; i < 256; i++) {
+          const x = left + 0.5 + (i / 255) * side;
+          const y = 14.5 + side - (curve[i] / 255) * side;
+          if (i === 0) {
+            context.moveTo(x, y);
+          } else {
+            context.lineTo(x, y);
+          }
+        }
+        context.stroke();
+        context.setLineDash([]);
+        context.fillStyle = CURVE_COLOURS[key];
+        context.fillText(key.toUpperCase(), left + side - 30 + index * 10, 10);
+      });
+    }
+  }
+
+  function drawHistograms(histograms) {
+    const canvas = $('histograms');
+    const context = canvas.getContext('2d');
+    context.clearRect(0, 0, canvas.width, canvas.height);
+    const keys = ['r', 'g', 'b', 'v'];
+    const rowHeight = canvas.height / keys.length;
+    keys.forEach((key, row) => {
+      const before = (histograms.before || {})[key] || [];
+      const after = (histograms.after || {})[key] || [];
+      const top = row * rowHeight;
+      // Square roots keep a tall spike from flattening the rest.
+      const peak = Math.sqrt(Math.max(1, ...before, ...after));
+      const x = (i) => 14 + (i / 255) * (canvas.width - 18);
+      const y = (count) => top + rowHeight - 2 - (Math.sqrt(count) / peak) * (rowHeight - 4);
+      context.fillStyle = '#aaa';
+      context.font = '10px sans-serif';
+      context.fillText(key.toUpperCase(), 2, top + rowHeight / 2 + 4);
+      context.fillStyle = '#5a5a5a';
+      for (let i = 0; i < before.length; i++) {
+        context.fillRect(x(i), y(before[i]), Math.max(1, (canvas.width - 18) / 256), top + rowHeight - 2 - y(before[i]));
+      }
+      context.strokeStyle = CURVE_COLOURS[key];
+      context.beginPath();
+      after.forEach((count, i) => (i === 0 ? context.moveTo(x(i), y(count)) : context.lineTo(x(i), y(count))));
+      context.stroke();
+    });
+  }
+
+  // ---- State, procedures and pictures.
+  async function loadState() {
+    showStatus('busy', 'Loading the picture…');
+    const response = await call('/api/state');
+    useState(await response.json());
+    showStatus('', '');
+  }
+
+  function useState(described) {
+    state = described;
+    const picture = state.picture;
+    $('pictures').hidden = Boolean(picture);
+    $('viewport').hidden = !picture;
+    if (picture) {
+      $('picture-name').textContent = picture.name + '  ' + picture.width + ' x ' + picture.height +
+        (picture.sizeFrom ? ' (size from ' + picture.sizeFrom + ')' : '') +
+        ((picture.notes || []).length ? '  ' + picture.notes.join('; ') : '');
+      document.title = 'KUV Studio: ' + picture.name;
+    } else {
+      $('picture-name').textContent = 'no picture';
+      const list = $('picture-list');
+      list.innerHTML = '';
+      for (const name of state.pictures || []) {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.textContent = name;
+        button.addEventListener('click', () => openPicture(name));
+        const li = document.createElement('li');
+        li.append(button);
+        list.append(li);
+      }
+      if (!(state.pictures || []).length) {
+        list.textContent = 'No Q0 or PNG pictures here. Start kuv-studio with a picture: kuv-studio PICTURE';
+      }
+    }
+    const procedure = $('procedure');
+    procedure.innerHTML = '';
+    procedure.append(new Option(state.procedureFile ? '(none)' : '(no KUV.PRC found)', ''));
+    for (const entry of state.procedures || []) {
+      const option = new Option(entry.name + '   ' + entry.words, entry.name);
+      procedure.append(option);
+    }
+    procedure.value = settings.procedure;
+    if (!$('apply-output').value) {
+      $('apply-output').value = state.output || 'out';
+    }
+    for (const reset of resetters) {
+      reset();
+    }
+    beforeCache = null;
+    requestRender();
+  }
+
+  async function openPicture(name) {
+    try {
+      const response = await call('/api/open', { name });
+      useState(await response.json());
+    } catch (error) {
+      showStatus('refused', error.message);
+    }
+  }
+
+  // ---- Save and Apply.
+  function showResult(text, failed) {
+    const result = $('action-result');
+    result.textContent = text;
+    result.classList.toggle('failed', failed);
+  }
+
+  async function save(event) {
+    event.preventDefault();
+    const name = $('save-name').value.trim();
+    try {
+      const response = await call('/api/save', { name, settings });
+      const saved = await response.json();
+      showResult((saved.replaced ? 'Replaced in ' : 'Added to ') + saved.file + ':  ' + saved.line, false);
+      const described = await (await call('/api/state')).json();
+      state.procedures = described.procedures;
+      state.procedureFile = described.procedureFile;
+      const keep = settings.procedure;
+      useState(state);
+      settings.procedure = keep;
+    } catch (error) {
+      showResult('Not saved: ' + error.message, true);
+    }
+  }
+
+  async function apply(event) {
+    event.preventDefault();
+    const output = $('apply-output').value.trim();
+    try {
+      const response = await call('/api/apply', { settings, output });
+      const applied = await response.json();
+      // kuv's console, shown as a terminal shows it: no bell, one line per line.
+      const text = (applied.console || '').replace(/\x07/g, '').replace(/\r\n/g, '\n')
+        .split('\n').map((line) => line.split('\r').pop()).join('\n').trim();
+      showResult(text + (applied.exitCode ? '\n(kuv ended with exit code ' + applied.exitCode + ')' : ''),
+        applied.exitCode !== 0);
+    } catch (error) {
+      showResult('Not applied: ' + error.message, true);
+    }
+  }
+
+  // ---- The bar, the divider, panning and keys.
+  function setView(change) {
+    Object.assign(view, change);
+    document.body.classList.toggle('scale-fit', view.scale === 'fit');
+    document.body.classList.toggle('scale-full', view.scale === 'full');
+    for (const layout of ['divider', 'side', 'after']) {
+      document.body.classList.toggle('layout-' + layout, view.layout === layout);
+      $('layout-' + layout).setAttribute('aria-pressed', String(view.layout === layout));
+    }
+    $('scale-fit').setAttribute('aria-pressed', String(view.scale === 'fit'));
+    $('scale-full').setAttribute('aria-pressed', String(view.scale === 'full'));
+    $('show-before').setAttribute('aria-pressed', String(view.showBefore));
+    $('after-side').querySelector('figcaption').textContent = view.showBefore ? 'before' : 'after';
+  }
+
+  function changeView(change) {
+    const rerender = ('scale' in change && change.scale !== view.scale) ||
+      ('layout' in change && change.layout !== view.layout);
+    setView(change);
+    if (rerender) {
+      requestRender();
+    } else if ('showBefore' in change && lastImage && lastAfter) {
+      draw(lastImage, lastAfter, lastKey);
+      if (view.showBefore && !(beforeCache && beforeCache.key === lastKey)) {
+        requestRender();
+      }
+    } else {
+      layoutPicture();
+    }
+  }
+
+  function wireDivider() {
+    const divider = $('divider');
+    const pair = $('pair');
+    const follow = (event) => {
+      const box = pair.getBoundingClientRect();
+      changeView({ divider: Math.min(100, Math.max(0, ((event.clientX - box.left) / box.width) * 100)) });
+    };
+    let dragging = false;
+    const start = (event) => {
+      dragging = true;
+      event.target.setPointerCapture(event.pointerId);
+      follow(event);
+      event.preventDefault();
+      event.stopPropagation();
+    };
+    divider.addEventListener('pointerdown', start);
+    divider.addEventListener('pointermove', (event) => dragging && follow(event));
+    divider.addEventListener('pointerup', () => { dragging = false; });
+    divider.addEventListener('keydown', (event) => {
+      const step = { ArrowLeft: -2, ArrowRight: 2, Home: -100, End: 100 }[event.key];
+      if (step !== undefined) {
+        event.preventDefault();
+        changeView({ divider: Math.min(100, Math.max(0, view.divider + step)) });
+      }
+    });
+    // At fit the picture needs no panning, so a drag anywhere on it moves the divider.
+    pair.addEventListener('pointerdown', (event) => {
+      if (view.layout === 'divider' && view.scale === 'fit' && event.target !== divider) {
+        start(event);
+        const move = (next) => follow(next);
+        const up = () => {
+          dragging = false;
+          pair.removeEventListener('pointermove', move);
+          pair.removeEventListener('pointerup', up);
+        };
+        pair.addEventListener('pointermove', move);
+        pair.addEventListener('pointerup', up);
+      }
+    });
+  }
+
+  function wirePanning() {
+    const viewport = $('viewport');
+    viewport.addEventListener('scroll', () => {
+      if (view.scale === 'full' && lastImage && bandNeeded() && !bandCovers(lastImage)) {
+        requestRender();
+      }
+    });
+    let from = null;
+    viewport.addEventListener('pointerdown', (event) => {
+      if (view.scale !== 'full' || event.target === $('divider')) {
+        return;
+      }
+      from = { x: event.clientX, y: event.clientY, left: viewport.scrollLeft, top: viewport.scrollTop };
+      viewport.setPointerCapture(event.pointerId);
+      viewport.classList.add('panning');
+    });
+    viewport.addEventListener('pointermove', (event) => {
+      if (from) {
+        viewport.scrollLeft = from.left - (event.clientX - from.x);
+        viewport.scrollTop = from.top - (event.clientY - from.y);
+      }
+    });
+    const stop = () => {
+      from = null;
+      viewport.classList.remove('panning');
+    };
+    viewport.addEventListener('pointerup', stop);
+    viewport.addEventListener('pointercancel', stop);
+  }
+
+  function wireKeys() {
+    document.addEventListener('keydown', (event) => {
+      const typing = /^(INPUT|SELECT|TEXTAREA)$/.test(event.target.tagName) && event.target.type !== 'range' &&
+        event.target.type !== 'checkbox';
+      if (typing || event.ctrlKey || event.metaKey || event.altKey) {
+        return;
+      }
+      const action = {
+        b: { showBefore: !view.showBefore }, f: { scale: 'fit' }, 1: { scale: 'full' },
+        d: { layout: 'divider' }, s: { layout: 'side' }, a: { layout: 'after' },
+      }[event.key.toLowerCase()];
+      if (action) {
+        event.preventDefault();
+        changeView(action);
+      }
+    });
+  }
+
+  async function copyCommand() {
+    const text = $('command-line').textContent;
+    try {
+      await navigator.clipboard.writeText(text);
+    } catch (error) {
+      const range = document.createRange();
+      range.selectNodeContents($('command-line'));
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+      document.execCommand('copy');
+    }
+    $('copy').textContent = 'Copied';
+    setTimeout(() => { $('copy').textContent = 'Copy'; }, 1200);
+  }
+
+  function wire() {
+    buildGroups();
+    setView({});
+    $('scale-fit').addEventListener('click', () => changeView({ scale: 'fit' }));
+    $('scale-full').addEventListener('click', () => changeView({ scale: 'full' }));
+    for (const layout of ['divider', 'side', 'after']) {
+      $('layout-' + layout).addEventListener('click', () => changeView({ layout }));
+    }
+    $('show-before').addEventListener('click', () => changeView({ showBefore: !view.showBefore }));
+    $('procedure').addEventListener('change', () => {
+      settings.procedure = $('procedure').value;
+      settingsChanged();
+    });
+    $('reset-all').addEventListener('click', () => {
+      settings = emptySettings();
+      $('procedure').value = '';
+      for (const reset of resetters) {
+        reset();
+      }
+      settingsChanged();
+    });
+    $('copy').addEventListener('click', copyCommand);
+    $('save-form').addEventListener('submit', save);
+    $('apply-form').addEventListener('submit', apply);
+    $('apply-output').addEventListener('input', () => {
+      if (lastMeta) {
+        $('command-line').textContent = commandLineFor(lastMeta);
+      }
+    });
+    wireDivider();
+    wirePanning();
+    wireKeys();
+    let resizeTimer = 0;
+    window.addEventListener('resize', () => {
+      layoutPicture();
+      clearTimeout(resizeTimer);
+      resizeTimer = setTimeout(() => view.scale === 'fit' && requestRender(), 150);
+    });
+    loadState().catch(() => {});
+  }
+
+  // What the browser test reads: whether the newest settings are drawn, and the timings.
+  window.kuvStudio = {
+    idle: () => !inFlight && !pending && drawnKey === JSON.stringify(settings),
+    settled: () => !inFlight && !pending,
+    timings: () => timings.slice(),
+    settings: () => JSON.parse(JSON.stringify(settings)),
+    afterPixels: () => {
+      const canvas = $('after');
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let text = '';
+      for (let i = 0; i < data.length; i += 4) {
+        text += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
+      }
+      return { width: canvas.width, height: canvas.height, rgb: btoa(text) };
+    },
+  };
+
+  wire();
+})();

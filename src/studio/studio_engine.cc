@@ -1,0 +1,356 @@
+// The engine's requests: opening, describing, rendering; saving, applying and reopening.
+#include "studio/studio_engine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <new>
+#include <utility>
+
+#include "driver/run_driver.h"
+#include "files/file_names.h"
+#include "files/file_search.h"
+#include "files/header_files.h"
+#include "files/path_rules.h"
+#include "host/file_identity.h"
+#include "host/file_replacement.h"
+#include "host/folder_entries.h"
+#include "host/memory_streams.h"
+#include "run_end.h"
+#include "studio/procedure_edit.h"
+#include "studio/studio_evaluation.h"
+#include "studio/studio_preview.h"
+#include "studio/studio_settings.h"
+#include "studio/studio_support.h"
+#include "version.h"
+
+namespace kuv::studio {
+namespace {
+
+[[noreturn]] void refuse(int status, const std::string& message) {
+  throw StudioRefusal{status, message};
+}
+
+const StudioPicture& pictureOf(const Studio& studio) {
+  if (!studio.picture) {
+    refuse(409, "no picture is open");
+  }
+  return *studio.picture;
+}
+
+// The keys of a request object, each checked against the ones it may hold.
+void requireKeys(const nlohmann::json& request, std::initializer_list<const char*> keys) {
+  if (!request.is_object()) {
+    refuse(400, "the request must be a JSON object");
+  }
+  for (const auto& item : request.items()) {
+    const std::string& key = item.key();
+    if (std::find_if(keys.begin(), keys.end(), [&](const char* known) { return key == known; }) ==
+        keys.end()) {
+      refuse(400, "unknown key " + key);
+    }
+  }
+}
+
+// The settings of a request. The studio reads nothing outside the picture's folder and the
+// search's places, so a support file is named without a folder.
+StudioSettings settingsOf(const nlohmann::json& request) {
+  StudioSettings settings =
+      request.contains("settings") ? decodeSettings(request["settings"]) : StudioSettings{};
+  if (const std::optional<std::string> word = supportNameWithFolder(settings)) {
+    refuse(422,
+           "the studio takes support files from the current folder, PATH, KUVPATH and "
+           "KUV.GTH only: " +
+               *word + " names a folder");
+  }
+  return settings;
+}
+
+nlohmann::json pictureJson(const StudioPicture& picture) {
+  return {
+      {"name", picture.name},
+      {"width", picture.geometry.width},
+      {"height", picture.geometry.height},
+      {"sizeFrom", picture.sizeFrom.empty() ? nlohmann::json() : nlohmann::json(picture.sizeFrom)},
+      {"notes", picture.notes},
+      {"kind", picture.kind}};
+}
+
+// The pixels a fit view shows: the picture itself when it fits, else its reduced copy.
+struct FitPixels {
+  std::shared_ptr<const std::vector<std::uint8_t>> pixels;
+  ImageGeometry geometry;
+  bool reduced = false;
+};
+
+FitPixels fitPixels(const Studio& studio, const StudioPicture& picture, const PreviewView& view) {
+  const int factor = fitFactor(picture.geometry, view.maxWidth, view.maxHeight);
+  if (factor == 1) {
+    // Not owned: the picture outlives the render.
+    return {std::shared_ptr<const std::vector<std::uint8_t>>(
+                &picture.pixels, [](const std::vector<std::uint8_t>*) {}),
+            picture.geometry, false};
+  }
+  const ReducedSize size = reducedSize(picture.geometry, factor);
+  const ImageGeometry geometry{static_cast<std::int16_t>(size.width),
+                               static_cast<std::int16_t>(size.height)};
+  // Kept for every factor asked: the copy for factor f holds 1/f^2 of the picture, so all of
+  // them together stay below two thirds of it.
+  std::lock_guard<std::mutex> hold(studio.reducedLock);
+  auto& copy = studio.reduced[factor];
+  if (!copy) {
+    copy = std::make_shared<const std::vector<std::uint8_t>>(
+        reducePixels(picture.pixels, picture.geometry, factor));
+  }
+  return {copy, geometry, true};
+}
+
+// The pixels of a view, before and after, and meta.image.
+struct ViewRender {
+  std::string after;
+  std::span<const std::uint8_t> before;
+  nlohmann::json image;
+  std::shared_ptr<const std::vector<std::uint8_t>> held;  // what `before` lies in
+};
+
+ViewRender renderFit(const Studio& studio, const StudioPicture& picture, const LinePlan& plan,
+                     const PreviewView& view) {
+  const FitPixels fit = fitPixels(studio, picture, view);
+  return {runPlan(plan, *fit.pixels, fit.geometry),
+          *fit.pixels,
+          {{"width", fit.geometry.width},
+           {"height", fit.geometry.height},
+           {"top", 0},
+           {"reduced", fit.reduced},
+           {"sourceWidth", picture.geometry.width},
+           {"sourceHeight", picture.geometry.height}},
+          fit.pixels};
+}
+
+ViewRender renderRows(const StudioPicture& picture, const LinePlan& plan, const PreviewView& view) {
+  const ImageGeometry geometry = picture.geometry;
+  const auto [first, last] = view.rows.value_or(std::pair{0, int{geometry.height}});
+  if (last > geometry.height) {
+    refuse(400, "view: rows lie beyond the picture's " + std::to_string(geometry.height) + " rows");
+  }
+  RowsRun run = runPlanOnRows(plan, picture.pixels, geometry, first, last);
+  const std::size_t lineSize = std::size_t(geometry.width) * 3;
+  return {std::move(run.bytes),
+          std::span(picture.pixels)
+              .subspan(std::size_t(first) * lineSize, std::size_t(last - first) * lineSize),
+          {{"width", geometry.width},
+           {"height", last - first},
+           {"top", first},
+           {"reduced", false},
+           {"sourceWidth", geometry.width},
+           {"sourceHeight", geometry.height},
+           {"rowsComputed", {run.computed.first, run.computed.second}}},
+          nullptr};
+}
+
+bool hasPictureExtension(const std::string& name) {
+  const std::string extension = splitFileName(name, kHostRules).extension;
+  return equalIgnoringCase(extension, ".q0") || equalIgnoringCase(extension, ".png");
+}
+
+// The Q0 and PNG files of `folder`, sorted: the only names openPicture opens.
+std::vector<std::string> pictureNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const std::string& entry : folderEntries(folder.empty() ? "." : folder)) {
+    if (hasPictureExtension(entry) && isFoundFile(folder + entry)) {
+      names.push_back(entry);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool readWhole(const std::string& path, std::string& bytes) {
+  FileHandle file = openForReading(path);
+  if (!file) {
+    return false;
+  }
+  char block[4096];
+  std::size_t count = 0;
+  while ((count = std::fread(block, 1, sizeof block, file.get())) > 0) {
+    bytes.append(block, count);
+  }
+  return std::ferror(file.get()) == 0;
+}
+
+// `bytes` as the file `path` in one step, through a temporary file beside the file it names
+// (where its links lead): a failure at any point keeps the old file whole.
+bool replaceFileWith(const std::string& path, const std::string& bytes) {
+  const std::string target = writtenFile(path);
+  if (target.empty() || (isFoundFile(target) && !mayWrite(target))) {
+    return false;
+  }
+  ReplacementFile replacement = createReplacementFor(target);
+  if (!replacement.file) {
+    return false;
+  }
+  const bool written =
+      std::fwrite(bytes.data(), 1, bytes.size(), replacement.file.get()) == bytes.size();
+  const bool closed = std::fclose(replacement.file.release()) == 0;
+  if (!written || !closed || !putInPlaceOf(replacement.name, target)) {
+    std::remove(replacement.name.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The first line of a run's message, without its bell and CR LF.
+std::string lineOf(const std::string& message) {
+  std::string line = message.substr(0, message.find("\r\n"));
+  line.erase(std::remove(line.begin(), line.end(), '\a'), line.end());
+  return line;
+}
+
+std::string outputWordOf(const nlohmann::json& request) {
+  if (!request.contains("output") || !request["output"].is_string()) {
+    refuse(400, "output must be a string");
+  }
+  std::string output = request["output"];
+  if (output.empty() || output[0] == '-' || output.find('/') != std::string::npos ||
+      output.find('\0') != std::string::npos) {
+    refuse(422, "the output is a name in the current folder, not beginning with -");
+  }
+  return output;
+}
+
+}  // namespace
+
+std::unique_ptr<Studio> openStudio(const StudioStart& start) {
+  auto studio = std::make_unique<Studio>();
+  if (!start.picture.empty()) {
+    studio->picture = readPicture(start.picture);
+    studio->folder = splitFileName(studio->picture->name, kHostRules).directory;
+  }
+  studio->support = listSupportFiles();
+  return studio;
+}
+
+nlohmann::json describeStudio(const Studio& studio) {
+  const std::string procedures = procedureFilePath();
+  return {{"version", "KUV " + std::string(kVersion)},
+          {"picture", studio.picture ? pictureJson(*studio.picture) : nlohmann::json()},
+          {"pictures", pictureNames(studio.folder)},
+          {"procedureFile", procedures.empty() ? nlohmann::json() : nlohmann::json(procedures)},
+          {"procedures", listProcedures(procedures)},
+          {"support", studio.support},
+          {"output", studio.output}};
+}
+
+Rendered renderPreview(const Studio& studio, const nlohmann::json& request) {
+  requireKeys(request, {"settings", "view"});
+  const StudioSettings settings = settingsOf(request);
+  const PreviewView view =
+      decodeView(request.contains("view") ? request["view"] : nlohmann::json());
+  const StudioPicture& picture = pictureOf(studio);
+  const Evaluation evaluation = evaluateSettings(settings, picture.word, studio.output);
+  std::vector<std::string> words = wordTexts(evaluation.words);
+  words.push_back(picture.word);
+  words.push_back(studio.output);
+  Rendered rendered;
+  rendered.meta = {{"words", wordTexts(evaluation.words)},
+                   {"commandLine", commandLineOf(words)},
+                   {"messages", evaluation.messages},
+                   {"refused", evaluation.refused},
+                   {"curves", nullptr},
+                   {"histograms", nullptr},
+                   {"image", nullptr}};
+  if (!evaluation.plan) {
+    return rendered;
+  }
+  const LinePlan& plan = *evaluation.plan;
+  ViewRender shown =
+      view.fit ? renderFit(studio, picture, plan, view) : renderRows(picture, plan, view);
+  rendered.meta["image"] = shown.image;
+  rendered.meta["curves"] = curvesOf(plan);
+  rendered.meta["histograms"] = {{"before", histogramsOf(shown.before)},
+                                 {"after", histogramsOf(shown.after)}};
+  rendered.after = std::move(shown.after);
+  if (view.before) {
+    rendered.before = std::string(shown.before.begin(), shown.before.end());
+  }
+  return rendered;
+}
+
+nlohmann::json saveProcedure(Studio& studio, const nlohmann::json& request) {
+  static_cast<void>(studio);  // the procedure file is found as a run finds it
+  requireKeys(request, {"name", "settings"});
+  if (!request.contains("name") || !request["name"].is_string()) {
+    refuse(400, "name must be a string");
+  }
+  const std::string name = request["name"];
+  const StudioSettings settings = settingsOf(request);
+  std::string path = procedureFilePath();
+  if (path.empty()) {
+    path = "KUV.PRC";
+  }
+  std::string old;
+  if (isFoundFile(path) && !readWhole(path, old)) {
+    refuse(409, "Can't open " + path);
+  }
+  const std::string line =
+      procedureLineOf(name, wordTexts(wordsOf(settings)), procedureTextIn(old, name));
+  const EditedFile edited = withProcedureLine(old, name, line);
+  if (!replaceFileWith(path, edited.bytes)) {
+    refuse(409, "Can't write " + path);
+  }
+  return {{"file", path}, {"replaced", edited.replaced}, {"line", line}};
+}
+
+nlohmann::json applySettings(Studio& studio, const nlohmann::json& request) {
+  requireKeys(request, {"settings", "output"});
+  const StudioSettings settings = settingsOf(request);
+  const StudioPicture& picture = pictureOf(studio);
+  const std::string output = outputWordOf(request);
+  if (picture.kind != "q0") {
+    refuse(409, "kuv reads Q0 pictures: convert it first (q0png -r " + picture.name + " ...)");
+  }
+  if (std::optional<char> letter = selectorClash(settings)) {
+    refuse(422, std::string(" error: Misuse of option -") + *letter);
+  }
+  std::vector<std::string> words = wordTexts(wordsOf(settings));
+  words.push_back(picture.word);
+  words.push_back(output);
+  CapturedOutput console;
+  const int code = runKuv(words, console.file(), HelpEncoding::kUtf8);
+  studio.output = output;
+  nlohmann::json written = nlohmann::json::array();
+  if (code == 0) {
+    const std::string image = buildFileName(output, ".q0", false, kHostRules);
+    written.push_back(image);
+    const ImageHeaders headers = findImageHeaders(picture.name, kHostRules);
+    for (const auto& [kind, found] : {std::pair{".fal", headers.fal}, {".ipr", headers.ipr}}) {
+      const std::string header = headerNameOf(image, kind, kHostRules);
+      if (!found.empty() && isFoundFile(header)) {
+        written.push_back(header);
+      }
+    }
+  }
+  return {{"exitCode", code}, {"console", console.text()}, {"written", written}};
+}
+
+nlohmann::json openPicture(Studio& studio, const nlohmann::json& request) {
+  requireKeys(request, {"name"});
+  if (!request.contains("name") || !request["name"].is_string()) {
+    refuse(400, "name must be a string");
+  }
+  const std::string name = request["name"];
+  const std::vector<std::string> names = pictureNames(studio.folder);
+  if (std::find(names.begin(), names.end(), name) == names.end()) {
+    refuse(404, "no picture " + name + " in the listing");
+  }
+  try {
+    studio.picture = readPicture(studio.folder + name);
+  } catch (const RunEnd& end) {
+    refuse(422, lineOf(end.message));
+  }
+  const std::lock_guard<std::mutex> hold(studio.reducedLock);
+  studio.reduced.clear();
+  return describeStudio(studio);
+}
+
+}  // namespace kuv::studio

@@ -1,0 +1,60 @@
+// The studio's engine: the opened picture, previews computed by kuv's own set-up and line
+// pipeline, procedure saves and applied runs. The HTTP server calls these with decoded JSON.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "studio/studio_picture.h"
+#include "studio/studio_refusal.h"
+
+namespace kuv::studio {
+
+struct StudioStart {
+  std::string picture;  // the word as typed; "" = none
+};
+
+// The opened picture (its bytes in memory, geometry, names), the folder whose pictures are
+// listed, and the support files the search finds.
+struct Studio {
+  std::optional<StudioPicture> picture;
+  std::string folder;          // the picture's folder ("" for the current one)
+  nlohmann::json support;      // {"tables": [...], "matrices": [...], "operators": [...]}
+  std::string output = "out";  // the output word the command line shows
+  // Reduced copies for the fit view, by reduction factor; made on first use.
+  mutable std::mutex reducedLock;
+  mutable std::map<int, std::shared_ptr<const std::vector<std::uint8_t>>> reduced;
+};
+
+// Opens like kuv opens an input (names written on DOS, .fal/.ipr, the 640 x 400 default with
+// its note) or a PNG (through q0png's conversion). Ends with RunEnd (kuv's message and exit
+// code) when the picture can't be used.
+std::unique_ptr<Studio> openStudio(const StudioStart& start);
+
+// GET /api/state.
+nlohmann::json describeStudio(const Studio& studio);
+
+struct Rendered {
+  // Not implicit: clang-tidy takes json's default construction for one that may throw.
+  Rendered() : meta(nlohmann::json::object()) {}
+  nlohmann::json meta;
+  std::string after;   // RGB bytes of meta.image
+  std::string before;  // the same view before, when asked for
+};
+
+// POST /api/render; may run on several threads at once. Throws StudioRefusal.
+Rendered renderPreview(const Studio& studio, const nlohmann::json& request);
+
+// POST /api/save, /api/apply, /api/open: one at a time, never beside a render. Throw
+// StudioRefusal.
+nlohmann::json saveProcedure(Studio& studio, const nlohmann::json& request);
+nlohmann::json applySettings(Studio& studio, const nlohmann::json& request);
+nlohmann::json openPicture(Studio& studio, const nlohmann::json& request);
+
+}  // namespace kuv::studio

@@ -1,0 +1,396 @@
+// Previews against the real kuv: for a table of settings the preview's bytes, bands of it and
+// its messages equal what the built kuv writes and prints for the command line shown.
+#include "studio/studio_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <set>
+
+#include "cli_support.h"
+#include "studio/studio_settings.h"
+#include "test_support.h"
+
+namespace kuv::studio {
+namespace {
+
+const char* const kSampleFiles[] = {
+    "KUV.PRC",   "KUV.GTH",   "chart.q0", "chart.ipr", "warm.tbl",    "pastel.tbl",  "poster.tbl",
+    "sepia.mtx", "vivid.mtx", "luma.mtx", "swap.mtx",  "laplace.opr", "sharpen.opr", "blur.opr"};
+
+// The samples in a scratch folder, where the studio and kuv both find them.
+class StudioEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : kSampleFiles) {
+      writeFile(name, sampleData(name));
+    }
+  }
+  ScratchFolder folder_;
+  EnvironmentOverride path_{"PATH", std::nullopt};
+  EnvironmentOverride kuvPath_{"KUVPATH", std::nullopt};
+};
+
+nlohmann::json renderRequest(const nlohmann::json& settings, const nlohmann::json& view) {
+  return {{"settings", settings}, {"view", view}};
+}
+
+// The console lines kuv prints between its banner and the " => " line, without CR LF or bell.
+std::vector<std::string> setupLines(const std::string& console) {
+  std::vector<std::string> lines;
+  std::size_t start = console.find("\r\n") + 2;
+  while (start < console.size()) {
+    const std::size_t end = console.find("\r\n", start);
+    std::string line = console.substr(start, end - start);
+    if (line.find(" => ") != std::string::npos || end == std::string::npos) {
+      break;
+    }
+    if (!line.empty() && line[0] == '\a') {
+      line.erase(0, 1);
+    }
+    lines.push_back(line);
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::string> messageTexts(const nlohmann::json& meta) {
+  std::vector<std::string> texts;
+  for (const nlohmann::json& message : meta["messages"]) {
+    texts.push_back(message["text"]);
+  }
+  return texts;
+}
+
+TEST_F(StudioEngineTest, PreviewIsWhatKuvWrites) {
+  const nlohmann::json cases[] = {
+      nlohmann::json::object(),
+      {{"a", {{"rgb", "1.2"}}}, {"b", {{"r", "-10"}}}, {"g", {{"g", "2.2"}}}, {"q", {{"b", "4"}}}},
+      {{"a", {{"h", "0.5"}}}, {"b", {{"h", "30"}}}, {"ch", "30"}, {"q", {{"h", "6"}}}},
+      {{"g", {{"s", "0.5"}}}, {"a", {{"v", "1.1"}}}, {"q", {{"s", "4"}}}, {"b", {{"v", "-5"}}}},
+      {{"t", "warm"}, {"u", "pastel"}},
+      {{"t", "cool"}, {"n", "mirror"}},
+      {{"m", "sepia"}, {"n", "vivid"}},
+      {{"o", "laplace"}, {"w", true}},
+      {{"o", "emboss"}, {"f", true}},
+      {{"o", "sharpen"}},
+      {{"z", 5}},
+      {{"z", 1}, {"f", true}},
+      {{"f", true}, {"a", {{"rgb", "1.1"}}}},
+      {{"procedure", "SEPIA"}, {"g", {{"v", "1.1"}}}},
+      {{"procedure", "VIVID"}, {"a", {{"rgb", "0.9"}}}},
+      {{"procedure", "POSTER"}},
+  };
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  const std::size_t lineSize = std::size_t{640} * 3;
+  for (const nlohmann::json& settings : cases) {
+    SCOPED_TRACE(settings.dump());
+    const Rendered whole =
+        renderPreview(*studio, renderRequest(settings, {{"scale", "full"}, {"before", true}}));
+    ASSERT_TRUE(whole.meta["refused"].is_null()) << whole.meta["refused"].dump();
+    std::vector<std::string> words = whole.meta["words"];
+    words.insert(words.end(), {"chart", "out"});
+    const CliResult run = runKuvCommand(words);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string written = readFile("out.q0");
+    EXPECT_TRUE(whole.after == written);
+    EXPECT_TRUE(whole.before == sampleData("chart.q0"));
+    EXPECT_EQ(messageTexts(whole.meta), setupLines(run.output));
+    for (const auto& [first, last] :
+         {std::pair<std::size_t, std::size_t>{0, 1}, {137, 211}, {399, 400}, {1, 399}}) {
+      const Rendered band = renderPreview(
+          *studio, renderRequest(settings, {{"scale", "full"}, {"rows", {first, last}}}));
+      EXPECT_EQ(band.meta["image"]["top"], first);
+      EXPECT_TRUE(band.after == written.substr(first * lineSize, (last - first) * lineSize))
+          << "rows " << first << " to " << last;
+    }
+    const Rendered fit = renderPreview(*studio, renderRequest(settings, {{"maxWidth", 640}}));
+    EXPECT_EQ(fit.meta["image"]["reduced"], false);
+    EXPECT_TRUE(fit.after == written);
+  }
+}
+
+TEST_F(StudioEngineTest, RefusalIsKuvsMessageBesideItsControl) {
+  struct Case {
+    nlohmann::json settings;
+    std::string group;
+  };
+  const Case cases[] = {
+      {{{"o", "laplace"}, {"z", 5}}, "z"},
+      {{{"g", {{"rgb", "0"}}}}, "rgb"},
+      {{{"a", {{"s", "x"}}}, {"q", {{"s", "4"}}}}, "s"},
+      {{{"q", {{"b", "1"}}}}, "b"},
+      {{{"z", 10}}, "z"},
+      {{{"t", "nosuch"}}, "t"},
+      {{{"m", "sepia"}, {"o", "nosuch"}}, "o"},
+      {{{"procedure", "NOSUCH"}}, "procedure"},
+      {{{"ch", "1e"}}, "h"},
+  };
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings.dump());
+    const Rendered rendered = renderPreview(*studio, renderRequest(c.settings, {}));
+    ASSERT_FALSE(rendered.meta["refused"].is_null());
+    EXPECT_EQ(rendered.meta["refused"]["group"], c.group);
+    EXPECT_TRUE(rendered.meta["image"].is_null());
+    EXPECT_TRUE(rendered.after.empty());
+    std::vector<std::string> words = rendered.meta["words"];
+    words.insert(words.end(), {"chart", "out"});
+    const CliResult run = runKuvCommand(words);
+    EXPECT_NE(run.exitCode, 0);
+    const std::string text = rendered.meta["refused"]["text"];
+    EXPECT_NE(run.output.find(text + "\r\n"), std::string::npos) << run.output;
+    EXPECT_FALSE(fileExists("out.q0"));
+  }
+}
+
+TEST_F(StudioEngineTest, SupportFilesAreReadFromTheSearchOnly) {
+  makeFolder("looks");
+  writeFile("looks/warm.tbl", sampleData("warm.tbl"));
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  for (const char* key : {"t", "u", "m", "n", "o"}) {
+    for (const char* name : {"looks/warm", "/etc/passwd", "..\\x"}) {
+      const nlohmann::json settings = {{key, name}};
+      for (const auto& call :
+           {std::function<void()>([&] { renderPreview(*studio, renderRequest(settings, {})); }),
+            std::function<void()>([&] {
+              applySettings(*studio, {{"settings", settings}, {"output", "o"}});
+            }),
+            std::function<void()>([&] {
+              saveProcedure(*studio, {{"name", "X"}, {"settings", settings}});
+            })}) {
+        try {
+          call();
+          ADD_FAILURE() << key << name;
+        } catch (const StudioRefusal& refusal) {
+          EXPECT_EQ(refusal.status, 422);
+          EXPECT_NE(refusal.message.find("-" + std::string(key) + name + " names a folder"),
+                    std::string::npos);
+        }
+      }
+    }
+  }
+  EXPECT_FALSE(fileExists("o.q0"));
+  EXPECT_EQ(readFile("KUV.PRC"), sampleData("KUV.PRC"));
+}
+
+TEST_F(StudioEngineTest, MessagesSitBesideTheControlThatCausedThem) {
+  writeFile("big.opr", "KUV_OPERATOR\r\n0 0 0\r\n0 200 0\r\n0 0 0\r\n0\r\n");
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  const Rendered rendered = renderPreview(
+      *studio, renderRequest({{"procedure", "SEPIA"}, {"o", "big"}, {"t", "warm"}}, {}));
+  const nlohmann::json expected = {
+      {{"text", "SEPIA: -msepia"}, {"kind", "info"}, {"group", "procedure"}},
+      {{"text", "using RGB transform matrix: sepia.mtx"}, {"kind", "info"}, {"group", "procedure"}},
+      {{"text", "using mask operator: big.opr"}, {"kind", "info"}, {"group", "o"}},
+      {{"text", " warning: maybe overflow: big.opr"}, {"kind", "warning"}, {"group", "o"}},
+      {{"text", "using RGB transform table : warm.tbl"}, {"kind", "info"}, {"group", "t"}},
+  };
+  EXPECT_EQ(rendered.meta["messages"], expected);
+  EXPECT_EQ(rendered.meta["commandLine"], "kuv -pSEPIA -twarm -obig chart out");
+}
+
+// Each file and library section listed is found by kuv under its name, and its "using" line
+// shows what the listing says.
+TEST_F(StudioEngineTest, TheListedSupportFilesAreTheOnesKuvFinds) {
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  const nlohmann::json support = describeStudio(*studio)["support"];
+  const std::pair<const char*, const char*> kinds[] = {
+      {"tables", "t"}, {"matrices", "m"}, {"operators", "o"}};
+  std::vector<std::string> names;
+  for (const auto& [list, option] : kinds) {
+    for (const nlohmann::json& entry : support[list]) {
+      names.push_back(entry["name"]);
+      const Rendered rendered =
+          renderPreview(*studio, renderRequest({{option, entry["name"]}}, {}));
+      ASSERT_TRUE(rendered.meta["refused"].is_null()) << entry.dump();
+      const std::string text = rendered.meta["messages"].back()["text"];
+      EXPECT_TRUE(text.ends_with(": " + entry["shows"].get<std::string>())) << text;
+    }
+  }
+  EXPECT_EQ(names,
+            std::vector<std::string>({"COOL", "pastel", "poster", "warm", "MIRROR", "luma", "sepia",
+                                      "swap", "vivid", "EMBOSS", "blur", "laplace", "sharpen"}));
+}
+
+Rendered renderWhole(const Studio& studio, const nlohmann::json& settings) {
+  return renderPreview(studio, renderRequest(settings, {{"scale", "full"}}));
+}
+
+TEST_F(StudioEngineTest, ASavedProcedureGivesTheSamePixels) {
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  const std::string before = readFile("KUV.PRC");
+  const nlohmann::json look = {{"procedure", "SEPIA"}, {"g", {{"v", "1.1"}}}, {"f", true}};
+  const nlohmann::json saved = saveProcedure(*studio, {{"name", "MyLook"}, {"settings", look}});
+  EXPECT_EQ(saved,
+            nlohmann::json(
+                {{"file", "KUV.PRC"}, {"replaced", false}, {"line", "MyLook -f -gv1.1 -pSEPIA"}}));
+  EXPECT_EQ(readFile("KUV.PRC"), before + "MyLook -f -gv1.1 -pSEPIA\r\n");
+  const std::string pixels = renderWhole(*studio, look).after;
+  EXPECT_TRUE(renderWhole(*studio, {{"procedure", "MYLOOK"}}).after == pixels);
+  ASSERT_EQ(runKuvCommand({"-pmylook", "chart", "out"}).exitCode, 0);
+  EXPECT_TRUE(readFile("out.q0") == pixels);
+
+  // Saved under the name of the procedure it starts from: that procedure's words go in.
+  const nlohmann::json warmer = {{"procedure", "WARM"}, {"a", {{"rgb", "1.2"}}}};
+  const std::string warmerPixels = renderWhole(*studio, warmer).after;
+  const nlohmann::json replaced = saveProcedure(*studio, {{"name", "warm"}, {"settings", warmer}});
+  EXPECT_EQ(replaced["replaced"], true);
+  EXPECT_EQ(replaced["line"], "warm -a1.2 -twarm -as1.1");
+  EXPECT_TRUE(renderWhole(*studio, {{"procedure", "WARM"}}).after == warmerPixels);
+  const nlohmann::json listed = describeStudio(*studio)["procedures"];
+  EXPECT_EQ(listed[0]["name"], "warm");
+  EXPECT_EQ(listed[0]["words"], "-a1.2 -twarm -as1.1");
+  EXPECT_EQ(decodeSettings(listed[0]["settings"]),
+            decodeSettings({{"a", {{"rgb", "1.2"}, {"s", "1.1"}}}, {"t", "warm"}}));
+}
+
+TEST_F(StudioEngineTest, ASaveWithoutAProcedureFileMakesOneHere) {
+  std::remove("KUV.PRC");
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  EXPECT_TRUE(describeStudio(*studio)["procedureFile"].is_null());
+  const nlohmann::json saved =
+      saveProcedure(*studio, {{"name", "LOOK"}, {"settings", {{"z", 9}, {"t", "warm"}}}});
+  EXPECT_EQ(saved, nlohmann::json(
+                       {{"file", "KUV.PRC"}, {"replaced", false}, {"line", "LOOK -z9 -twarm"}}));
+  EXPECT_EQ(readFile("KUV.PRC"), "LOOK -z9 -twarm\r\n");
+  EXPECT_EQ(describeStudio(*studio)["procedures"][0]["name"], "LOOK");
+}
+
+TEST_F(StudioEngineTest, ARefusedOrFailedSaveKeepsTheOldFile) {
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  const std::string before = readFile("KUV.PRC");
+  const std::set<std::string> entries = entriesBelowHere();
+  const nlohmann::json requests[] = {
+      {{"name", "MY LOOK"}, {"settings", {{"f", true}}}},
+      {{"name", "LOOK"}, {"settings", nlohmann::json::object()}},
+      {{"name", 5}},
+      {{"name", "LOOK"}, {"settings", {{"x", 1}}}},
+  };
+  for (const nlohmann::json& request : requests) {
+    EXPECT_THROW(saveProcedure(*studio, request), StudioRefusal) << request.dump();
+  }
+  {
+    // The disk fills while the new file is written.
+    const FileSizeLimit limit(before.size() / 2);
+    ASSERT_TRUE(limit.held());
+    try {
+      saveProcedure(*studio, {{"name", "LOOK"}, {"settings", {{"f", true}}}});
+      ADD_FAILURE() << "saved past the limit";
+    } catch (const StudioRefusal& refusal) {
+      EXPECT_EQ(refusal.status, 409);
+      EXPECT_EQ(refusal.message, "Can't write KUV.PRC");
+    }
+  }
+  EXPECT_EQ(readFile("KUV.PRC"), before);
+  EXPECT_EQ(entriesBelowHere(), entries);
+}
+
+TEST_F(StudioEngineTest, ApplyIsKuvRunInProcess) {
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  const nlohmann::json settings = {{"t", "warm"}, {"z", 5}};
+  const nlohmann::json applied =
+      applySettings(*studio, {{"settings", settings}, {"output", "res"}});
+  const CliResult run = runKuvCommand({"-twarm", "-z5", "chart", "res2"});
+  std::string console = run.output;
+  console.replace(console.find("res2.q0"), 7, "res.q0");
+  EXPECT_EQ(
+      applied,
+      nlohmann::json({{"exitCode", 0}, {"console", console}, {"written", {"res.q0", "res.ipr"}}}));
+  EXPECT_TRUE(readFile("res.q0") == readFile("res2.q0"));
+  EXPECT_EQ(readFile("res.ipr"), sampleData("chart.ipr"));
+  EXPECT_TRUE(renderWhole(*studio, settings).after == readFile("res.q0"));
+
+  // kuv's own refusals: the output that is the input.
+  const nlohmann::json refused =
+      applySettings(*studio, {{"settings", settings}, {"output", "chart"}});
+  EXPECT_EQ(refused["exitCode"], 2);
+  EXPECT_NE(refused["console"].get<std::string>().find("\a error: Can't overwrite chart.q0\r\n"),
+            std::string::npos);
+  EXPECT_EQ(refused["written"], nlohmann::json::array());
+  EXPECT_TRUE(readFile("chart.q0") == sampleData("chart.q0"));
+  for (const char* output : {"", "-x", "../res", "sub/res"}) {
+    EXPECT_THROW(applySettings(*studio, {{"settings", settings}, {"output", output}}),
+                 StudioRefusal)
+        << output;
+  }
+}
+
+TEST_F(StudioEngineTest, PicturesOpenAsKuvOpensItsInput) {
+  writeFile("bare.q0", std::string(std::size_t{640} * 400 * 3, '\x10'));
+  const std::unique_ptr<Studio> bare = openStudio({"BARE"});
+  const nlohmann::json picture = describeStudio(*bare)["picture"];
+  EXPECT_EQ(picture["name"], "bare.q0");
+  EXPECT_EQ(picture["notes"], nlohmann::json({"assume Q0 size: 640 X 400"}));
+  EXPECT_TRUE(picture["sizeFrom"].is_null());
+  writeImage("short", 4, 3, std::string(35, '\x10'));
+  writeFile("bad.q0", "");
+  writeFile("bad.ipr", "4 x\r\n");
+  const std::pair<const char*, const char*> refused[] = {
+      {"short", "\a error: Abnormal end of short.q0\r\n"},
+      {"missing", "\a error: Can't open missing.q0\r\n"},
+      {"bad", "\a error: Invalid bad.ipr\r\n"},
+  };
+  for (const auto& [word, message] : refused) {
+    const std::string typed = word;
+    const RunEnd end = runEndOf([&] { openStudio({typed}); });
+    EXPECT_EQ(end.code, ExitCode::kFile);
+    EXPECT_EQ(end.message, message);
+  }
+}
+
+TEST_F(StudioEngineTest, ThePicturesListedAreThoseOfItsFolder) {
+  const std::unique_ptr<Studio> none = openStudio({""});
+  const nlohmann::json state = describeStudio(*none);
+  EXPECT_TRUE(state["picture"].is_null());
+  EXPECT_EQ(state["pictures"], nlohmann::json({"chart.q0"}));
+  EXPECT_EQ(state["procedureFile"], "KUV.PRC");
+  EXPECT_EQ(state["output"], "out");
+  try {
+    renderPreview(*none, renderRequest(nlohmann::json::object(), {}));
+    ADD_FAILURE() << "rendered without a picture";
+  } catch (const StudioRefusal& refusal) {
+    EXPECT_EQ(refusal.status, 409);
+  }
+  EXPECT_EQ(openPicture(*none, {{"name", "chart.q0"}})["picture"]["name"], "chart.q0");
+
+  makeFolder("photos");
+  writeFile("photos/PHOTO.Q0", sampleData("chart.q0"));
+  writeFile("photos/PHOTO.IPR", sampleData("chart.ipr"));
+  writeFile("photos/other.png", "");
+  const std::unique_ptr<Studio> studio = openStudio({"photos/photo"});
+  EXPECT_EQ(describeStudio(*studio)["pictures"], nlohmann::json({"PHOTO.Q0", "other.png"}));
+  EXPECT_EQ(describeStudio(*studio)["picture"]["sizeFrom"], "photos/PHOTO.IPR");
+  EXPECT_EQ(renderWhole(*studio, nlohmann::json::object()).meta["commandLine"],
+            "kuv photos/photo out");
+  EXPECT_EQ(openPicture(*studio, {{"name", "PHOTO.Q0"}})["picture"]["name"], "photos/PHOTO.Q0");
+}
+
+TEST_F(StudioEngineTest, OnlyPicturesOfTheListingOpen) {
+  makeFolder("folder.q0");
+  writeImage("small", 3, 2, std::string(18, '\x40'));
+  writeFile("notes.txt", "");
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  EXPECT_EQ(describeStudio(*studio)["pictures"], nlohmann::json({"chart.q0", "small.q0"}));
+  const nlohmann::json state = openPicture(*studio, {{"name", "small.q0"}});
+  EXPECT_EQ(state["picture"], nlohmann::json({{"name", "small.q0"},
+                                              {"width", 3},
+                                              {"height", 2},
+                                              {"sizeFrom", "small.ipr"},
+                                              {"notes", nlohmann::json::array()},
+                                              {"kind", "q0"}}));
+  EXPECT_EQ(renderWhole(*studio, nlohmann::json::object()).after, std::string(18, '\x40'));
+  for (const char* name : {"notes.txt", "folder.q0", "../chart.q0", "/etc/passwd", "CHART.Q0"}) {
+    try {
+      openPicture(*studio, {{"name", name}});
+      ADD_FAILURE() << name << " opened";
+    } catch (const StudioRefusal& refusal) {
+      EXPECT_EQ(refusal.status, 404) << name;
+    }
+  }
+  EXPECT_EQ(describeStudio(*studio)["picture"]["name"], "small.q0");
+}
+
+}  // namespace
+}  // namespace kuv::studio

@@ -1,0 +1,45 @@
+// The picture the studio shows: read whole into memory as kuv would stream it, and reduced
+// copies of it for a view that fits the screen.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/header_files.h"
+#include "image_geometry.h"
+
+namespace kuv::studio {
+
+struct StudioPicture {
+  std::string word;  // as typed: the input word of the command line
+  std::string name;  // as found: what kuv's messages show
+  std::string kind;  // "q0" or "png"
+  ImageGeometry geometry;
+  std::string sizeFrom;              // the header the size came from; "" for the default
+  std::vector<std::string> notes;    // console lines of the opening, without their CR LF
+  std::vector<std::uint8_t> pixels;  // width x height x 3 bytes, R, G, B
+};
+
+// Reads the picture `word` names: a PNG (by its extension, any case) through q0png's decoding,
+// else a Q0 image found and sized exactly as kuv finds and sizes its input. Ends the run
+// (RunEnd, exit 2) as kuv would: " error: Can't open ", " error: Invalid " + a header, and
+// " error: Abnormal end of " + the name for an image shorter than its size.
+StudioPicture readPicture(const std::string& word);
+
+// A copy `factor` times smaller on each side (rounded up), each pixel the rounded mean of the
+// block it stands for (partial blocks at the right and bottom edges averaged over what they
+// hold).
+struct ReducedSize {
+  int width;
+  int height;
+};
+ReducedSize reducedSize(ImageGeometry geometry, int factor);
+std::vector<std::uint8_t> reducePixels(const std::vector<std::uint8_t>& pixels,
+                                       ImageGeometry geometry, int factor);
+
+// The least factor that makes the picture fit maxWidth x maxHeight (both at least 1).
+int fitFactor(ImageGeometry geometry, int maxWidth, int maxHeight);
+
+}  // namespace kuv::studio

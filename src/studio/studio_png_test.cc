@@ -1,0 +1,42 @@
+// A PNG picture is what q0png -r makes of it, and the command line names that Q0 image.
+#include <gtest/gtest.h>
+
+#include "host/memory_streams.h"
+#include "q0png/png_bridge.h"
+#include "q0png/test_png.h"
+#include "studio/studio_engine.h"
+#include "test_support.h"
+
+namespace kuv::studio {
+namespace {
+
+TEST(StudioPngTest, APngPictureHoldsTheBytesOfItsConversion) {
+  const ScratchFolder folder;
+  TestPng greyAlpha = pngOf(5, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8,
+                            bytesFrom({0,  255, 50, 128, 100, 0,  150, 64, 200, 255, 1,  2,  3,  4,
+                                       5,  6,   7,  8,   9,   10, 11,  12, 13,  14,  15, 16, 17, 18,
+                                       19, 20,  21, 22,  23,  24, 25,  26, 27,  28,  29, 30}));
+  TestPng interlaced = pngOf(7, 9, PNG_COLOR_TYPE_RGB, 8, patternPixels(7, 9));
+  interlaced.interlaced = true;
+  for (const TestPng& png : {greyAlpha, interlaced}) {
+    writeFile("photo.PNG", encodeTestPng(png));
+    CapturedOutput console;
+    convertPngToQ0("photo.PNG", "photo.q0", console.file());
+    const std::unique_ptr<Studio> studio = openStudio({"photo.PNG"});
+    const nlohmann::json picture = describeStudio(*studio)["picture"];
+    EXPECT_EQ(picture["kind"], "png");
+    EXPECT_EQ(picture["width"], png.width);
+    EXPECT_EQ(picture["height"], png.height);
+    EXPECT_TRUE(picture["sizeFrom"].is_null());
+    const Rendered rendered = renderPreview(
+        *studio, {{"settings", {{"b", {{"rgb", "1"}}}}}, {"view", {{"before", true}}}});
+    EXPECT_TRUE(rendered.before == readFile("photo.q0"));
+    EXPECT_EQ(rendered.meta["commandLine"], "kuv -b1 photo.q0 out");
+  }
+  writeFile("broken.png", truncatedPng());
+  const RunEnd end = runEndOf([] { openStudio({"broken.png"}); });
+  EXPECT_EQ(end.message, "\a error: Invalid broken.png\r\n");
+}
+
+}  // namespace
+}  // namespace kuv::studio

@@ -1,0 +1,152 @@
+// The pipeline in memory, the rows a band needs, curves and histograms.
+#include "studio/studio_preview.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "colour/channel_tables.h"
+#include "host/memory_streams.h"
+#include "studio/studio_refusal.h"
+
+namespace kuv::studio {
+namespace {
+
+constexpr int kLargestSide = 32767;
+
+[[noreturn]] void refuse(const std::string& message) {
+  throw StudioRefusal{400, message};
+}
+
+int sideOf(const nlohmann::json& value, const std::string& key) {
+  if (!value.is_number_integer() || value.get<std::int64_t>() < 1 ||
+      value.get<std::int64_t>() > kLargestSide) {
+    refuse("view: " + key + " must be a whole number from 1 to 32767");
+  }
+  return static_cast<int>(value.get<std::int64_t>());
+}
+
+std::pair<int, int> rowsOf(const nlohmann::json& value) {
+  if (!value.is_array() || value.size() != 2 || !value[0].is_number_integer() ||
+      !value[1].is_number_integer()) {
+    refuse("view: rows must be [first, last]");
+  }
+  const std::int64_t first = value[0].get<std::int64_t>();
+  const std::int64_t last = value[1].get<std::int64_t>();
+  if (first < 0 || last <= first || last > kLargestSide) {
+    refuse("view: rows must be [first, last] with 0 <= first < last");
+  }
+  return {static_cast<int>(first), static_cast<int>(last)};
+}
+
+struct StreamCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using Stream = std::unique_ptr<std::FILE, StreamCloser>;
+
+}  // namespace
+
+PreviewView decodeView(const nlohmann::json& object) {
+  PreviewView view;
+  if (object.is_null()) {
+    return view;
+  }
+  if (!object.is_object()) {
+    refuse("view must be an object");
+  }
+  for (const auto& [key, value] : object.items()) {
+    if (key == "scale") {
+      if (value != "fit" && value != "full") {
+        refuse("view: scale must be \"fit\" or \"full\"");
+      }
+      view.fit = value == "fit";
+    } else if (key == "maxWidth") {
+      view.maxWidth = sideOf(value, key);
+    } else if (key == "maxHeight") {
+      view.maxHeight = sideOf(value, key);
+    } else if (key == "rows") {
+      view.rows = rowsOf(value);
+    } else if (key == "before") {
+      if (!value.is_boolean()) {
+        refuse("view: before must be true or false");
+      }
+      view.before = value.get<bool>();
+    } else {
+      refuse("view: unknown key " + key);
+    }
+  }
+  if (view.fit && view.rows) {
+    refuse("view: rows are for the full view");
+  }
+  return view;
+}
+
+std::string runPlan(const LinePlan& plan, std::span<const std::uint8_t> pixels,
+                    ImageGeometry geometry) {
+  std::string output(pixels.size(), '\0');
+  Stream input(readingStream(pixels));
+  Stream written(
+      overwritingStream(std::span(reinterpret_cast<std::uint8_t*>(output.data()), output.size())));
+  Stream progress(discardingStream());
+  if (!input || !written || !progress) {
+    throw std::bad_alloc();
+  }
+  LineBuffers buffers = allocateLineBuffers(geometry);
+  runLinePipeline({input.get(), written.get(), progress.get(), "picture", "preview"}, geometry,
+                  plan, buffers);
+  return output;
+}
+
+RowsRun runPlanOnRows(const LinePlan& plan, std::span<const std::uint8_t> pixels,
+                      ImageGeometry geometry, int first, int last) {
+  RowsRun run{{}, {first, last}};
+  if (plan.needHsv) {
+    run.computed = {plan.mask.preSmooth ? 0 : std::max(0, first - 1),
+                    std::min<int>(geometry.height, last + 1)};
+  }
+  const auto [from, to] = run.computed;
+  const std::size_t lineSize = std::size_t(geometry.width) * 3;
+  const ImageGeometry band{geometry.width, static_cast<std::int16_t>(to - from)};
+  run.bytes = runPlan(
+      plan, pixels.subspan(std::size_t(from) * lineSize, std::size_t(to - from) * lineSize), band);
+  // In place: a band of a large picture is not copied again.
+  run.bytes.resize(std::size_t(last - from) * lineSize);
+  run.bytes.erase(0, std::size_t(first - from) * lineSize);
+  return run;
+}
+
+nlohmann::json curvesOf(const LinePlan& plan) {
+  constexpr std::array<const char*, 7> kNames = {"", "r", "g", "b", "h", "s", "v"};
+  nlohmann::json curves = nlohmann::json::object();
+  for (int channel = kRed; channel <= kValue; ++channel) {
+    const ChannelTable& table = plan.tables[static_cast<std::size_t>(channel)];
+    curves[kNames[static_cast<std::size_t>(channel)]] =
+        std::vector<int>(table.begin(), table.end());
+  }
+  return curves;
+}
+
+nlohmann::json histogramsOf(std::string_view pixels) {
+  return histogramsOf(
+      std::span(reinterpret_cast<const std::uint8_t*>(pixels.data()), pixels.size()));
+}
+
+nlohmann::json histogramsOf(std::span<const std::uint8_t> pixels) {
+  std::array<std::array<std::uint32_t, 256>, 4> counts{};
+  for (std::size_t at = 0; at + 3 <= pixels.size(); at += 3) {
+    const std::uint8_t red = pixels[at];
+    const std::uint8_t green = pixels[at + 1];
+    const std::uint8_t blue = pixels[at + 2];
+    ++counts[0][red];
+    ++counts[1][green];
+    ++counts[2][blue];
+    ++counts[3][std::max({red, green, blue})];
+  }
+  return {{"r", counts[0]}, {"g", counts[1]}, {"b", counts[2]}, {"v", counts[3]}};
+}
+
+}  // namespace kuv::studio

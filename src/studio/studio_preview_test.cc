@@ -1,0 +1,183 @@
+// Reduced copies, the rows a band computes, curves and histograms.
+#include "studio/studio_preview.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "driver/run_driver.h"
+#include "host/memory_streams.h"
+#include "studio/studio_engine.h"
+#include "studio/studio_picture.h"
+#include "studio/studio_refusal.h"
+#include "test_support.h"
+
+namespace kuv::studio {
+namespace {
+
+LinePlan planOf(const std::vector<std::string>& words) {
+  std::vector<std::string> all = words;
+  all.insert(all.end(), {"in", "out"});
+  CapturedOutput console;
+  return loadLinePlan(readRunWords(all, console.file()), console.file());
+}
+
+TEST(StudioPreviewTest, AReducedPixelIsTheRoundedMeanOfItsBlock) {
+  // 3 x 3 pixels of one channel value each (R = G = B), reduced by 2: the blocks at the right
+  // and at the bottom hold fewer pixels.
+  const std::uint8_t values[] = {0, 1, 10, 2, 2, 20, 100, 200, 255};
+  std::vector<std::uint8_t> pixels;
+  for (std::uint8_t value : values) {
+    pixels.insert(pixels.end(), {value, value, std::uint8_t(255 - value)});
+  }
+  const ImageGeometry geometry{3, 3};
+  EXPECT_EQ(reducedSize(geometry, 2).width, 2);
+  EXPECT_EQ(reducedSize(geometry, 2).height, 2);
+  const std::vector<std::uint8_t> reduced = reducePixels(pixels, geometry, 2);
+  // (0+1+2+2)/4 = 1.25, (10+20)/2 = 15, (100+200)/2 = 150, 255.
+  const std::vector<std::uint8_t> expected = {1, 1, 254, 15, 15, 240, 150, 150, 105, 255, 255, 0};
+  EXPECT_EQ(reduced, expected);
+  EXPECT_EQ(reducePixels(pixels, geometry, 1), pixels);
+  EXPECT_EQ(reducePixels(pixels, geometry, 5), std::vector<std::uint8_t>({66, 66, 189}));
+}
+
+TEST(StudioPreviewTest, TheFitFactorIsTheLeastThatFits) {
+  struct Case {
+    std::int16_t width, height;
+    int maxWidth, maxHeight, factor;
+  };
+  const Case cases[] = {{640, 400, 640, 400, 1},
+                        {641, 400, 640, 400, 2},
+                        {4096, 4096, 1600, 1000, 5},
+                        {1, 32767, 1, 1, 32767},
+                        {100, 100, 1000, 1000, 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(fitFactor({c.width, c.height}, c.maxWidth, c.maxHeight), c.factor)
+        << c.width << " x " << c.height;
+  }
+}
+
+TEST(StudioPreviewTest, ABandReadsOnlyTheRowsItsOutputNeeds) {
+  const std::vector<std::uint8_t> pixels(std::size_t{4} * 10 * 3, 50);
+  const ImageGeometry geometry{4, 10};
+  struct Case {
+    std::vector<std::string> words;
+    std::pair<int, int> computed;
+  };
+  const Case cases[] = {{{"-a2"}, {3, 6}}, {{"-z5"}, {2, 7}}, {{"-f"}, {0, 7}}, {{"-ah2"}, {2, 7}}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(runPlanOnRows(planOf(c.words), pixels, geometry, 3, 6).computed, c.computed)
+        << c.words[0];
+  }
+  EXPECT_EQ(runPlanOnRows(planOf({"-z5"}), pixels, geometry, 0, 10).computed, std::pair(0, 10));
+}
+
+TEST(StudioPreviewTest, CurvesAreTheTablesKuvBuilds) {
+  const nlohmann::json curves = curvesOf(planOf({"-a-1", "-b255", "-qs2", "-ah2"}));
+  for (std::size_t v = 0; v < 256; ++v) {
+    EXPECT_EQ(curves["r"][v], 255 - v);
+    EXPECT_EQ(curves["b"][v], 255 - v);
+    EXPECT_EQ(curves["s"][v], v < 128 ? 0 : 255);
+    EXPECT_EQ(curves["v"][v], v);
+  }
+  EXPECT_EQ(curves["h"][64], 128);  // the hue's slope 2 about the origin 0
+}
+
+TEST(StudioPreviewTest, HistogramsCountEachChannelAndTheLargest) {
+  const std::vector<std::uint8_t> pixels = {10, 20, 30, 10, 200, 0, 255, 255, 255};
+  const nlohmann::json histograms = histogramsOf(pixels);
+  EXPECT_EQ(histograms["r"][10], 2);
+  EXPECT_EQ(histograms["r"][255], 1);
+  EXPECT_EQ(histograms["g"][20], 1);
+  EXPECT_EQ(histograms["b"][0], 1);
+  EXPECT_EQ(histograms["v"][30], 1);
+  EXPECT_EQ(histograms["v"][200], 1);
+  EXPECT_EQ(histograms["v"][255], 1);
+  int total = 0;
+  for (const nlohmann::json& count : histograms["v"]) {
+    total += count.get<int>();
+  }
+  EXPECT_EQ(total, 3);
+}
+
+TEST(StudioPreviewTest, ALargePictureFitsAsItsReducedCopy) {
+  const ScratchFolder folder;
+  const int width = 300;
+  const int height = 200;
+  std::string bytes;
+  for (int at = 0; at < width * height * 3; ++at) {
+    bytes += static_cast<char>((at * 7 + at / 900) & 0xFF);
+  }
+  writeImage("big", width, height, bytes);
+  const std::unique_ptr<Studio> studio = openStudio({"big"});
+  const Rendered rendered =
+      renderPreview(*studio, {{"settings", {{"z", 3}}},
+                              {"view", {{"maxWidth", 100}, {"maxHeight", 150}, {"before", true}}}});
+  EXPECT_EQ(rendered.meta["image"], nlohmann::json({{"width", 100},
+                                                    {"height", 67},
+                                                    {"top", 0},
+                                                    {"reduced", true},
+                                                    {"sourceWidth", 300},
+                                                    {"sourceHeight", 200}}));
+  const std::vector<std::uint8_t> reduced =
+      reducePixels({bytes.begin(), bytes.end()}, {300, 200}, 3);
+  EXPECT_TRUE(rendered.before == std::string(reduced.begin(), reduced.end()));
+  EXPECT_TRUE(rendered.after == runPlan(planOf({"-z3"}), reduced, {100, 67}));
+}
+
+TEST(StudioPreviewTest, RendersAtOnceGiveWhatEachGivesAlone) {
+  const ScratchFolder folder;
+  std::string bytes;
+  for (int at = 0; at < 200 * 120 * 3; ++at) {
+    bytes += static_cast<char>((at * 13 + at / 600) & 0xFF);
+  }
+  writeImage("big", 200, 120, bytes);
+  const std::unique_ptr<Studio> studio = openStudio({"big"});
+  const nlohmann::json requests[] = {
+      {{"settings", {{"z", 5}}}, {"view", {{"maxWidth", 50}}}},
+      {{"settings", {{"f", true}}}, {"view", {{"maxWidth", 70}}}},
+      {{"settings", {{"a", {{"h", "2"}}}}}, {"view", {{"scale", "full"}, {"rows", {10, 90}}}}},
+      {{"settings", {{"g", {{"rgb", "0"}}}}}, {"view", {{"maxWidth", 50}}}},
+  };
+  // Each alone, on a studio of its own: no reduced copy made yet.
+  std::vector<std::string> alone;
+  for (const nlohmann::json& request : requests) {
+    const Rendered rendered = renderPreview(*openStudio({"big"}), request);
+    alone.push_back(rendered.meta.dump() + rendered.after);
+  }
+  std::vector<std::thread> threads;
+  std::vector<std::string> together(std::size(requests) * 8);
+  for (std::size_t at = 0; at < together.size(); ++at) {
+    threads.emplace_back([&, at] {
+      const Rendered rendered = renderPreview(*studio, requests[at % std::size(requests)]);
+      together[at] = rendered.meta.dump() + rendered.after;
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  for (std::size_t at = 0; at < together.size(); ++at) {
+    EXPECT_TRUE(together[at] == alone[at % std::size(requests)]) << at;
+  }
+}
+
+TEST(StudioPreviewTest, MalformedViewsAreRefused) {
+  const nlohmann::json cases[] = {
+      "fit",
+      {{"scale", "half"}},
+      {{"maxWidth", 0}},
+      {{"maxHeight", 40000}},
+      {{"rows", {0, 2}}},
+      {{"scale", "full"}, {"rows", {3, 3}}},
+      {{"scale", "full"}, {"rows", {-1, 3}}},
+      {{"scale", "full"}, {"rows", {1}}},
+      {{"before", 1}},
+      {{"zoom", 2}},
+  };
+  for (const nlohmann::json& view : cases) {
+    EXPECT_THROW(decodeView(view), StudioRefusal) << view.dump();
+  }
+}
+
+}  // namespace
+}  // namespace kuv::studio

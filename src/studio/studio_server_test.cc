@@ -1,0 +1,264 @@
+// The studio's HTTP interface over loopback: the token, the Host check, the limits, the
+// answers to bad requests, the render framing, and many clients at once.
+#include "studio/studio_server.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "studio/studio_engine.h"
+#include "test_support.h"
+
+namespace kuv::studio {
+namespace {
+
+// A studio on the sample chart in a scratch folder, served on a free port by a thread.
+class ServedStudio {
+ public:
+  ServedStudio() {
+    writeFile("chart.q0", sampleData("chart.q0"));
+    writeFile("chart.ipr", sampleData("chart.ipr"));
+    writeFile("KUV.PRC", sampleData("KUV.PRC"));
+    writeFile("warm.tbl", sampleData("warm.tbl"));
+    studio_ = openStudio({.picture = "chart"});
+    server_ = std::make_unique<StudioServer>(*studio_, token);
+    port = server_->bind(0);
+    serving_ = std::thread([this] { server_->serve(); });
+  }
+  ~ServedStudio() {
+    server_->stop();
+    serving_.join();
+  }
+  ServedStudio(const ServedStudio&) = delete;
+  ServedStudio& operator=(const ServedStudio&) = delete;
+
+  httplib::Client client() const {
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(10);
+    client.set_read_timeout(20);
+    return client;
+  }
+  httplib::Headers withToken(httplib::Headers headers = {}) const {
+    headers.emplace("X-Kuv-Token", token);
+    return headers;
+  }
+
+  const std::string token = makeToken();
+  int port = -1;
+
+ private:
+  ScratchFolder folder_;
+  std::unique_ptr<Studio> studio_;
+  std::unique_ptr<StudioServer> server_;
+  std::thread serving_;
+};
+
+const char kChartRender[] =
+    R"({"settings": {"a": {"rgb": "1.2"}, "t": "warm"}, "view": {"scale": "full", "before": true}})";
+
+TEST(StudioServerTest, TokenMakesEveryAddressDifferent) {
+  const std::string token = makeToken();
+  EXPECT_EQ(token.size(), 32U);
+  EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+  EXPECT_NE(token, makeToken());
+}
+
+TEST(StudioServerTest, RefusesRequestsWithoutTheTokenOrTheLoopbackHost) {
+  ServedStudio served;
+  const std::string port = std::to_string(served.port);
+  std::string nearly = served.token;
+  nearly.back() = nearly.back() == '0' ? '1' : '0';
+  struct Case {
+    std::string path;
+    httplib::Headers headers;
+    int status;
+  };
+  const Case cases[] = {
+      {"/api/state", {}, 403},
+      {"/api/state?token=", {}, 403},
+      {"/api/state?token=" + nearly, {}, 403},
+      {"/api/state?token=" + served.token.substr(1), {}, 403},
+      {"/api/state", {{"X-Kuv-Token", nearly}}, 403},
+      {"/api/state", {{"Cookie", "kuv_studio=" + nearly}}, 403},
+      {"/api/state", {{"Cookie", "other=" + served.token}}, 403},
+      {"/api/state?token=" + served.token, {{"Host", "evil.example:" + port}}, 403},
+      {"/api/state?token=" + served.token, {{"Host", "127.0.0.1"}}, 403},
+      {"/api/state?token=" + served.token, {{"Host", "127.0.0.1:1" + port}}, 403},
+      {"/studio.js", {}, 403},
+      {"/api/state?token=" + served.token, {}, 200},
+      {"/api/state?token=" + served.token, {{"Host", "localhost:" + port}}, 200},
+      {"/api/state", {{"X-Kuv-Token", served.token}}, 200},
+      {"/api/state", {{"Cookie", "a=1; kuv_studio=" + served.token}}, 200},
+      {"/studio.js", {{"Cookie", "kuv_studio=" + served.token}}, 200},
+      {"/studioXjs", {{"Cookie", "kuv_studio=" + served.token}}, 404},
+  };
+  httplib::Client client = served.client();
+  for (const Case& c : cases) {
+    const httplib::Result result = client.Get(c.path, c.headers);
+    ASSERT_TRUE(result) << c.path;
+    EXPECT_EQ(result->status, c.status) << c.path << " " << httplib::to_string(result.error());
+  }
+}
+
+TEST(StudioServerTest, PageSetsTheCookieAndEveryAnswerCarriesTheSafetyHeaders) {
+  ServedStudio served;
+  httplib::Client client = served.client();
+  const httplib::Result page = client.Get("/?token=" + served.token);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->get_header_value("Set-Cookie"),
+            "kuv_studio=" + served.token + "; HttpOnly; SameSite=Strict; Path=/");
+  EXPECT_NE(page->body.find("<script src=\"studio.js\">"), std::string::npos);
+  const httplib::Result refused = client.Get("/");
+  const httplib::Result missing = client.Get("/nothing", served.withToken());
+  ASSERT_TRUE(refused && missing);
+  EXPECT_EQ(missing->status, 404);
+  for (const httplib::Result* result : {&page, &refused, &missing}) {
+    const httplib::Response& response = **result;
+    const std::string policy = response.get_header_value("Content-Security-Policy");
+    EXPECT_NE(policy.find("default-src 'self'"), std::string::npos) << policy;
+    EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos) << policy;
+    EXPECT_EQ(response.get_header_value("Cache-Control"), "no-store");
+    EXPECT_EQ(response.get_header_value("X-Content-Type-Options"), "nosniff");
+  }
+}
+
+TEST(StudioServerTest, BadRequestsGetAMessageAndTheServerGoesOn) {
+  ServedStudio served;
+  httplib::Client client = served.client();
+  struct Case {
+    std::string path;
+    std::string body;
+    int status;
+  };
+  const Case cases[] = {
+      {"/api/render", std::string(kBodyLimit + 1, ' '), 413},
+      {"/api/render", "{\"settings\": {", 400},
+      {"/api/render", "[1, 2]", 400},
+      {"/api/render", "", 400},
+      {"/api/render", R"({"settings": {"x": ""}, "view": {"scale": "fit"}})", 400},
+      {"/api/render", R"({"settings": {"a": 5}, "view": {"scale": "fit"}})", 400},
+      {"/api/save", R"({"name": "TWO WORDS", "settings": {}})", 422},
+      {"/api/open", R"({"name": "../elsewhere.q0"})", 404},
+      {"/api/nothing", "{}", 404},
+  };
+  for (const Case& c : cases) {
+    const httplib::Result result =
+        client.Post(c.path, served.withToken(), c.body, "application/json");
+    ASSERT_TRUE(result) << c.path << " " << c.body.substr(0, 40);
+    EXPECT_EQ(result->status, c.status) << c.body.substr(0, 40) << "\n" << result->body;
+    const nlohmann::json answer = nlohmann::json::parse(result->body, nullptr, false);
+    EXPECT_TRUE(answer.is_object() && answer.contains("error")) << result->body;
+    const httplib::Result after = client.Get("/api/state", served.withToken());
+    ASSERT_TRUE(after) << "no answer after " << c.body.substr(0, 40);
+    EXPECT_EQ(after->status, 200);
+  }
+}
+
+// The render answer: the meta JSON's length (4 bytes, little-endian), the meta, then the
+// pixels after and before, each width x height x 3 bytes.
+struct Frame {
+  std::string meta;
+  std::string after;
+  std::string before;
+};
+Frame unframe(const std::string& body) {
+  Frame frame;
+  if (body.size() < 4) {
+    ADD_FAILURE() << "short render answer";
+    return frame;
+  }
+  std::uint32_t length = 0;
+  for (unsigned i = 0; i < 4; ++i) {
+    length |= std::uint32_t{static_cast<std::uint8_t>(body[i])} << (8 * i);
+  }
+  frame.meta = body.substr(4, length);
+  const nlohmann::json meta = nlohmann::json::parse(frame.meta);
+  const auto size =
+      meta["image"]["width"].get<std::size_t>() * meta["image"]["height"].get<std::size_t>() * 3;
+  EXPECT_EQ(body.size(), 4 + length + 2 * size);
+  frame.after = body.substr(4 + length, size);
+  frame.before = body.substr(4 + length + size);
+  return frame;
+}
+
+TEST(StudioServerTest, RenderAnswersWithTheMetaAndBothPictures) {
+  ServedStudio served;
+  httplib::Client client = served.client();
+  const httplib::Result result =
+      client.Post("/api/render", served.withToken(), kChartRender, "application/json");
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->status, 200) << result->body;
+  EXPECT_EQ(result->get_header_value("Content-Type"), "application/octet-stream");
+  const Frame frame = unframe(result->body);
+  const nlohmann::json meta = nlohmann::json::parse(frame.meta);
+  EXPECT_EQ(meta["words"], nlohmann::json({"-a1.2", "-twarm"}));
+  EXPECT_EQ(meta["commandLine"], "kuv -a1.2 -twarm chart out");
+  EXPECT_EQ(meta["image"]["width"], 640);
+  EXPECT_EQ(meta["image"]["height"], 400);
+  EXPECT_EQ(frame.before, sampleData("chart.q0"));
+  EXPECT_NE(frame.after, frame.before);
+}
+
+// 8 clients of 25 requests each, all at once: renders of settings of their own, the state,
+// and refused requests between them. Every answer must be the one a lone client gets.
+TEST(StudioServerTest, ManyClientsAtOnceGetTheirOwnAnswers) {
+  ServedStudio served;
+  constexpr int kClients = 8;
+  constexpr int kRequests = 25;
+  const auto renderBody = [](int client) {
+    return R"({"settings": {"g": {"v": "1.)" + std::to_string(client + 1) +
+           R"("}}, "view": {"scale": "full", "before": false}})";
+  };
+  std::vector<std::string> alone(kClients);
+  {
+    httplib::Client client = served.client();
+    for (int i = 0; i < kClients; ++i) {
+      const httplib::Result result =
+          client.Post("/api/render", served.withToken(), renderBody(i), "application/json");
+      ASSERT_TRUE(result && result->status == 200);
+      alone[static_cast<std::size_t>(i)] = result->body;
+    }
+  }
+  std::vector<std::vector<std::string>> faults(kClients);
+  std::vector<std::thread> clients;
+  clients.reserve(kClients);
+  for (int i = 0; i < kClients; ++i) {
+    clients.emplace_back([&, i] {
+      std::vector<std::string>& mine = faults[static_cast<std::size_t>(i)];
+      httplib::Client client = served.client();
+      for (int request = 0; request < kRequests; ++request) {
+        const int kind = request % 3;
+        const int expected = kind == 2 ? 403 : 200;
+        const httplib::Result result =
+            kind == 0
+                ? client.Post("/api/render", served.withToken(), renderBody(i), "application/json")
+            : kind == 1 ? client.Get("/api/state", served.withToken())
+                        : client.Get("/api/state", {{"X-Kuv-Token", "wrong"}});
+        if (kind == 0 && result && result->body != alone[static_cast<std::size_t>(i)]) {
+          mine.push_back("render " + std::to_string(request) + " differs");
+        }
+        if (!result || result->status != expected) {
+          mine.push_back("request " + std::to_string(request) + ": " +
+                         (result ? std::to_string(result->status) : "no answer"));
+        }
+      }
+    });
+  }
+  for (std::thread& client : clients) {
+    client.join();
+  }
+  for (int i = 0; i < kClients; ++i) {
+    EXPECT_TRUE(faults[static_cast<std::size_t>(i)].empty())
+        << "client " << i << ": " << faults[static_cast<std::size_t>(i)].front();
+  }
+}
+
+}  // namespace
+}  // namespace kuv::studio

@@ -1,0 +1,78 @@
+// The page's settings: every value as the user typed it, turned into kuv's words and back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kuv::studio {
+
+// Slot 0 is R, G and B at once ("rgb"); slots 1..6 are R, G, B, H, S, V as in ChannelId.
+inline constexpr std::size_t kChannelSlots = 7;
+using ChannelTexts = std::array<std::string, kChannelSlots>;  // "" = not set
+
+// The JSON names of the slots, "rgb", "r", ... "v".
+extern const std::array<std::string_view, kChannelSlots> kSlotNames;
+
+struct StudioSettings {
+  std::string procedure;          // -p
+  ChannelTexts slope;             // -a
+  ChannelTexts bias;              // -b (degrees for H)
+  ChannelTexts gamma;             // -g (slot H is never set: the hue has no gamma)
+  ChannelTexts levels;            // -q
+  std::string hueOrigin;          // -ch, degrees
+  std::string rgbTable;           // -t
+  std::string hsvTable;           // -u
+  std::string rgbMatrix;          // -m
+  std::string hsvMatrix;          // -n
+  std::string valueOperator;      // -o
+  bool absoluteOperator = false;  // -w
+  std::int32_t rank = 0;          // -z; 0 = not set (any other value is kuv's to judge)
+  bool preSmooth = false;         // -f
+  bool operator==(const StudioSettings&) const = default;
+};
+
+// The control group of the page that a word belongs to: "procedure", "rgb", "r" .. "v"
+// (corrections of that slot and, for "h", the hue origin), "t", "u", "m", "n", "o", "z", "f"
+// ("w" belongs to "o").
+struct StudioWord {
+  std::string word;
+  std::string group;
+};
+
+// Reads the settings object of a request. Missing keys are "not set"; an unknown key, a value
+// of the wrong type, or a text holding a NUL byte throws StudioRefusal 400.
+StudioSettings decodeSettings(const nlohmann::json& object);
+
+// The object decodeSettings reads, with every key.
+nlohmann::json encodeSettings(const StudioSettings& settings);
+
+// kuv's words in the one order the page shows: -p; -a -b -g -q of rgb, r, g, b, h, s, v; -ch,
+// -t, -u, -m, -n, -o, -w, -z, -f. Later words win in kuv, so a channel's own value overrides
+// the rgb one, and every value overrides what the procedure set.
+std::vector<StudioWord> wordsOf(const StudioSettings& settings);
+
+// The words alone.
+std::vector<std::string> wordTexts(const std::vector<StudioWord>& words);
+
+// The settings that give exactly `words`, when they are words of the page's form (each option
+// once at most, in any order, letters in any case); empty for anything else.
+std::optional<StudioSettings> settingsOfWords(const std::vector<std::string>& words);
+
+// A value for the rgb slot that kuv would read as a channel's (its first character a selector
+// letter, so "-a" + "r2" is R's slope): the option letter, for the refusal; empty when fine.
+std::optional<char> selectorClash(const StudioSettings& settings);
+
+// The first support-file value (-t, -u, -m, -n, -o) that names a folder ("/" or "\" in it), so
+// that kuv would read it outside the current folder and the search's places; empty when none.
+std::optional<std::string> supportNameWithFolder(const StudioSettings& settings);
+
+// `words` as one line for a POSIX shell: "kuv", each word, quoted where the shell would
+// otherwise change it.
+std::string commandLineOf(const std::vector<std::string>& words);
+
+}  // namespace kuv::studio

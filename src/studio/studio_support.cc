@@ -1,0 +1,168 @@
+// Listing support files along the search, library sections, and procedures.
+#include "studio/studio_support.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "driver/procedure_file.h"
+#include "files/file_names.h"
+#include "files/file_search.h"
+#include "files/matrix_files.h"
+#include "files/path_rules.h"
+#include "files/table_files.h"
+#include "files/text_reader.h"
+#include "host/folder_entries.h"
+#include "studio/studio_settings.h"
+
+namespace kuv::studio {
+namespace {
+
+constexpr std::size_t kProcedureLine = 160;  // kuv reads no more of a KUV.PRC line
+constexpr std::size_t kProcedureText = 40;   // nor more of a procedure's text
+
+struct SupportKind {
+  const char* list;
+  std::string_view extension;
+  std::string_view keyword;
+};
+constexpr std::array<SupportKind, 3> kKinds = {{{"tables", kTableExtension, "KUV_TABLE"},
+                                                {"matrices", kMatrixExtension, "KUV_MATRIX"},
+                                                {"operators", kOperatorExtension, "KUV_OPERATOR"}}};
+
+// The folders of the search, in its order: the current one ("") first, then PATH, then KUVPATH.
+std::vector<std::string> searchFolders() {
+  std::vector<std::string> folders =
+      candidatePaths("", environmentValue("PATH", kHostRules), kHostRules);
+  for (const std::string& folder :
+       candidatePaths("", environmentValue("KUVPATH", kHostRules), kHostRules)) {
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+      folders.push_back(folder);
+    }
+  }
+  return folders;
+}
+
+// What follows the option letter for a file or section called `entry`.
+std::string optionNameOf(const std::string& entry, std::string_view extension) {
+  const FileNameParts parts = splitFileName(entry, kHostRules);
+  if (equalIgnoringCase(parts.extension, extension)) {
+    return entry.substr(0, entry.size() - parts.extension.size());
+  }
+  return entry;
+}
+
+// The header lines of the library's sections of each kind: a line followed by its keyword.
+std::array<std::vector<std::string>, 3> librarySections() {
+  std::array<std::vector<std::string>, 3> sections;
+  const std::string library = findSupportFile("KUV.GTH", "", kHostRules);
+  if (library.empty()) {
+    return sections;
+  }
+  TextReader reader = TextReader::open(library, kHostRules);
+  std::string previous;
+  while (std::optional<std::string> line = reader.readLine(kHostRules.lengths.heldName)) {
+    for (std::size_t kind = 0; kind < kKinds.size(); ++kind) {
+      if (*line == kKinds[kind].keyword && !previous.empty()) {
+        sections[kind].push_back(previous);
+      }
+    }
+    previous = std::move(*line);
+  }
+  return sections;
+}
+
+nlohmann::json entryOf(const std::string& name, std::string_view extension) {
+  const std::string completed = buildFileName(name, extension, false, kHostRules);
+  std::string shows = findSupportFile(completed, extension, kHostRules);
+  if (shows.empty()) {
+    shows = completed;  // a library section shows the name as given
+  }
+  return {{"name", name}, {"shows", shows}};
+}
+
+}  // namespace
+
+nlohmann::json listSupportFiles() {
+  std::array<std::set<std::string>, 3> names;
+  for (const std::string& folder : searchFolders()) {
+    for (const std::string& entry : folderEntries(folder.empty() ? "." : folder)) {
+      for (std::size_t kind = 0; kind < kKinds.size(); ++kind) {
+        const std::string name = optionNameOf(entry, kKinds[kind].extension);
+        if (name != entry) {
+          names[kind].insert(name);
+        }
+      }
+    }
+  }
+  const std::array<std::vector<std::string>, 3> sections = librarySections();
+  nlohmann::json listing = nlohmann::json::object();
+  for (std::size_t kind = 0; kind < kKinds.size(); ++kind) {
+    for (const std::string& section : sections[kind]) {
+      names[kind].insert(optionNameOf(section, kKinds[kind].extension));
+    }
+    nlohmann::json entries = nlohmann::json::array();
+    for (const std::string& name : names[kind]) {
+      entries.push_back(entryOf(name, kKinds[kind].extension));
+    }
+    listing[kKinds[kind].list] = entries;
+  }
+  return listing;
+}
+
+std::string procedureFilePath() {
+  return findSupportFile("KUV.PRC", "", kHostRules);
+}
+
+nlohmann::json listProcedures(const std::string& path) {
+  struct Defined {
+    std::string name;
+    std::string text;
+  };
+  std::vector<Defined> defined;
+  TextReader reader = TextReader::open(path, kHostRules);
+  if (!reader.isOpen()) {
+    return nlohmann::json::array();
+  }
+  while (std::optional<std::string> line = reader.readLine(kProcedureLine)) {
+    const std::size_t first = line->find_first_not_of(' ');
+    const std::size_t blank = first == std::string::npos ? first : line->find(' ', first);
+    if (blank == std::string::npos) {
+      continue;
+    }
+    const std::string name = line->substr(first, blank - first);
+    const std::size_t start = matchProcedureLine(name, *line);
+    const std::string text = line->substr(start - 1, kProcedureText);
+    auto same = std::find_if(defined.begin(), defined.end(), [&](const Defined& known) {
+      return equalIgnoringCase(known.name, name);
+    });
+    if (same == defined.end()) {
+      defined.push_back({name, text});
+    } else {
+      same->text = text;
+    }
+  }
+  nlohmann::json procedures = nlohmann::json::array();
+  for (const Defined& procedure : defined) {
+    if (procedure.text.empty()) {
+      continue;
+    }
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while ((at = procedure.text.find_first_not_of(' ', at)) != std::string::npos) {
+      const std::size_t end = std::min(procedure.text.find(' ', at), procedure.text.size());
+      words.push_back(procedure.text.substr(at, end - at));
+      at = end;
+    }
+    const std::optional<StudioSettings> settings = settingsOfWords(words);
+    procedures.push_back({{"name", procedure.name},
+                          {"words", procedure.text},
+                          {"settings", settings ? encodeSettings(*settings) : nlohmann::json()}});
+  }
+  return procedures;
+}
+
+}  // namespace kuv::studio

@@ -1,0 +1,25 @@
+// What the studio offers to choose from: the support files the search finds and the
+// procedures of the KUV.PRC in use.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace kuv::studio {
+
+// {"tables", "matrices", "operators"}: each [{"name", "shows"}], sorted by name. The files of
+// the current folder and of the PATH and KUVPATH folders with the kind's extension (any case),
+// and the sections of the first KUV.GTH found. "name" is what follows the option letter (the
+// default extension left off), "shows" what the run's "using" line would show for it.
+nlohmann::json listSupportFiles();
+
+// The procedure file a run would use; "" when the search finds none.
+std::string procedureFilePath();
+
+// [{"name", "words", "settings"}] for each procedure the file defines, in the order of their
+// first line, each with the text of its last defining line (cut at 40 bytes, as kuv cuts it);
+// "settings" when the page's controls can show those words, else null. A name whose last
+// defining line is empty is left out, as kuv calls it undefined.
+nlohmann::json listProcedures(const std::string& path);
+
+}  // namespace kuv::studio

@@ -1,0 +1,373 @@
+#!/usr/bin/env python3
+"""KUV Studio in a real browser: headless chromium, driven through chromedriver, on a copy of
+the sample chart. It moves the page's controls, checks the command line shown, compares the
+canvas pixels at 1:1 with what kuv writes for that command line, saves a procedure, applies the
+settings, is refused with a wrong token, loses the connection, and keeps screenshots.
+
+Usage: studio_browser_test.py --studio KUV_STUDIO --kuv KUV --samples DIR --screenshots DIR
+"""
+
+import argparse
+import base64
+import os
+import re
+import select
+import shlex
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
+
+WAIT_SECONDS = 30
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, condition, seconds=WAIT_SECONDS):
+    """Polls condition() until it is true; fails naming `what` after `seconds`."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.02)
+    raise Failure("timed out waiting for " + what)
+
+
+def start_studio(studio, folder):
+    """Starts kuv-studio on the chart in `folder`; returns the process and the address printed."""
+    process = subprocess.Popen([studio, "chart"], cwd=folder, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, env=clean_environment())
+    ready, _, _ = select.select([process.stdout], [], [], WAIT_SECONDS)
+    if not ready:
+        process.kill()
+        raise Failure("kuv-studio printed no address")
+    line = process.stdout.readline().decode()
+    match = re.search(r"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))\s+\(Ctrl-C ends it\)", line)
+    if not match:
+        process.kill()
+        raise Failure("unexpected first line: " + repr(line))
+    return process, match.group(1), int(match.group(2)), match.group(3)
+
+
+def clean_environment():
+    environment = {key: value for key, value in os.environ.items() if key not in ("KUVPATH",)}
+    environment["PATH"] = "/usr/bin:/bin"
+    return environment
+
+
+def start_browser(folder):
+    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+    driver_path = shutil.which("chromedriver")
+    if not chromium or not driver_path:
+        raise Failure("chromium and chromedriver must be on PATH")
+    options = webdriver.ChromeOptions()
+    options.binary_location = chromium
+    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--disable-dev-shm-usage", "--window-size=1366,768",
+                 "--user-data-dir=" + os.path.join(folder, "profile")):
+        options.add_argument(flag)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # chromium's sandbox refuses to run as root
+    service = Service(executable_path=driver_path, log_path=os.path.join(folder, "chromedriver.log"))
+    return webdriver.Chrome(service=service, options=options)
+
+
+class Page:
+    """The studio's page in the browser, as a user reaches it."""
+
+    def __init__(self, browser, screenshots):
+        self.browser = browser
+        self.screenshots = screenshots
+
+    def js(self, script, *arguments):
+        return self.browser.execute_script(script, *arguments)
+
+    def element(self, element_id):
+        return self.browser.find_element(By.ID, element_id)
+
+    def wait_drawn(self):
+        wait_for("the newest settings to be drawn", lambda: self.js("return kuvStudio.idle()"))
+
+    def wait_settled(self):
+        wait_for("the page to settle", lambda: self.js("return kuvStudio.settled()"))
+
+    def command_line(self):
+        return self.element("command-line").text
+
+    def reset(self):
+        self.element("reset-all").click()
+        self.wait_drawn()
+
+    def open_group(self, group):
+        details = self.element("group-" + group)
+        if details.get_attribute("open") is None:
+            details.find_element(By.TAG_NAME, "summary").click()
+
+    def type_value(self, group, control, text):
+        self.open_group(group)
+        field = self.element("c-" + control)
+        field.clear()
+        field.send_keys(text)
+
+    def choose_file(self, group, key, name):
+        self.open_group(group)
+        Select(self.element("l-" + key)).select_by_value(name)
+
+    def tick(self, group, key):
+        self.open_group(group)
+        self.element("x-" + key).click()
+
+    def scale(self, which):
+        self.element("scale-" + which).click()
+
+    def after_pixels(self):
+        shown = self.js("return kuvStudio.afterPixels()")
+        return shown["width"], shown["height"], base64.b64decode(shown["rgb"])
+
+    def shoot(self, name):
+        os.makedirs(self.screenshots, exist_ok=True)
+        self.browser.save_screenshot(os.path.join(self.screenshots, name + ".png"))
+
+
+def run_kuv(kuv, folder, command_line, output):
+    """Runs kuv as the shown command line says, writing `output`; returns its bytes."""
+    words = shlex.split(command_line)
+    if words[0] != "kuv":
+        raise Failure("the command line does not start with kuv: " + command_line)
+    words[-1] = output
+    result = subprocess.run([kuv] + words[1:], cwd=folder, capture_output=True,
+                            env=clean_environment(), timeout=WAIT_SECONDS)
+    if result.returncode != 0:
+        raise Failure("kuv %s ended with %d: %r" % (command_line, result.returncode, result.stdout))
+    with open(os.path.join(folder, output + ".q0"), "rb") as image:
+        return image.read()
+
+
+# Each case: what the user does, and the words the command line must then hold.
+CASES = [
+    ("procedure", lambda page: Select(page.element("procedure")).select_by_value("WARM"), ["-pWARM"]),
+    ("value gamma and saturation slope",
+     lambda page: (page.type_value("v", "g-v", "1.4"), page.type_value("s", "a-s", "1.25")),
+     ["-as1.25", "-gv1.4"]),
+    ("rgb table", lambda page: page.choose_file("t", "t", "poster"), ["-tposter"]),
+    ("hsv table", lambda page: page.choose_file("t", "u", "pastel"), ["-upastel"]),
+    ("rgb matrix", lambda page: page.choose_file("m", "m", "sepia"), ["-msepia"]),
+    ("operator and its absolute value",
+     lambda page: (page.choose_file("z", "o", "laplace"), page.tick("z", "w")), ["-olaplace", "-w"]),
+    ("rank after smoothing", lambda page: (page.type_value("z", "z", "5"), page.tick("z", "f")),
+     ["-z5", "-f"]),
+    ("hue origin, bias and levels",
+     lambda page: (page.type_value("h", "ch", "30"), page.type_value("h", "b-h", "-20"),
+                   page.type_value("h", "q-h", "8")), ["-ch30", "-bh-20", "-qh8"]),
+    ("procedure with more on top",
+     lambda page: (Select(page.element("procedure")).select_by_value("SEPIA"),
+                   page.type_value("rgb", "a-rgb", "1.1"), page.type_value("b", "q-b", "16")),
+     ["-pSEPIA", "-a1.1", "-qb16"]),
+]
+
+
+def check_fidelity(page, kuv, folder):
+    page.scale("full")
+    for number, (name, act, words) in enumerate(CASES):
+        page.reset()
+        act(page)
+        page.wait_drawn()
+        line = page.command_line()
+        shown = shlex.split(line)
+        for word in words:
+            if word not in shown:
+                raise Failure("%s: %s not in the command line %r" % (name, word, line))
+        width, height, pixels = page.after_pixels()
+        expected = run_kuv(kuv, folder, line, "case%d" % number)
+        if (width, height) != (640, 400) or pixels != expected:
+            differing = sum(1 for a, b in zip(pixels, expected) if a != b)
+            raise Failure("%s: the canvas (%d x %d) differs from kuv's output in %d bytes"
+                          % (name, width, height, differing + abs(len(pixels) - len(expected))))
+        print("same pixels as kuv:", line)
+        if number == 1:
+            page.shoot("one-to-one")
+    page.scale("fit")
+
+
+def measure_moves(page):
+    """Moves the R, G and B slope slider with the keyboard, one step at a time, and returns the
+    times from each move to its new pixels on the canvas."""
+    page.reset()
+    before = len(page.js("return kuvStudio.timings()"))
+    slider = page.element("s-a-rgb")
+    for _ in range(12):
+        slider.send_keys(Keys.ARROW_RIGHT)
+        page.wait_drawn()
+    timings = page.js("return kuvStudio.timings()")[before:]
+    if not timings:
+        raise Failure("no render was timed")
+    if "-a1.12" not in shlex.split(page.command_line()):
+        raise Failure("twelve steps of the slider did not give -a1.12: " + page.command_line())
+    print("move to new pixels: median %.1f ms, max %.1f ms over %d moves"
+          % (statistics.median(timings), max(timings), len(timings)))
+    return timings
+
+
+def check_refusal(page):
+    """What kuv refuses is shown as kuv's message beside the group that caused it, nothing drawn
+    for it: a value out of range, a rank out of range, -o with -z."""
+    cases = [
+        ("v", lambda: page.type_value("v", "g-v", "0")),
+        ("z", lambda: page.type_value("z", "z", "12")),
+        ("z", lambda: (page.choose_file("z", "o", "laplace"), page.type_value("z", "z", "3"))),
+    ]
+    for group, act in cases:
+        page.reset()
+        act()
+        page.wait_settled()
+        wait_for("a refusal to be shown",
+                 lambda: page.element("status").get_attribute("data-state") == "refused")
+        beside = page.browser.find_elements(By.CSS_SELECTOR, '.messages[data-group="%s"] li' % group)
+        if not beside or " error: " not in beside[0].text:
+            raise Failure("no kuv message beside group %s for %s" % (group, page.command_line()))
+        print("refused as kuv refuses:", page.command_line(), "->", beside[0].text)
+    page.shoot("refused")
+    page.reset()
+
+
+def check_save(page, folder):
+    with open(os.path.join(folder, "KUV.PRC"), "rb") as original:
+        before = original.read()
+    page.type_value("v", "g-v", "1.3")
+    page.wait_drawn()
+    page.element("save-name").send_keys("MYLOOK")
+    page.element("save").click()
+    wait_for("the save to answer", lambda: page.element("action-result").text)
+    with open(os.path.join(folder, "KUV.PRC"), "rb") as saved:
+        after = saved.read()
+    if not after.startswith(before) or not re.search(rb"(^|\n)MYLOOK -gv1\.3\r?\n?$", after[len(before):]):
+        raise Failure("KUV.PRC after the save: %r" % after[len(before) - 20:])
+    # The list is made anew once the page has asked for the procedures again.
+    wait_for("the saved procedure in the list", lambda: page.js(
+        "return [...document.getElementById('procedure').options].some((o) => o.value === 'MYLOOK')"))
+    page.element("save-name").clear()
+    page.element("save-name").send_keys("MY LOOK")
+    page.element("save").click()
+    wait_for("the bad name to be refused", lambda: page.element("action-result").text.startswith("Not saved"))
+    with open(os.path.join(folder, "KUV.PRC"), "rb") as kept:
+        if kept.read() != after:
+            raise Failure("a refused save changed KUV.PRC")
+    print("saved:", repr(after[len(before):]), "refused:", page.element("action-result").text)
+
+
+def check_apply(page, kuv, folder):
+    output = page.element("apply-output")
+    output.clear()
+    output.send_keys("applied")
+    wait_for("the output name in the command line", lambda: page.command_line().endswith(" applied"))
+    page.element("apply").click()
+    wait_for("the apply to answer", lambda: page.element("action-result").text)
+    with open(os.path.join(folder, "applied.q0"), "rb") as written:
+        applied = written.read()
+    if applied != run_kuv(kuv, folder, page.command_line(), "again"):
+        raise Failure("Apply wrote other bytes than kuv")
+    print("applied:", page.element("action-result").text.replace("\n", " | "))
+
+
+def check_wrong_token(port, token):
+    for address, host in ((f"http://127.0.0.1:{port}/?token={'0' * 32}", None),
+                          (f"http://127.0.0.1:{port}/api/state", None),
+                          (f"http://127.0.0.1:{port}/?token={token}", f"evil.example:{port}")):
+        request = urllib.request.Request(address, headers={"Host": host} if host else {})
+        try:
+            urllib.request.urlopen(request, timeout=WAIT_SECONDS)
+            raise Failure("not refused: " + address)
+        except urllib.error.HTTPError as error:
+            if error.code != 403:
+                raise Failure("%s answered %d, not 403" % (address, error.code))
+
+
+def run(arguments):
+    folder = tempfile.mkdtemp(prefix="kuv-studio-browser-")
+    studio = browser = None
+    # Only this run's screenshots: an old failure.png would tell of a failure that is gone.
+    if os.path.isdir(arguments.screenshots):
+        for name in os.listdir(arguments.screenshots):
+            if name.endswith(".png"):
+                os.remove(os.path.join(arguments.screenshots, name))
+    try:
+        for name in os.listdir(arguments.samples):
+            shutil.copy(os.path.join(arguments.samples, name), folder)
+        studio, address, port, token = start_studio(arguments.studio, folder)
+        browser = start_browser(folder)
+        page = Page(browser, arguments.screenshots)
+
+        browser.get(f"http://127.0.0.1:{port}/?token={'f' * 32}")
+        if "403" not in browser.find_element(By.TAG_NAME, "body").text:
+            raise Failure("a wrong token was not refused")
+        check_wrong_token(port, token)
+
+        browser.get(address)
+        page.wait_drawn()
+        page.shoot("start")
+        check_fidelity(page, arguments.kuv, folder)
+        measure_moves(page)
+        page.element("layout-side").click()
+        page.wait_drawn()
+        page.shoot("side-by-side")
+        page.element("layout-divider").click()
+        page.reset()
+        Select(page.element("procedure")).select_by_value("WARM")
+        page.type_value("v", "g-v", "1.2")
+        page.wait_drawn()
+        page.shoot("studio")
+        check_refusal(page)
+        check_save(page, folder)
+        check_apply(page, arguments.kuv, folder)
+
+        studio.terminate()
+        if studio.wait(timeout=WAIT_SECONDS) != 0:
+            raise Failure("kuv-studio did not end with 0 on SIGTERM")
+        page.type_value("v", "g-v", "1.5")
+        wait_for("the lost connection to show", lambda: page.element("status").get_attribute("data-state") == "lost")
+        page.shoot("lost-connection")
+
+        print("screenshots in", arguments.screenshots)
+        return 0
+    except Exception as failure:  # a Failure, or the browser's own exceptions
+        print("FAIL:", type(failure).__name__, failure)
+        if browser:
+            page.shoot("failure")
+        return 1
+    finally:
+        if browser:
+            browser.quit()
+        if studio and studio.poll() is None:
+            studio.kill()
+            studio.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--studio", required=True)
+    parser.add_argument("--kuv", required=True)
+    parser.add_argument("--samples", required=True)
+    parser.add_argument("--screenshots", required=True)
+    arguments = parser.parse_args()
+    for name in ("studio", "kuv", "samples", "screenshots"):
+        setattr(arguments, name, os.path.abspath(getattr(arguments, name)))
+    sys.exit(run(arguments))
+
+
+if __name__ == "__main__":
+    main()
