@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,12 @@ TEST(CliTest, ShortInputKeepsTheLinesComposedBeforeIt) {
   EXPECT_EQ(readFile("out.q0"),
             pixels.substr(0, static_cast<std::size_t>((height - 2) * width * 3)));
   EXPECT_FALSE(fileExists("out.ipr"));
+  // Over a good output the failed run keeps it, and leaves nothing beside it.
+  writeFile("out.q0", "good");
+  const std::set<std::string> before = entriesBelowHere();
+  EXPECT_EQ(runKuvCommand({"in", "out"}).exitCode, 2);
+  EXPECT_EQ(readFile("out.q0"), "good");
+  EXPECT_EQ(entriesBelowHere(), before);
 }
 
 TEST(CliTest, ExtraInputIsIgnored) {

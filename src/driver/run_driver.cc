@@ -10,6 +10,7 @@
 #include "files/file_names.h"
 #include "files/header_files.h"
 #include "files/matrix_files.h"
+#include "files/output_file.h"
 #include "files/overwrite_checks.h"
 #include "files/path_rules.h"
 #include "files/table_files.h"
@@ -129,16 +130,18 @@ void processImage(const RunSettings& settings, std::FILE* console) {
   LineBuffers buffers = allocateLineBuffers(geometry);
   LinePlan plan = loadLinePlan(settings, console);
   print(console, input.name + " => " + settings.outputName + "\r\n");
-  FileHandle output = openForWriting(settings.outputName);
-  if (!output) {
-    endRun(ExitCode::kFile, errorLine("Can't write " + settings.outputName));
+  // A run that fails keeps the file that had the name; where none had, the lines
+  // written stay under it.
+  OutputFile output(settings.outputName, Leftover::kPartialOutput);
+  if (output.file() == nullptr) {
+    output.failWrite();
   }
-  runLinePipeline({input.file.get(), output.get(), console, input.name, settings.outputName,
+  runLinePipeline({input.file.get(), output.file(), console, input.name, settings.outputName,
                    isTerminal(fileno(console))},
                   geometry, plan, buffers);
   input.file.reset();
   // A failed final flush loses image data: that is a write error, not success.
-  if (std::fclose(output.release()) != 0) {
+  if (!output.close() || !output.commit()) {
     endRun(ExitCode::kFile, "\r\n" + errorLine("Can't write " + settings.outputName));
   }
   const InputNames names{settings.inputName, input.name, input.headers};

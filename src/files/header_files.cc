@@ -8,6 +8,7 @@
 #include "files/dos_lookup.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
+#include "files/output_file.h"
 #include "files/overwrite_checks.h"
 #include "files/text_reader.h"
 #include "host/file_identity.h"
@@ -16,12 +17,15 @@
 namespace kuv {
 namespace {
 
-void copyUpToEndMark(std::FILE* from, std::FILE* to) {
-  for (int c = std::getc(from); c != EOF && c != kEndOfFileMark; c = std::getc(from)) {
+// False when a read or a write failed part-way.
+bool copyUpToEndMark(std::FILE* from, std::FILE* to) {
+  int c = std::getc(from);
+  for (; c != EOF && c != kEndOfFileMark; c = std::getc(from)) {
     if (std::putc(c, to) == EOF) {
-      return;
+      return false;
     }
   }
+  return c != EOF || std::ferror(from) == 0;
 }
 
 }  // namespace
@@ -80,11 +84,13 @@ void copyHeaderFile(const InputNames& input, const std::string& outputImage,
   if (!from) {
     return;
   }
-  FileHandle to = mayWriteHeaderCopy(outputHeader, input, outputImage, rules)
-                      ? openForWriting(outputHeader)
-                      : nullptr;
-  if (to) {
-    copyUpToEndMark(from.get(), to.get());
+  if (!mayWriteHeaderCopy(outputHeader, input, outputImage, rules)) {
+    return;
+  }
+  // A copy that fails part-way keeps the header that was there, or else ends there.
+  OutputFile to(outputHeader, Leftover::kPartialOutput);
+  if (to.file() != nullptr && copyUpToEndMark(from.get(), to.file()) && to.close()) {
+    to.commit();
   }
 }
 

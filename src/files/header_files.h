@@ -56,7 +56,8 @@ void parseImageGeometry(TextReader& reader, bool skipFirstLine, const std::strin
 // the output, byte for byte up to the first Ctrl-Z. Never searches again, never
 // reports, never ends the run, and writes only where mayWriteHeaderCopy
 // (files/overwrite_checks.h) lets it; a header not written there, a missing one
-// and one that can't be created are simply not copied.
+// and one that can't be created are simply not copied. A copy that fails part-way
+// keeps the header that had the output's name; where none had, the copy ends there.
 void copyHeaderFile(const InputNames& input, const std::string& outputImage,
                     std::string_view extension, const PathRules& rules);
 

@@ -26,6 +26,20 @@ ChildRun runChild(const std::vector<std::string>& command,
                   const std::vector<std::string>& environment,
                   ChildText text = ChildText::kHostBytes);
 
+// A child started and not waited for: its output and errors on the null device, this
+// process's environment. Ended by waitForChild (and killChild before it, to stop it early).
+struct StartedChild {
+  long long id = -1;  // -1 when it could not start
+};
+StartedChild startChild(const std::vector<std::string>& command);
+
+// Stops the child at once, wherever it is (SIGKILL; TerminateProcess): nothing of it runs on.
+void killChild(const StartedChild& child);
+
+// Waits for the child to end and releases it: its exit code; -1 when it did not exit normally
+// (POSIX: killed; a child killed on Windows ends with 1).
+int waitForChild(const StartedChild& child);
+
 // This process's environment, "NAME=value" entries.
 std::vector<std::string> currentEnvironment(ChildText text = ChildText::kHostBytes);
 

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include "host/child_process.h"
 
 extern char** environ;
@@ -81,6 +83,34 @@ ChildRun runChild(const std::vector<std::string>& command,
   close(outPipe[0]);
   close(errPipe[0]);
   return result;
+}
+
+StartedChild startChild(const std::vector<std::string>& command) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> words = command;
+  std::vector<char*> argv = pointersTo(words);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return StartedChild{spawned == 0 ? pid : -1};
+}
+
+void killChild(const StartedChild& child) {
+  if (child.id > 0) {
+    kill(static_cast<pid_t>(child.id), SIGKILL);
+  }
+}
+
+int waitForChild(const StartedChild& child) {
+  int status = 0;
+  if (child.id <= 0 || waitpid(static_cast<pid_t>(child.id), &status, 0) < 0) {
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::vector<std::string> currentEnvironment(ChildText /*text*/) {

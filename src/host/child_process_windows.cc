@@ -1,6 +1,8 @@
 // Child processes through CreateProcess and anonymous pipes.
 #include <windows.h>
 
+#include <cstdint>
+
 #include "host/child_process.h"
 
 namespace kuv {
@@ -139,6 +141,53 @@ ChildRun runChild(const std::vector<std::string>& command,
   CloseHandle(out.read);
   CloseHandle(err.read);
   return result;
+}
+
+StartedChild startChild(const std::vector<std::string>& command) {
+  std::string commandLine;
+  for (const std::string& word : command) {
+    commandLine += (commandLine.empty() ? "" : " ") + quoted(word);
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE nothing =
+      CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                  OPEN_EXISTING, 0, nullptr);
+  if (nothing == INVALID_HANDLE_VALUE) {
+    return {};
+  }
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nothing;
+  startup.hStdOutput = nothing;
+  startup.hStdError = nothing;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &startup, &process);
+  CloseHandle(nothing);
+  if (!started) {
+    return {};
+  }
+  CloseHandle(process.hThread);
+  return StartedChild{static_cast<long long>(reinterpret_cast<std::intptr_t>(process.hProcess))};
+}
+
+void killChild(const StartedChild& child) {
+  if (child.id != -1) {
+    TerminateProcess(reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(child.id)), 1);
+  }
+}
+
+int waitForChild(const StartedChild& child) {
+  if (child.id == -1) {
+    return -1;
+  }
+  HANDLE process = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(child.id));
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  const bool exited = GetExitCodeProcess(process, &code) != 0;
+  CloseHandle(process);
+  return exited ? static_cast<int>(code) : -1;
 }
 
 std::vector<std::string> currentEnvironment(ChildText text) {

@@ -11,16 +11,24 @@ namespace kuv {
 
 // A new, empty file in the folder of `target`, named "." + its entry + a
 // unique suffix (so that a glob for the results never takes it), with the
-// permissions of `target`, or of a new file when there is none.
+// permissions (and, where this process may give it, the owner) of `target`,
+// or those of a new file when there is none.
 struct ReplacementFile {
   FileHandle file;  // null when none could be made
   std::string name;
+  // With no file: true when the folder takes no new files (no permission, read-only,
+  // immutable), false for every other cause (a full disk, a missing folder).
+  bool folderClosed = false;
 };
 ReplacementFile createReplacementFor(const std::string& target);
 
 // Renames `replacement` over `target`, which need not exist, in one step;
 // false when that fails.
 bool putInPlaceOf(const std::string& replacement, const std::string& target);
+
+// The same, but only while no entry has the name `target`: false when one has,
+// and then `replacement` keeps its name.
+bool putInPlaceIfFree(const std::string& replacement, const std::string& target);
 
 // Gives the existing file `path` the second name `name` (a hard link); false
 // where that fails or the file system has no such names.

@@ -1,10 +1,10 @@
 // Replacement files on a POSIX host: mkstemp beside the target, rename over it.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "host/file_replacement.h"
@@ -22,20 +22,27 @@ mode_t newFileMode() {
 }  // namespace
 
 ReplacementFile createReplacementFor(const std::string& target) {
-  std::error_code missing;
-  const std::filesystem::file_status old = std::filesystem::status(target, missing);
-  const mode_t mode = missing
-                          ? newFileMode()
-                          : static_cast<mode_t>(old.permissions() & std::filesystem::perms::mask);
+  struct stat old {};
+  const bool exists = stat(target.c_str(), &old) == 0;
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   // Short enough that the suffix still fits in a folder entry.
   std::string name = folder + "." + target.substr(folder.size(), 200) + ".XXXXXX";
   const int fd = mkstemp(name.data());
   if (fd < 0) {
-    return {};
+    ReplacementFile none;
+    none.folderClosed = errno == EACCES || errno == EPERM || errno == EROFS;
+    return none;
   }
-  FileHandle file(fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr);
+  // Only root (or a member of the group) may give the old owner; the file is then
+  // as it was, else this user's, as a new file would be. Before the mode, which a
+  // change of owner would strip of its set-user bits.
+  const bool sameOwner = exists && fchown(fd, old.st_uid, old.st_gid) == 0;
+  static_cast<void>(sameOwner);
+  // A file system without modes (FAT) refuses this; its files all have the mount's.
+  const bool modeKept = fchmod(fd, exists ? old.st_mode & 07777 : newFileMode()) == 0;
+  static_cast<void>(modeKept);
+  FileHandle file(fdopen(fd, "wb"));
   if (!file) {
     close(fd);
     unlink(name.c_str());
@@ -46,6 +53,21 @@ ReplacementFile createReplacementFor(const std::string& target) {
 
 bool putInPlaceOf(const std::string& replacement, const std::string& target) {
   return std::rename(replacement.c_str(), target.c_str()) == 0;
+}
+
+bool putInPlaceIfFree(const std::string& replacement, const std::string& target) {
+  if (renameat2(AT_FDCWD, replacement.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return false;
+  }
+  // A file system that can't refuse to replace: a second name is never made over an entry.
+  if (link(replacement.c_str(), target.c_str()) != 0) {
+    return false;
+  }
+  unlink(replacement.c_str());
+  return true;
 }
 
 bool addSecondName(const std::string& path, const std::string& name) {

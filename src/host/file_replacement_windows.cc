@@ -35,10 +35,13 @@ ReplacementFile createReplacementFor(const std::string& target) {
     HANDLE handle = CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-      if (GetLastError() == ERROR_FILE_EXISTS) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS) {
         continue;
       }
-      return {};
+      ReplacementFile none;
+      none.folderClosed = error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
+      return none;
     }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_WRONLY);
     FileHandle file(fd >= 0 ? _fdopen(fd, "wb") : nullptr);
@@ -56,6 +59,10 @@ bool putInPlaceOf(const std::string& replacement, const std::string& target) {
   const std::optional<std::wstring> from = wideFileName(replacement);
   const std::optional<std::wstring> to = wideFileName(target);
   return from && to && MoveFileExW(from->c_str(), to->c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool putInPlaceIfFree(const std::string& replacement, const std::string& target) {
+  return MoveFileExA(replacement.c_str(), target.c_str(), 0) != 0;
 }
 
 bool addSecondName(const std::string& path, const std::string& name) {

@@ -68,6 +68,27 @@ std::string quickScratchBase();
 // root. Empty when made; otherwise why not (always on Windows, which has no such files).
 std::string makeSocketFile(const std::string& path);
 
+// Makes a FIFO (a named pipe) at `path`; true when made (never on Windows, which has none).
+bool makeFifo(const std::string& path);
+
+// While it lives, no new file can be made in the folder `path`, while the files in it can
+// still be written: its write permission is taken away, or for root, who needs none, it is made
+// immutable. `held()` is false where neither can be done (a file system without immutable
+// folders, Windows).
+class ClosedFolder {
+ public:
+  explicit ClosedFolder(const std::string& path);
+  ~ClosedFolder();
+  ClosedFolder(const ClosedFolder&) = delete;
+  ClosedFolder& operator=(const ClosedFolder&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  std::string path_;
+  bool held_ = false;
+  int savedFlags_ = 0;  // root: the folder's flags before
+};
+
 // A pseudo-terminal and a pipe, for what a program does on a terminal and off one; both
 // closed when it goes. `opened()` is false where the host has no pseudo-terminals (Windows).
 class TerminalAndPipe {

@@ -1,6 +1,8 @@
 // What the tests ask of a POSIX host.
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -53,6 +55,42 @@ bool makeHostFolder(const std::string& path) {
 bool hostEntryExists(const std::string& path) {
   std::error_code error;
   return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+bool makeFifo(const std::string& path) {
+  return mkfifo(path.c_str(), 0600) == 0;
+}
+
+ClosedFolder::ClosedFolder(const std::string& path) : path_(path) {
+  if (!runsAsRoot()) {
+    held_ = chmod(path.c_str(), 0555) == 0;
+    return;
+  }
+  const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+  if (folder < 0) {
+    return;
+  }
+  int closed = 0;
+  if (ioctl(folder, FS_IOC_GETFLAGS, &savedFlags_) == 0) {
+    closed = savedFlags_ | FS_IMMUTABLE_FL;
+    held_ = ioctl(folder, FS_IOC_SETFLAGS, &closed) == 0;
+  }
+  close(folder);
+}
+
+ClosedFolder::~ClosedFolder() {
+  if (!held_) {
+    return;
+  }
+  if (!runsAsRoot()) {
+    chmod(path_.c_str(), 0755);
+    return;
+  }
+  const int folder = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+  if (folder >= 0) {
+    ioctl(folder, FS_IOC_SETFLAGS, &savedFlags_);
+    close(folder);
+  }
 }
 
 bool runsAsRoot() {

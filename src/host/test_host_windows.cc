@@ -37,6 +37,16 @@ bool hostEntryExists(const std::string& path) {
   return GetFileAttributesW(fixturePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool makeFifo(const std::string& path) {
+  static_cast<void>(path);
+  return false;
+}
+
+// Windows folders can't be closed to new files without access lists of their own.
+ClosedFolder::ClosedFolder(const std::string& path) : path_(path) {}
+
+ClosedFolder::~ClosedFolder() = default;
+
 bool runsAsRoot() {
   return false;
 }

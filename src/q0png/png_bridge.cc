@@ -10,6 +10,7 @@
 #include "console_text.h"
 #include "files/dos_lookup.h"
 #include "files/header_files.h"
+#include "files/output_file.h"
 #include "files/overwrite_checks.h"
 #include "files/path_rules.h"
 #include "image_geometry.h"
@@ -38,6 +39,20 @@ void writeRgbRows(std::FILE* q0, const std::string& q0Name, const ImageGeometry&
     }
   }
   if (!writePngEnd(png.png(), png.info())) {
+    output.failWrite();
+  }
+}
+
+// Every output here is begun with Leftover::kNothing: a conversion that fails leaves
+// nothing new, since a cut PNG or a Q0 image without its header would only mislead.
+void openOutput(OutputFile& output) {
+  if (output.file() == nullptr) {
+    output.failWrite();
+  }
+}
+
+void closeOutput(OutputFile& output) {
+  if (!output.close()) {
     output.failWrite();
   }
 }
@@ -127,7 +142,7 @@ void readPngRows(const PngHandle& png, const std::string& pngName, const PngStar
 void writeIprHeader(OutputFile& ipr, PngSize size) {
   const std::string text = std::to_string(size.width) + " " + std::to_string(size.height) + "\r\n";
   ipr.write(text.data(), text.size());
-  ipr.close();
+  closeOutput(ipr);
 }
 
 }  // namespace
@@ -151,13 +166,16 @@ void convertQ0ToPng(const std::string& completedName, const std::string& pngName
   refuseOverwritingInput(pngName, {completedName, q0Name, headers}, kHostRules);
   const ImageGeometry geometry = resolveImageGeometry(headers, console, kHostRules);
   print(console, q0Name + " => " + pngName + "\r\n");
-  OutputFile output(pngName);
+  OutputFile output(pngName, Leftover::kNothing);
+  openOutput(output);
   {
     PngHandle png(PngHandle::Mode::kWrite, output.file());
     writeRgbRows(q0.get(), q0Name, geometry, png, output);
   }
-  output.close();
-  output.commit();
+  closeOutput(output);
+  if (!output.commit()) {
+    output.failWrite();
+  }
 }
 
 void convertPngToQ0(const std::string& completedName, const std::string& q0Name,
@@ -172,11 +190,13 @@ void convertPngToQ0(const std::string& completedName, const std::string& q0Name,
   PngHandle png(PngHandle::Mode::kRead, input.get());
   const PngStart start = startPngRows(png, pngName);
   print(console, pngName + " => " + q0Name + "\r\n");
-  OutputFile q0(q0Name);
+  OutputFile q0(q0Name, Leftover::kNothing);
+  openOutput(q0);
   readPngRows(png, pngName, start,
               [&](std::span<const std::uint8_t> rgb) { q0.write(rgb.data(), rgb.size()); });
-  q0.close();
-  OutputFile ipr(iprName);
+  closeOutput(q0);
+  OutputFile ipr(iprName, Leftover::kNothing);
+  openOutput(ipr);
   writeIprHeader(ipr, start.size);
   commitPair(q0, ipr);
 }
