@@ -123,27 +123,36 @@ void checkOutput(int code, const std::string& console, const std::vector<std::st
   }
 }
 
-// The stream never looks ahead more than it may: the same run on the image cut short keeps a
-// prefix of the full output and ends as an abnormal end, while surplus bytes change nothing.
+// The stream never looks ahead more than it may: the same run on the image cut short ends as an
+// abnormal end and keeps the good output that was there, or, where there was none, leaves a
+// prefix of the full output; surplus bytes change nothing.
 void checkStreaming(const std::vector<std::string>& options, std::string_view image,
                     const Expected& expected) {
   const std::string full = readFile("out.q0").value_or("");
   const std::size_t cut =
       expected.imageBytes * static_cast<std::uint8_t>(image.empty() ? 0 : image[0]) / 256;
-  for (const std::string& changed :
-       {std::string(image.substr(0, cut)), std::string(image) + "surplus"}) {
-    writeFile("in.q0", changed);
+  writeFile("in.q0", image.substr(0, cut));
+  for (const bool outputThere : {true, false}) {
+    if (!outputThere) {
+      std::filesystem::remove("out.q0");
+    }
     int code = -1;
     const std::string console = runIn(options, code);
     const std::string output = readFile("out.q0").value_or("");
-    if (changed.size() < expected.imageBytes) {
-      if (code != 2 || !console.ends_with("\a error: Abnormal end of in.q0\r\n") ||
-          full.compare(0, output.size(), output) != 0 || output.size() > cut) {
-        finding("a short image did not keep a prefix of the output");
-      }
-    } else if (code != 0 || output != full) {
-      finding("surplus bytes after the image changed the run");
+    if (code != 2 || !console.ends_with("\a error: Abnormal end of in.q0\r\n")) {
+      finding("a short image did not end as an abnormal end");
     }
+    if (outputThere ? output != full
+                    : full.compare(0, output.size(), output) != 0 || output.size() > cut) {
+      finding(outputThere ? "a short image did not keep the old output"
+                          : "a short image did not leave a prefix of the output");
+    }
+  }
+  writeFile("in.q0", std::string(image) + "surplus");
+  int code = -1;
+  runIn(options, code);
+  if (code != 0 || readFile("out.q0").value_or("") != full) {
+    finding("surplus bytes after the image changed the run");
   }
   writeFile("in.q0", image);
 }
