@@ -91,9 +91,10 @@ std::optional<std::string> matchingEntry(const FolderView& view, const std::stri
 }
 
 // `name` below `folder`, component by component from the left, with no going
-// back: a component kept or matched is final. Empty when one is not there.
+// back: a component kept or matched is final. Empty when one is not there. `missing`, when
+// given, is a whole name already looked for and not found as a file: not asked again.
 std::string matchComponents(const FolderView& view, const std::string& folder,
-                            std::string_view name) {
+                            std::string_view name, const std::string& missing = {}) {
   std::string path = folder;
   std::size_t start = 0;
   while (true) {
@@ -103,7 +104,8 @@ std::string matchComponents(const FolderView& view, const std::string& folder,
     // "" (a leading or doubled "/"), "." and ".." are no entries to match.
     const bool fixed = !last && (component.empty() || component == "." || component == "..");
     std::string candidate = path + std::string(component);
-    if (!fixed && !fits(view, candidate, last)) {
+    const bool known = last && !missing.empty() && candidate == missing;
+    if (!fixed && (known || !fits(view, candidate, last))) {
       std::optional<std::string> match = matchingEntry(view, path, component, last);
       if (!match) {
         return {};
@@ -165,7 +167,8 @@ std::string findFileInFolder(std::string_view folder, std::string_view word,
   }
   std::map<std::string, std::vector<std::string>> read;
   const FolderView once = readingOnce(view, read);
-  std::string found = rules.matchesCase ? matchComponents(once, std::string(folder), name) : "";
+  std::string found =
+      rules.matchesCase ? matchComponents(once, std::string(folder), name, exact) : "";
   const std::optional<std::string> dosName = dosNameOf(word, extension, replace, rules);
   if (found.empty() && dosName && withSlashes(*dosName) != name) {
     found = findSpelling(once, std::string(folder), withSlashes(*dosName), rules);

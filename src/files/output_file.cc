@@ -11,11 +11,12 @@ namespace kuv {
 
 OutputFile::OutputFile(std::string name, Leftover leftover)
     : name_(std::move(name)), target_(writtenFile(name_)), leftover_(leftover) {
-  if (target_.empty() || isFolder(target_)) {
+  const FileKind kind = target_.empty() ? FileKind::kNothing : fileKindOf(target_);
+  if (target_.empty() || kind == FileKind::kFolder) {
     return;
   }
-  replacesFile_ = isFoundFile(target_);
-  if (replacesFile_ && !isPlainFile(target_)) {
+  replacesFile_ = kind != FileKind::kNothing;
+  if (kind == FileKind::kOtherFile) {
     inPlace_ = true;
     file_ = openForWriting(name_);
     return;

@@ -1,8 +1,8 @@
 // The overwrite checks of both programs: names, folders and files compared.
 #include "files/overwrite_checks.h"
 
-#include <array>
 #include <utility>
+#include <vector>
 
 #include "files/file_names.h"
 #include "host/file_identity.h"
@@ -49,7 +49,9 @@ bool isNamedLike(const std::string& left, const std::string& right, const PathRu
 
 void refuseOverwritingImage(const std::string& output, const InputNames& input,
                             const PathRules& rules) {
-  if (isNamedLike(output, input.completed, rules) || isNamedLike(output, input.found, rules) ||
+  // Most often the name was found as it was written: one comparison of the folders then.
+  if (isNamedLike(output, input.completed, rules) ||
+      (input.found != input.completed && isNamedLike(output, input.found, rules)) ||
       isSameFile(output, input.found)) {
     endCantOverwrite(input.found);
   }
@@ -80,14 +82,14 @@ bool mayWriteHeaderCopy(const std::string& outputHeader, const InputNames& input
       isNamedLike(outputHeader, input.completed, rules)) {
     return false;
   }
-  const std::array<const std::string*, 4> keptFiles = {&input.found, &input.headers.fal,
-                                                       &input.headers.ipr, &outputImage};
-  for (const std::string* kept : keptFiles) {
-    if (!kept->empty() && isSameFile(outputHeader, *kept)) {
-      return false;
+  std::vector<std::string> keptFiles;
+  for (const std::string* kept :
+       {&input.found, &input.headers.fal, &input.headers.ipr, &outputImage}) {
+    if (!kept->empty()) {
+      keptFiles.push_back(*kept);
     }
   }
-  return true;
+  return !isSameFileAsAny(outputHeader, keptFiles);
 }
 
 }  // namespace kuv

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kuv {
 
@@ -39,9 +40,22 @@ bool isFolder(const std::string& path);
 // True when `path` itself is a plain file: not a link, a folder or a device.
 bool isPlainFile(const std::string& path);
 
+// isFolder, isFoundFile and isPlainFile at once, for a caller that needs all three: what
+// `path` is, from as few questions to the host as it takes.
+enum class FileKind {
+  kNothing,    // not found
+  kFolder,     // isFolder
+  kPlainFile,  // isFoundFile and isPlainFile
+  kOtherFile,  // isFoundFile alone: a device, or a link to a file
+};
+FileKind fileKindOf(const std::string& path);
+
 // True when the two names are equal, or both lead to one existing file (links,
 // hard links, "./a" and "a").
 bool isSameFile(const std::string& left, const std::string& right);
+
+// True when isSameFile(path, other) for one of `others`; `path` is looked up once.
+bool isSameFileAsAny(const std::string& path, const std::vector<std::string>& others);
 
 // Where writing `path` would create a file when `path` is a link, or a chain
 // of them, that leads to nothing yet; for a loop of links (or a chain past 40),

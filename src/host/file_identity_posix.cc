@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
@@ -60,7 +61,8 @@ bool canNameFile(std::string_view path) {
 }
 
 FileHandle openForReading(const std::string& path) {
-  FileHandle file(canNameFile(path) ? std::fopen(path.c_str(), "rb") : nullptr);
+  // No file has the empty name (a header that was not found): not even asked.
+  FileHandle file(canNameFile(path) && !path.empty() ? std::fopen(path.c_str(), "rb") : nullptr);
   struct stat info {};
   // fopen succeeds on a folder here; reading it would fail later.
   if (!file || fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -88,6 +90,22 @@ bool isPlainFile(const std::string& path) {
   return canNameFile(path) && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+FileKind fileKindOf(const std::string& path) {
+  struct stat info {};
+  if (!canNameFile(path) || lstat(path.c_str(), &info) != 0) {
+    return FileKind::kNothing;
+  }
+  const bool link = S_ISLNK(info.st_mode);
+  // Only a link needs the second question, about what it leads to.
+  if (link && stat(path.c_str(), &info) != 0) {
+    return FileKind::kNothing;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return FileKind::kFolder;
+  }
+  return S_ISREG(info.st_mode) && !link ? FileKind::kPlainFile : FileKind::kOtherFile;
+}
+
 bool isSameFile(const std::string& left, const std::string& right) {
   if (left == right) {
     return true;
@@ -95,6 +113,20 @@ bool isSameFile(const std::string& left, const std::string& right) {
   std::optional<struct stat> a = statusOf(left);
   std::optional<struct stat> b = statusOf(right);
   return a && b && isSameNode(*a, *b);
+}
+
+bool isSameFileAsAny(const std::string& path, const std::vector<std::string>& others) {
+  if (std::find(others.begin(), others.end(), path) != others.end()) {
+    return true;
+  }
+  const std::optional<struct stat> a = statusOf(path);
+  if (!a) {
+    return false;
+  }
+  return std::any_of(others.begin(), others.end(), [&a](const std::string& other) {
+    const std::optional<struct stat> b = statusOf(other);
+    return b && isSameNode(*a, *b);
+  });
 }
 
 std::string danglingLinkTarget(const std::string& path) {

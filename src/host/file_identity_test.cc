@@ -54,6 +54,11 @@ TEST_F(FileIdentityTest, TellsFilesFromFoldersAndLinks) {
     EXPECT_EQ(isFoundFile(c.name), c.found) << c.name;
     EXPECT_EQ(isFolder(c.name), c.folder) << c.name;
     EXPECT_EQ(isPlainFile(c.name), c.plain) << c.name;
+    const FileKind kind = c.folder   ? FileKind::kFolder
+                          : !c.found ? FileKind::kNothing
+                          : c.plain  ? FileKind::kPlainFile
+                                     : FileKind::kOtherFile;
+    EXPECT_EQ(fileKindOf(c.name), kind) << c.name;
   }
 }
 
@@ -74,7 +79,12 @@ TEST_F(FileIdentityTest, NamesOfOneFile) {
   for (const Case& c : cases) {
     EXPECT_EQ(isSameFile(c.left, c.right), c.same) << c.left << " ~ " << c.right;
     EXPECT_EQ(isSameFile(c.right, c.left), c.same) << c.right << " ~ " << c.left;
+    // Among others that are not the file, and after them.
+    EXPECT_EQ(isSameFileAsAny(c.left, {"other", "missing2", c.right}), c.same) << c.left;
+    EXPECT_EQ(isSameFileAsAny(c.right, {c.left, "sub/up"}), c.same) << c.right;
   }
+  EXPECT_FALSE(isSameFileAsAny("file", {}));
+  EXPECT_FALSE(isSameFileAsAny("missing", {"missing2", "dangling"}));
 }
 
 TEST_F(FileIdentityTest, DanglingLinksLeadWhereAFileWouldBeMade) {

@@ -1,6 +1,7 @@
 // File identity on Windows: file attributes, volume serial number and file index.
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "host/file_identity.h"
@@ -127,6 +128,16 @@ bool isPlainFile(const std::string& path) {
   return status && (status->attributes & notPlain) == 0;
 }
 
+FileKind fileKindOf(const std::string& path) {
+  if (isFolder(path)) {
+    return FileKind::kFolder;
+  }
+  if (!isFoundFile(path)) {
+    return FileKind::kNothing;
+  }
+  return isPlainFile(path) ? FileKind::kPlainFile : FileKind::kOtherFile;
+}
+
 bool isSameFile(const std::string& left, const std::string& right) {
   if (left == right || (canNameFile(left) && canNameFile(right) && equalNames(left, right))) {
     return true;
@@ -138,6 +149,11 @@ bool isSameFile(const std::string& left, const std::string& right) {
 
 // Links need a privilege here and are not followed to where they lead: a name
 // that exists as a link but leads nowhere gives no target.
+bool isSameFileAsAny(const std::string& path, const std::vector<std::string>& others) {
+  return std::any_of(others.begin(), others.end(),
+                     [&path](const std::string& other) { return isSameFile(path, other); });
+}
+
 std::string danglingLinkTarget(const std::string& path) {
   static_cast<void>(path);
   return {};

@@ -27,13 +27,14 @@ std::vector<std::string> folderEntries(const std::string& folder) {
 }
 
 FolderSize folderSize(const std::string& folder) {
-  DIR* stream = opendir(folder.c_str());
-  if (stream == nullptr) {
+  // Opened as opendir opens it, so that readable means what it means to folderEntries.
+  const int fd = open(folder.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
     return {};
   }
   struct stat info {};
-  const bool known = fstat(dirfd(stream), &info) == 0 && info.st_size > 0;
-  closedir(stream);
+  const bool known = fstat(fd, &info) == 0 && info.st_size > 0;
+  close(fd);
   return {true, known ? static_cast<std::uintmax_t>(info.st_size) : 0};
 }
 
