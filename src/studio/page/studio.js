@@ -137,11 +137,11 @@
       if (kind === 'g' && channel === 'h') {
         continue;
       }
-      const spec = kind === 'b' && channel === 'h' ? HUE_BIAS : KINDS[kind];
+      const limits = kind === 'b' && channel === 'h' ? HUE_BIAS : KINDS[kind];
       const name = channel === 'rgb' ? 'R, G and B' : channel.toUpperCase();
-      body.append(numberControl(kind + '-' + channel, optionOf(kind, channel), spec,
+      body.append(numberControl(kind + '-' + channel, optionOf(kind, channel), limits,
         () => settings[kind][channel], (text) => { settings[kind][channel] = text; },
-        spec.name.replace(' °', ' in degrees') + ' of ' + name));
+        limits.name.replace(' °', ' in degrees') + ' of ' + name));
     }
   }
 
