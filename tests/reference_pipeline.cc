@@ -222,6 +222,43 @@ StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const 
   return run;
 }
 
+std::optional<StreamedRun> streamImageBetweenFiles(const std::string& input, ImageGeometry geometry,
+                                                   const LinePlan& plan,
+                                                   std::optional<std::size_t> outputCapacity) {
+  std::string console;
+  const StreamCalls consoleCalls{nullptr, [&console](const char* data, std::size_t size) {
+                                   console.append(data, size);
+                                   return static_cast<std::ptrdiff_t>(size);
+                                 }};
+  std::FILE* consoleFile = streamOfCalls(consoleCalls, "wb");
+  if (consoleFile == nullptr) {
+    return std::nullopt;
+  }
+  std::FILE* in = memoryFile(input);
+  std::FILE* output = scratchStream();
+  const ImageStreams streams{in, output, consoleFile, "in.q0", "out.q0", false};
+  LineBuffers buffers = allocateLineBuffers(geometry);
+  StreamedRun run;
+  {
+    const FileSizeLimit limit(outputCapacity.value_or(std::uint64_t{1} << 40));
+    if (!limit.held()) {
+      return std::nullopt;
+    }
+    try {
+      runLinePipeline(streams, geometry, plan, buffers);
+    } catch (const RunEnd& end) {
+      run.end = end;
+    }
+  }
+  run.inputPosition = std::ftell(in);
+  std::fclose(in);
+  run.output = scratchText(output);
+  std::fclose(output);
+  std::fclose(consoleFile);
+  run.console = console;
+  return run;
+}
+
 std::string asText(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }

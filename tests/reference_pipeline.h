@@ -33,6 +33,13 @@ StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const 
                         std::optional<std::size_t> outputCapacity = std::nullopt,
                         bool consoleIsTerminal = false);
 
+// The same with both images in files, as a run of kuv has them, so that the host may copy
+// between them; a capacity is a full disk there (a limit on the size of files). The console
+// is no file, so the limit leaves it alone. Null where the host can't limit the size.
+std::optional<StreamedRun> streamImageBetweenFiles(const std::string& input, ImageGeometry geometry,
+                                                   const LinePlan& plan,
+                                                   std::optional<std::size_t> outputCapacity);
+
 // Bytes of a vector as a string and back, for comparisons.
 std::string asText(const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> asBytes(const std::string& text);

@@ -12,6 +12,7 @@
 
 #include "colour/hsv_lines.h"
 #include "colour/matrix_lines.h"
+#include "host/file_copy.h"
 #include "host/processor_features.h"
 #include "pipeline/image_input.h"
 #include "pipeline/image_output.h"
@@ -230,6 +231,53 @@ void writeOrEnd(LineRun& run) {
   }
 }
 
+bool changesNoByte(const LinePlan& plan) {
+  return !plan.needHsv && !plan.useRgbMatrix && isIdentity(plan.tables[kRed]) &&
+         isIdentity(plan.tables[kGreen]) && isIdentity(plan.tables[kBlue]);
+}
+
+// A run that changes no byte, off a terminal, has the host copy the image between the files
+// as cat does, and ends as the line loop would: a refused write at its line, an input that
+// ends early with the lines before the one read ahead, the progress up to there. False when
+// the first chunk moved nothing (the host can't copy between these files, or the run ends
+// at once): then nothing has moved, and the line loop runs.
+bool copyUnchanged(LineRun& run) {
+  const std::uint64_t lineSize = run.width * 3;
+  const auto height = static_cast<std::uint64_t>(run.height);
+  const std::uint64_t chunkLines = std::max<std::uint64_t>(kCopyChunkBytes / lineSize, 1);
+  std::uint64_t done = 0;  // lines copied
+  while (done < height) {
+    const std::uint64_t lines = std::min(chunkLines, height - done);
+    const HostCopy copy = copyBetweenFiles(run.streams.input, run.streams.output, lines * lineSize);
+    if (done == 0 && copy.bytes == 0 && copy.end != CopyEnd::kCopied) {
+      return false;
+    }
+    if (copy.end == CopyEnd::kCopied) {
+      done += lines;
+      run.progress.lastOwed = static_cast<int>(done - 1);
+      if (Clock::now() - run.progress.shownAt >= kProgressHold) {
+        showProgress(run.progress, run.progress.lastOwed);
+      }
+      continue;
+    }
+    const std::uint64_t whole = done + copy.bytes / lineSize;
+    if (copy.end == CopyEnd::kInputEnded) {
+      // The line loop had written the lines before the one it read ahead.
+      const std::uint64_t kept = whole == 0 ? 0 : whole - 1;
+      run.progress.lastOwed = static_cast<int>(kept);
+      if (cutFile(run.streams.output, kept * lineSize)) {
+        showProgress(run.progress, run.progress.lastOwed);
+        endRun(ExitCode::kFile, errorLine("Abnormal end of " + run.streams.inputName));
+      }
+    }
+    run.progress.lastOwed = static_cast<int>(std::min(whole, height - 1));
+    showProgress(run.progress, run.progress.lastOwed);
+    endRun(ExitCode::kFile, "\r\n" + errorLine("Can't write " + run.streams.outputName));
+  }
+  showProgress(run.progress, run.height - 1);
+  return true;
+}
+
 // The lines composed before it are written first: they would have been, before this read.
 std::uint8_t* nextLine(LineRun& run) {
   std::uint8_t* line = nextInputLine(run.input);
@@ -376,6 +424,9 @@ void runLinePipeline(const ImageStreams& streams, ImageGeometry geometry, const 
                           .height = run.height,
                           .atOnce = streams.consoleIsTerminal,
                           .shownAt = Clock::now()};
+  if (!run.progress.atOnce && changesNoByte(plan) && copyUnchanged(run)) {
+    return;
+  }
   settleKernels(run);
   if (plan.needHsv) {
     PlaneWindow window;

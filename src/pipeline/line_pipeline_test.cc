@@ -451,20 +451,22 @@ TEST(LinePipelineTest, RefusalInsideABlockEndsAtItsLine) {
   }
 }
 
+// Two runs that ended alike: the same console, output and end.
+void expectAlike(const StreamedRun& expected, const StreamedRun& run) {
+  EXPECT_EQ(run.console, expected.console);
+  EXPECT_EQ(run.output, expected.output);
+  ASSERT_EQ(run.end.has_value(), expected.end.has_value());
+  if (expected.end) {
+    EXPECT_EQ(run.end->message, expected.end->message);
+  }
+}
+
 // On a terminal each line is shown and written at once, and every run ends as off one: the
 // complete run, every short input and every refused write, at and between line edges.
 TEST(LinePipelineTest, ATerminalEndsEveryRunAlike) {
   KUV_SKIP_ON_WINDOWS("no stream with a writer of its own that can refuse");
   const int width = 3;
   const std::size_t step = imageBytes(width, 1) / 2;
-  auto expectAlike = [](const StreamedRun& held, const StreamedRun& atOnce) {
-    EXPECT_EQ(atOnce.console, held.console);
-    EXPECT_EQ(atOnce.output, held.output);
-    ASSERT_EQ(atOnce.end.has_value(), held.end.has_value());
-    if (held.end) {
-      EXPECT_EQ(atOnce.end->message, held.end->message);
-    }
-  };
   for (const NamedPlan& named : bothWindows()) {
     for (int height = 1; height <= 4; ++height) {
       const ImageGeometry geometry = geometryOf(width, height);
@@ -505,6 +507,43 @@ TEST(LinePipelineTest, OffATerminalTheOutputIsWrittenInBlocks) {
       EXPECT_EQ(atOnce.outputCalls, std::size_t(c.height));
       EXPECT_EQ(held.output, atOnce.output);
       EXPECT_EQ(held.console, atOnce.console);
+    }
+  }
+}
+
+// Between files a copy that changes no byte is the host's, in chunks: every run ends as the
+// line loop ends it, complete, with an input that ends early or a write refused (a full
+// disk), at and between line edges and around the edge of a chunk.
+TEST(LinePipelineTest, ACopyBetweenFilesEndsAsTheLineLoop) {
+  KUV_SKIP_ON_WINDOWS("no limit on the size of files");
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{3, 1}, Size{3, 2}, Size{3, 4}, Size{4096, 700}}) {
+    const ImageGeometry geometry = geometryOf(size.width, size.height);
+    const std::string image = randomBytes(imageBytes(size.width, size.height), 41);
+    const std::size_t lineSize = imageBytes(size.width, 1);
+    std::vector<std::size_t> ends;
+    if (size.height < 10) {
+      for (std::size_t at = 0; at <= image.size(); at += lineSize / 3) {
+        ends.push_back(at);
+      }
+    } else {
+      const std::size_t chunk = kCopyChunkBytes / lineSize * lineSize;
+      ends = {0,     1,         lineSize,         chunk - lineSize, chunk - 1,
+              chunk, chunk + 1, chunk + lineSize, image.size() - 1, image.size()};
+    }
+    for (const std::size_t end : ends) {
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + ", " +
+                   std::to_string(end) + " bytes");
+      const std::optional<StreamedRun> cut =
+          streamImageBetweenFiles(image.substr(0, end), geometry, LinePlan{}, std::nullopt);
+      ASSERT_TRUE(cut.has_value());
+      expectAlike(streamImage(image.substr(0, end), geometry, LinePlan{}), *cut);
+      const std::optional<StreamedRun> refused =
+          streamImageBetweenFiles(image, geometry, LinePlan{}, end);
+      ASSERT_TRUE(refused.has_value());
+      expectAlike(streamImage(image, geometry, LinePlan{}, end), *refused);
     }
   }
 }
