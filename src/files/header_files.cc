@@ -2,6 +2,7 @@
 #include "files/header_files.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "console_text.h"
@@ -17,6 +18,30 @@
 namespace kuv {
 namespace {
 
+// Headers are a line or two: so much of one is held to compare with the output's header.
+constexpr std::size_t kHeaderBytesCompared = 4096;
+
+// The bytes of a header before its end mark, up to a limit.
+struct HeaderStart {
+  std::string bytes;
+  bool whole = false;   // the end mark or the end of the file came before the limit
+  bool failed = false;  // a read failed
+};
+
+HeaderStart headerStart(std::FILE* from) {
+  HeaderStart start;
+  while (start.bytes.size() < kHeaderBytesCompared) {
+    const int c = std::getc(from);
+    if (c == EOF || c == kEndOfFileMark) {
+      start.whole = true;
+      start.failed = c == EOF && std::ferror(from) != 0;
+      return start;
+    }
+    start.bytes.push_back(static_cast<char>(c));
+  }
+  return start;
+}
+
 // False when a read or a write failed part-way.
 bool copyUpToEndMark(std::FILE* from, std::FILE* to) {
   int c = std::getc(from);
@@ -26,6 +51,20 @@ bool copyUpToEndMark(std::FILE* from, std::FILE* to) {
     }
   }
   return c != EOF || std::ferror(from) == 0;
+}
+
+// True when `path` is a plain file (no link, no device) holding exactly `bytes`.
+bool holdsExactly(const std::string& path, const std::string& bytes) {
+  if (fileKindOf(path) != FileKind::kPlainFile) {
+    return false;
+  }
+  const FileHandle file = openForReading(path);
+  if (!file) {
+    return false;
+  }
+  std::string held(bytes.size() + 1, '\0');
+  return std::fread(held.data(), 1, held.size(), file.get()) == bytes.size() &&
+         held.compare(0, bytes.size(), bytes) == 0;
 }
 
 }  // namespace
@@ -87,9 +126,20 @@ void copyHeaderFile(const InputNames& input, const std::string& outputImage,
   if (!mayWriteHeaderCopy(outputHeader, input, outputImage, rules)) {
     return;
   }
+  // A collection is often run again beside its old results: a header that holds the bytes
+  // already stays as it is, rather than be replaced by its twin.
+  const HeaderStart start = headerStart(from.get());
+  if (start.whole && !start.failed && holdsExactly(outputHeader, start.bytes)) {
+    return;
+  }
   // A copy that fails part-way keeps the header that was there, or else ends there.
   OutputFile to(outputHeader, Leftover::kPartialOutput);
-  if (to.file() != nullptr && copyUpToEndMark(from.get(), to.file()) && to.close()) {
+  if (to.file() == nullptr ||
+      std::fwrite(start.bytes.data(), 1, start.bytes.size(), to.file()) != start.bytes.size() ||
+      start.failed || (!start.whole && !copyUpToEndMark(from.get(), to.file()))) {
+    return;
+  }
+  if (to.close()) {
     to.commit();
   }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "test_support.h"
@@ -229,6 +230,41 @@ TEST(CopyHeaderTest, DoesNotWriteThroughADanglingLink) {
   ASSERT_TRUE(makeSymlink("in.ipr", "out.fal"));
   copyBeside("in.q0", "out.q0", ".fal");
   EXPECT_FALSE(fileExists("in.ipr"));
+}
+
+// A header that holds the bytes already is left as it is (a hard link to it stays one);
+// any other is replaced, the file it was linked to kept.
+TEST(CopyHeaderTest, AHeaderHoldingTheBytesAlreadyStays) {
+  const std::string header = "320 200\r\n";
+  const std::string longHeader = "title" + std::string(5000, '.') + "\r\n320 200\r\n";
+  struct Case {
+    const char* what;
+    std::string input;  // the input's header
+    std::string old;    // the output's header before the copy
+    bool stays;
+  };
+  const Case cases[] = {
+      {"the same bytes", header, header, true},
+      {"the same bytes before the end mark", header + "\x1a old", header, true},
+      {"more bytes", header, header + " ", false},
+      {"fewer bytes", header, "320 200", false},
+      {"other bytes", header, "320 201\r\n", false},
+      {"no bytes", "", "", true},
+      {"a long header", longHeader, longHeader, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    writeFile("in.q0", "input image");
+    writeFile("in.ipr", c.input);
+    writeFile("out.q0", "output image");
+    writeFile("twin", c.old);
+    ASSERT_TRUE(makeHardLink("twin", "out.ipr"));
+    copyBeside("in.q0", "out.q0", ".ipr");
+    EXPECT_EQ(readFile("out.ipr"), c.input.substr(0, c.input.find('\x1a')));
+    EXPECT_EQ(readFile("twin"), c.old);
+    EXPECT_EQ(std::filesystem::equivalent(fixturePath("twin"), fixturePath("out.ipr")), c.stays);
+  }
 }
 
 }  // namespace
