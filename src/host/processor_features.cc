@@ -1,4 +1,4 @@
-// Asks the processor which instruction sets it runs.
+// Which instruction sets the processor runs: as the C library found them, or asked.
 #include "host/processor_features.h"
 
 #include <cstdint>
@@ -6,6 +6,10 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <cpuid.h>
 #define KUV_ASKS_CPUID 1
+#endif
+#if defined(KUV_ASKS_CPUID) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define KUV_READS_LIBC_ANSWERS 1
 #endif
 
 namespace kuv {
@@ -24,11 +28,9 @@ std::uint64_t savedRegisterStates() {
 }  // namespace
 #endif
 
-ProcessorFeatures hostProcessorFeatures() {
+ProcessorFeatures askedProcessorFeatures() {
   ProcessorFeatures features;
 #if defined(KUV_ASKS_CPUID)
-  // Three questions, where __builtin_cpu_supports asks a dozen in a constructor of its own:
-  // each traps to the hypervisor on a virtual machine, and they took a tenth of a start.
   unsigned eax = 0;
   unsigned ebx = 0;
   unsigned ecx = 0;
@@ -49,6 +51,18 @@ ProcessorFeatures hostProcessorFeatures() {
   features.avx512Permutes = zmm && (ebx & bit_AVX512BW) != 0 && (ecx & bit_AVX512VBMI) != 0;
 #endif
   return features;
+}
+
+ProcessorFeatures hostProcessorFeatures() {
+#if defined(KUV_READS_LIBC_ANSWERS)
+  // Each question to the processor traps to the hypervisor on a virtual machine (some 5 us),
+  // and the C library of Linux asked them all before main. Active: the processor has the set
+  // and the operating system saves its registers.
+  return {.avx2 = CPU_FEATURE_ACTIVE(AVX2),
+          .avx512Permutes = CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512_VBMI)};
+#else
+  return askedProcessorFeatures();
+#endif
 }
 
 }  // namespace kuv

@@ -43,7 +43,7 @@ LineBuffers allocateLineBuffers(ImageGeometry geometry) {
   const std::size_t width = static_cast<std::size_t>(std::max<int>(geometry.width, 1));
   const std::size_t height = static_cast<std::size_t>(std::max<int>(geometry.height, 1));
   LineBuffers buffers;
-  buffers.inputBlocks.assign(inputBlocksSize(width * 3, height), 0);
+  buffers.inputBlocks.resize(inputBlocksSize(width * 3, height));
   for (PlaneLine& plane : buffers.planes) {
     plane.assign(width + 2, 0);
   }

@@ -4,6 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "image_geometry.h"
@@ -13,6 +16,24 @@ namespace kuv {
 // One channel plane of one image line with an edge element at each end:
 //   [0] column -1 (copy of column 0) | [1..width] columns 0..width-1 | [width+1] column width
 using PlaneLine = std::vector<std::uint8_t>;
+
+// Gives new elements no value: bytes that are always written before they are read, in pages
+// that a run which never uses them never touches (a copy made by the host reads none).
+template <typename T>
+struct UnfilledAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  template <typename U, typename... Values>
+  void construct(U* place, Values&&... values) {
+    ::new (static_cast<void*>(place)) U(std::forward<Values>(values)...);
+  }
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+};
 
 // Three lines of one plane. Rotation swaps references only.
 struct PlaneRing {
@@ -34,7 +55,7 @@ struct LineBuffers {
   ~LineBuffers() = default;
 
   // inputBlocksSize(width * 3, height) bytes: the lines as read, each then composed in place
-  std::vector<std::uint8_t> inputBlocks;
+  std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>> inputBlocks;
   std::array<PlaneLine, 9> planes;  // width + 2 bytes each
   std::array<PlaneRing, 3> rings{};
   std::array<std::vector<std::uint8_t>, 6> scratch;  // width bytes each: planes between stages
