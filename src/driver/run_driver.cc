@@ -137,7 +137,7 @@ void processImage(const RunSettings& settings, std::FILE* console) {
     output.failWrite();
   }
   runLinePipeline({input.file.get(), output.file(), console, input.name, settings.outputName,
-                   isTerminal(fileno(console))},
+                   isTerminal(console)},
                   geometry, plan, buffers);
   input.file.reset();
   // A failed final flush loses image data: that is a write error, not success.

@@ -12,6 +12,9 @@ namespace kuv {
 // the NUL device), where a person reads it.
 bool isTerminal(int fd);
 
+// The same for an open stream.
+bool isTerminal(std::FILE* stream);
+
 // The descriptor of standard output.
 int standardOutputDescriptor();
 
@@ -25,9 +28,9 @@ int standardOutputDescriptor();
 bool localeIsUtf8();
 
 // Makes standard output take the program's bytes as they are (Windows would
-// write each LF of text mode as CR LF, so CR LF as CR CR LF), and on a Windows
-// console gives it a buffer of 64 KiB, so that a flush is one write of the
-// console, not one per byte. Call once, first.
+// write each LF of text mode as CR LF, so CR LF as CR CR LF), and gives it a
+// buffer of 64 KiB, so that a flush is one write (of a Windows console, not one
+// per byte). Call once, first.
 void useBinaryStandardOutput();
 
 // Writes the UTF-8 `text` for a person to read: to a Windows console as wide

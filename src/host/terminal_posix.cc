@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -52,7 +54,17 @@ bool isTerminal(int fd) {
   return isatty(fd) != 0;
 }
 
-void useBinaryStandardOutput() {}
+bool isTerminal(std::FILE* stream) {
+  return isTerminal(fileno(stream));
+}
+
+void useBinaryStandardOutput() {
+  // Every message is flushed whole, so the buffer only decides how many writes a flush
+  // takes: one, for the progress of a whole block of lines too. Given here, it spares the
+  // C library's own questions about the stream (its kind and whether it is a terminal).
+  static char buffer[std::size_t{1} << 16];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+}
 
 void printForReader(std::FILE* stream, std::string_view text) {
   print(stream, text);

@@ -44,6 +44,10 @@ bool localeIsUtf8() {
   return true;
 }
 
+bool isTerminal(std::FILE* stream) {
+  return isTerminal(_fileno(stream));
+}
+
 void useBinaryStandardOutput() {
   _setmode(_fileno(stdout), _O_BINARY);
   // The C runtime writes a console byte by byte (one call of the console each), unless the
