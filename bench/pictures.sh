@@ -18,22 +18,11 @@ count=1000
 peer_count=20  # the other tools are slower: a fiftieth of the pictures
 jobs=$(nproc)
 
-bash tools/install-deps.sh bench
 source tools/build-folders.sh
-configure_bench
-if [ -z "${KUV:-}" ]; then
-  cmake --build build/bench --target kuv >/dev/null
-fi
-cmake --build build/bench --target make_image >/dev/null
-kuv=$(realpath "${KUV:-build/bench/kuv}")
-make_image=$(realpath build/bench/make_image)
+bench_prelude "$work"
 
 # Everything the script makes is in these folders of WORK, removed at the end unless KEEP=1
 # (and WORK too when the script made it); anything else in WORK is never touched.
-made_work=no
-[ -d "$work" ] || made_work=yes
-mkdir -p "$work"
-work=$(realpath "$work")
 folders=(in out-cat out-kuv out-peer tools)
 clean_up() {
   if [ "${KEEP:-}" = 1 ]; then

@@ -11,23 +11,11 @@ cd "$(dirname "$0")/.."
 runs=${RUNS:-10}
 work=${WORK:-/dev/shm/kuv-bench}
 
-bash tools/install-deps.sh bench
-
 source tools/build-folders.sh
-configure_bench
-if [ -z "${KUV:-}" ]; then
-  cmake --build build/bench --target kuv >/dev/null
-fi
-cmake --build build/bench --target make_image >/dev/null
-kuv=$(realpath "${KUV:-build/bench/kuv}")
-make_image=$(realpath build/bench/make_image)
+bench_prelude "$work"
 
 # What the script writes into WORK, removed at the end unless KEEP=1 (and WORK too when
 # the script made it); anything else in WORK is never touched.
-made_work=no
-[ -d "$work" ] || made_work=yes
-mkdir -p "$work"
-work=$(realpath "$work")
 written=(laplace.opr luma.mtx in.q0 in.ipr short.q0 short.ipr tall.q0 tall.ipr out.q0 out.ipr
   times.csv hyperfine.log out-im.rgb in.v out-vips.v)
 clean_up() {

@@ -50,6 +50,26 @@ configure_bench() {
   kuv_configure build/bench -DCMAKE_CXX_COMPILER=g++ -DKUV_BENCH=ON -DKUV_TESTS=OFF
 }
 
+# The start of the whole-process benchmarks: their tools installed, kuv (unless KUV names
+# another build) and make_image built in build/bench, and the folder FOLDER made where it is
+# missing. Sets kuv and make_image to the programs' paths, work to the folder's real path, and
+# made_work to yes when this made it (so that the benchmark may remove it at the end).
+# shellcheck disable=SC2034  # the variables are the caller's
+bench_prelude() {  # FOLDER
+  bash tools/install-deps.sh bench
+  configure_bench
+  if [ -z "${KUV:-}" ]; then
+    cmake --build build/bench --target kuv >/dev/null
+  fi
+  cmake --build build/bench --target make_image >/dev/null
+  kuv=$(realpath "${KUV:-build/bench/kuv}")
+  make_image=$(realpath build/bench/make_image)
+  made_work=no
+  [ -d "$1" ] || made_work=yes
+  mkdir -p "$1"
+  work=$(realpath "$1")
+}
+
 # The Debian package, from scratch, with Debian's compiler and linker flags and all of the
 # hardening, linked to the system's shared libraries as Debian asks: a fix to them then reaches
 # the installed programs.
