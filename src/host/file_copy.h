@@ -24,6 +24,11 @@ struct HostCopy {
 // by the bytes copied. Both streams must be unbuffered and hold no bytes of their own.
 HostCopy copyBetweenFiles(std::FILE* from, std::FILE* to, std::uint64_t count);
 
+// The same through this process, a block at a time: what copyBetweenFiles goes on with where
+// the kernel's copy stops short (it can't tell which side failed, nor is every end it sees
+// the file's). Never kCannot on POSIX; always on Windows, which copies no other way.
+HostCopy copyThroughProcess(std::FILE* from, std::FILE* to, std::uint64_t count);
+
 // Cuts the open file `file` to its first `bytes` bytes; false when that fails.
 bool cutFile(std::FILE* file, std::uint64_t bytes);
 

@@ -7,6 +7,10 @@ HostCopy copyBetweenFiles(std::FILE* /*from*/, std::FILE* /*to*/, std::uint64_t 
   return {0, CopyEnd::kCannot};
 }
 
+HostCopy copyThroughProcess(std::FILE* /*from*/, std::FILE* /*to*/, std::uint64_t /*count*/) {
+  return {0, CopyEnd::kCannot};
+}
+
 bool cutFile(std::FILE* /*file*/, std::uint64_t /*bytes*/) {
   return false;
 }
