@@ -94,32 +94,23 @@ vips_gamma_each() {
 }
 export kuv
 export -f cat_each kuv_each
-# The same in parallel: batches of ten names to each of nproc workers.
-parallel() {  # parallel FUNCTION
-  printf '%s\n' "${names[@]}" | xargs -P "$jobs" -n 10 bash -c "$1 \"\$@\"" "$1"
+# The same in parallel: the names in batches of five, nproc workers at a time.
+in_parallel() {  # in_parallel FUNCTION NAME...
+  local function=$1
+  shift
+  printf '%s\n' "$@" | xargs -P "$jobs" -n 5 bash -c "$function \"\$@\"" "$function"
 }
+xargs_cat() { in_parallel cat_each "$@"; }
+xargs_kuv() { in_parallel kuv_each "$@"; }
 
 # The wall clock in microseconds, read without starting a process (bash 5).
 now() { echo "${EPOCHREALTIME/./}"; }
 
-# measure FIGURE CALLS COMMAND...: one figure of one round, the wall microseconds of COMMAND
-# and the number of calls it made, added to tools/FIGURE.times. A failing command ends the
-# benchmark.
-measure() {
-  local figure=$1 calls=$2 start
-  shift 2
-  start=$(now)
-  if ! "$@" >/dev/null 2>&1; then
-    echo "failed: $1" >&2
-    exit 1
-  fi
-  echo "$(($(now) - start)) $calls" >>"tools/$figure.times"
-}
-
-# side_by_side FIGURE:FUNCTION... -- NAME...: the functions take turns on each hundred names,
+# side_by_side TURN FIGURE:FUNCTION... -- NAME...: the functions take turns on each TURN names,
 # so that each meets the same load of the machine; their times are summed into their figures.
 side_by_side() {
-  local figures=() functions=() totals=() at k start
+  local turn=$1 figures=() functions=() totals=() at k start
+  shift
   while [ "$1" != -- ]; do
     figures+=("${1%%:*}")
     functions+=("${1#*:}")
@@ -127,10 +118,10 @@ side_by_side() {
   done
   shift
   for k in "${!figures[@]}"; do totals[k]=0; done
-  for ((at = 0; at < $#; at += 100)); do
+  for ((at = 0; at < $#; at += turn)); do
     for k in "${!figures[@]}"; do
       start=$(now)
-      if ! "${functions[k]}" "${@:at+1:100}" >/dev/null 2>&1; then
+      if ! "${functions[k]}" "${@:at+1:turn}" >/dev/null 2>&1; then
         echo "failed: ${functions[k]}" >&2
         exit 1
       fi
@@ -156,10 +147,10 @@ fi
 few=("${names[@]:0:$peer_count}")
 
 round() {
-  side_by_side loop-cat:cat_each loop-kuv:kuv_each -- "${names[@]}"
-  measure xargs-cat "$count" parallel cat_each
-  measure xargs-kuv "$count" parallel kuv_each
-  side_by_side one-nothing:nothing_each one-cat:cat_one one-kuv:kuv_one -- "${names[@]}"
+  side_by_side 100 loop-cat:cat_each loop-kuv:kuv_each -- "${names[@]}"
+  # In parallel the load swings more: turns of 250 names, fifty batches for the workers.
+  side_by_side 250 xargs-cat:xargs_cat xargs-kuv:xargs_kuv -- "${names[@]}"
+  side_by_side 100 one-nothing:nothing_each one-cat:cat_one one-kuv:kuv_one -- "${names[@]}"
   local peer_figures=(few-cat:cat_each few-kuv:kuv_each few-kuv-gamma:kuv_gamma_each)
   for peer in "${peers[@]}"; do
     if [ "$peer" = im ]; then
@@ -168,7 +159,7 @@ round() {
       peer_figures+=(few-vips:vips_copy_each few-vips-gamma:vips_gamma_each)
     fi
   done
-  side_by_side "${peer_figures[@]}" -- "${few[@]}"
+  side_by_side 100 "${peer_figures[@]}" -- "${few[@]}"
 }
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)

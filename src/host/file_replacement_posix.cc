@@ -52,7 +52,19 @@ ReplacementFile createReplacementFor(const std::string& target) {
 }
 
 bool putInPlaceOf(const std::string& replacement, const std::string& target) {
-  return std::rename(replacement.c_str(), target.c_str()) == 0;
+  // The rename drops the last name of the file it replaces while it holds the folder, and
+  // the kernel frees the file's pages right there (tmpfs, ext4): every other run writing
+  // into the folder waits. Held open, the old file goes only when it is closed, after.
+#if defined(O_PATH)
+  const int old = open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+#else
+  const int old = -1;  // no handle that needs no permission to read
+#endif
+  const bool renamed = std::rename(replacement.c_str(), target.c_str()) == 0;
+  if (old >= 0) {
+    close(old);
+  }
+  return renamed;
 }
 
 bool putInPlaceIfFree(const std::string& replacement, const std::string& target) {
