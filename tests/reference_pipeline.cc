@@ -178,6 +178,18 @@ struct BoundedSink {
   }
 };
 
+// Runs the pipeline on the streams; the end of a run that ended early.
+std::optional<RunEnd> pipelineEnd(const ImageStreams& streams, ImageGeometry geometry,
+                                  const LinePlan& plan) {
+  LineBuffers buffers = allocateLineBuffers(geometry);
+  try {
+    runLinePipeline(streams, geometry, plan, buffers);
+  } catch (const RunEnd& end) {
+    return end;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const LinePlan& plan,
@@ -200,13 +212,8 @@ StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const 
     return run;
   }
   std::FILE* in = memoryFile(input);
-  const ImageStreams streams{in, output, console.file(), "in.q0", "out.q0", consoleIsTerminal};
-  LineBuffers buffers = allocateLineBuffers(geometry);
-  try {
-    runLinePipeline(streams, geometry, plan, buffers);
-  } catch (const RunEnd& end) {
-    run.end = end;
-  }
+  run.end = pipelineEnd({in, output, console.file(), "in.q0", "out.q0", consoleIsTerminal},
+                        geometry, plan);
   run.inputPosition = std::ftell(in);
   std::fclose(in);
   // A scratch stream is read back; the sink holds what reached it.
@@ -236,18 +243,13 @@ std::optional<StreamedRun> streamImageBetweenFiles(const std::string& input, Ima
   }
   std::FILE* in = memoryFile(input);
   std::FILE* output = scratchStream();
-  const ImageStreams streams{in, output, consoleFile, "in.q0", "out.q0", false};
-  LineBuffers buffers = allocateLineBuffers(geometry);
   StreamedRun run;
+  bool limited = false;
   {
     const FileSizeLimit limit(outputCapacity.value_or(std::uint64_t{1} << 40));
-    if (!limit.held()) {
-      return std::nullopt;
-    }
-    try {
-      runLinePipeline(streams, geometry, plan, buffers);
-    } catch (const RunEnd& end) {
-      run.end = end;
+    limited = limit.held();
+    if (limited) {
+      run.end = pipelineEnd({in, output, consoleFile, "in.q0", "out.q0", false}, geometry, plan);
     }
   }
   run.inputPosition = std::ftell(in);
@@ -256,6 +258,9 @@ std::optional<StreamedRun> streamImageBetweenFiles(const std::string& input, Ima
   std::fclose(output);
   std::fclose(consoleFile);
   run.console = console;
+  if (!limited) {
+    return std::nullopt;
+  }
   return run;
 }
 
