@@ -8,7 +8,12 @@
 #define KUV_ASKS_CPUID 1
 #endif
 #if defined(KUV_ASKS_CPUID) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// The header is written for C, whose _Bool clang's C++ does not know (g++ takes it).
+#if defined(__clang__)
+#define _Bool bool  // NOLINT(bugprone-reserved-identifier,cppcoreguidelines-macro-usage)
+#endif
 #include <sys/platform/x86.h>
+#undef _Bool
 #define KUV_READS_LIBC_ANSWERS 1
 #endif
 

@@ -21,10 +21,6 @@ using PlaneLine = std::vector<std::uint8_t>;
 // that a run which never uses them never touches (a copy made by the host reads none).
 template <typename T>
 struct UnfilledAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UnfilledAllocator<U>;
-  };
   template <typename U, typename... Values>
   void construct(U* place, Values&&... values) {
     ::new (static_cast<void*>(place)) U(std::forward<Values>(values)...);
