@@ -175,10 +175,24 @@ ReplacementFile makeReplacement(const std::string& target, bool held) {
   return made;
 }
 
+// True when the name of the folder still leads to the folder held.
+bool isStillThere(int folder, const std::string& target) {
+  struct stat held {};
+  struct stat named {};
+  const std::string path = folderOf(target).empty() ? "." : folderOf(target);
+  return fstat(folder, &held) == 0 && stat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// In a folder that was moved or replaced while the run went on, the output's name leads
+// elsewhere now: nothing is put there, nor beside a header of the old folder.
 bool renameHeld(const ReplacementFile& replacement, const std::string& target, unsigned flags) {
   const int folder = heldFolder(replacement.hold);
   const std::string from = entryOf(replacement.name);
   const std::string to = entryOf(target);
+  if (!isStillThere(folder, target)) {
+    return false;
+  }
   if (renameat2(folder, from.c_str(), folder, to.c_str(), flags) == 0) {
     return true;
   }
