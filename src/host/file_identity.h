@@ -29,8 +29,8 @@ bool canNameFile(std::string_view path);
 FileHandle openForReading(const std::string& path);
 
 // Creates `path`, or empties it, to write bytes; null when that fails. A link chain that ends
-// at an open descriptor of this process (/dev/stdout, /proc/self/fd/N) writes to that one,
-// even where it can't be opened again (a socket).
+// at a socket open in this process (/dev/stdout, /proc/self/fd/N), which can't be opened
+// again, writes to that descriptor.
 FileHandle openForWriting(const std::string& path);
 
 // True when `path` exists and is not a folder (unreadable files count).

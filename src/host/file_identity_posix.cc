@@ -97,7 +97,8 @@ FileHandle openForWriting(const std::string& path) {
   std::string end = path;
   for (int hop = 0; hop < kLongestLinkChain && isLink(end); ++hop) {
     const int descriptor = descriptorNamed(end);
-    if (descriptor >= 0) {
+    struct stat info {};
+    if (descriptor >= 0 && fstat(descriptor, &info) == 0 && S_ISSOCK(info.st_mode)) {
       const int copy = dup(descriptor);
       file.reset(copy < 0 ? nullptr : fdopen(copy, "wb"));
       if (copy >= 0 && !file) {

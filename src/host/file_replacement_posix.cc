@@ -142,13 +142,10 @@ ReplacementFile makeReplacement(const std::string& target, bool held) {
   ReplacementFile made;
   struct stat old {};
   const bool exists = stat(target.c_str(), &old) == 0;
-  const int folder = openFolder(target);
   if (!exists && errno == ENAMETOOLONG) {
-    if (folder >= 0) {
-      close(folder);
-    }
     return made;  // no file can take the name
   }
+  const int folder = openFolder(target);
   std::string entry;
   const int fd = folder < 0 ? -1 : createUnique(folder, stemFor(target, "new"), entry);
   if (fd < 0) {
