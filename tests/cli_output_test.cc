@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <set>
@@ -274,6 +273,9 @@ TEST(CliOutputTest, AnotherUsersFileIsWrittenInPlaceAndKeptOnFailure) {
   if (!shellOutput("command -v setpriv")) {
     GTEST_SKIP() << "setpriv (util-linux) is missing";
   }
+  // The runner: user 4241, its own group 4241, and 4242 beside it.
+  const std::string runner = "setpriv --reuid=4241 --regid=4241 --groups=4242 ./kuv ";
+
   struct Case {
     const char* what;
     unsigned folderMode;
@@ -283,12 +285,17 @@ TEST(CliOutputTest, AnotherUsersFileIsWrittenInPlaceAndKeptOnFailure) {
       {"another user's file, the runner in its group", 0777, "0:4242"},
       {"a sticky folder", 01777, "0:0"},
   };
-  // The runner: user 4241, its own group 4241, and 4242 beside it.
-  const std::string runner = "setpriv --reuid=4241 --regid=4241 --groups=4242 ./kuv ";
+
   for (const Case& c : cases) {
     ScratchFolder folder;
     fs::copy_file(kuvBinary(), "kuv");  // where the runner can reach it
     writeInputs();
+    for (const char* name : {".", "kuv", "in.q0", "in.ipr", "short.q0", "short.ipr"}) {
+      setMode(name, 0755);
+    }
+    if (runCommand({"/bin/sh", "-c", runner + "-e"}).exitCode != 1) {
+      GTEST_SKIP() << "the scratch folder is out of another user's reach";
+    }
     makeFolder("shared");
     setMode("shared", c.folderMode);
     writeFile("shared/out.q0", kOldImage);
@@ -335,6 +342,9 @@ TEST(CliOutputTest, AReplacementKeepsAccessListAndAttributes) {
 #endif
     writeFile(c.file, "old bytes");
     const std::string file = c.file;
+    if (!shellOutput("command -v setfacl getfacl setfattr getfattr")) {
+      GTEST_SKIP() << "the Debian packages acl and attr are missing (tools/install-deps.sh)";
+    }
     if (!shellOutput("setfattr -n user.kept -v yes " + file)) {
       GTEST_SKIP() << "the scratch folder's file system takes no user attributes";
     }
@@ -353,12 +363,31 @@ TEST(CliOutputTest, AReplacementKeepsAccessListAndAttributes) {
   }
 }
 
-// A run stopped by a signal it can catch, at the middle of its image (the input a FIFO fed by
-// this test), leaves the old output, or none, and nothing of its own. SIGKILL can't be caught:
-// what it leaves says what made it and for which output.
+// A folder whose kuv reads the image "in" through a FIFO, fed from "big" (a whole image) by
+// feedFifo.
+constexpr int kFedSide = 512;
+void writeFedInput() {
+  ASSERT_TRUE(makeFifo("in.q0"));
+  writeFile("in.ipr", sizeLine(kFedSide, kFedSide));
+  writeFile("big", randomImage(kFedSide, kFedSide, 9));
+}
+
+// Writes the first half of "big" into the FIFO, more than a pipe holds (so that, once written,
+// the run has begun its output), then runs `between`, then the rest when `rest` says so; false
+// when that fails. Bounded: a run that never reads can't hold the test.
+bool feedFifo(const std::string& between, bool rest) {
+  const std::string half = std::to_string(kFedSide * kFedSide * 3 / 2);
+  const std::string script = "exec 3>in.q0; head -c " + half + " big >&3; " + between +
+                             (rest ? "; tail -c +$((" + half + " + 1)) big >&3" : "");
+  const CliResult fed = runCommand({"/bin/sh", "-c", "exec timeout 20 /bin/sh -c \"$0\"", script});
+  EXPECT_EQ(fed.exitCode, 0) << script;
+  return fed.exitCode == 0;
+}
+
+// A run stopped at the middle of its image by a signal it can catch leaves the old output, or
+// none, and nothing of its own. SIGKILL can't be caught: what it leaves says what made it and
+// for which output.
 TEST(CliOutputTest, AStoppedRunLeavesNothingOfItsOwn) {
-  constexpr int kSide = 512;
-  const std::string image = randomImage(kSide, kSide, 9);
   struct Case {
     const char* signal;
     bool oldOutput;
@@ -367,21 +396,16 @@ TEST(CliOutputTest, AStoppedRunLeavesNothingOfItsOwn) {
                         {"INT", false}, {"TERM", false}, {"KILL", true}};
   for (const Case& c : cases) {
     ScratchFolder folder;
-    ASSERT_TRUE(makeFifo("in.q0"));
-    writeFile("in.ipr", sizeLine(kSide, kSide));
+    writeFedInput();
     if (c.oldOutput) {
       writeFile("out.q0", kOldImage);
     }
-    std::set<std::string> expected = entriesBelowHere();
+    const std::set<std::string> expected = entriesBelowHere();
     const StartedChild child = startKuv({"in", "out"});
     ASSERT_NE(child.id, -1);
-    {
-      std::ofstream fifo("in.q0", std::ios::binary);
-      // More than a pipe holds: once written, the run has begun its output.
-      fifo.write(image.data(), static_cast<std::streamsize>(image.size() / 2)).flush();
-      ASSERT_TRUE(shellOutput(std::string("kill -") + c.signal + " " + std::to_string(child.id)));
-      waitForChild(child);
-    }
+    feedFifo(std::string("kill -") + c.signal + " " + std::to_string(child.id), false);
+    killChild(child);  // should the signal have been lost
+    EXPECT_EQ(waitForChild(child), -1) << c.signal << ": it ended by itself";
     EXPECT_EQ(readFile("out.q0"), c.oldOutput ? kOldImage : "") << c.signal;
     std::set<std::string> now = entriesBelowHere();
     if (std::string(c.signal) == "KILL") {
@@ -398,32 +422,20 @@ TEST(CliOutputTest, AStoppedRunLeavesNothingOfItsOwn) {
 // The output's folder moved, or replaced by a link, while the run went on: its name leads to
 // another folder now, so nothing is put there or left in the folder the run began in.
 TEST(CliOutputTest, AFolderMovedDuringTheRunKeepsItsOldOutput) {
-  constexpr int kSide = 512;
-  const std::string image = randomImage(kSide, kSide, 10);
   for (const bool linked : {false, true}) {
     ScratchFolder folder;
-    ASSERT_TRUE(makeFifo("in.q0"));
-    writeFile("in.ipr", sizeLine(kSide, kSide));
+    writeFedInput();
     makeFolder("sub");
     makeFolder("other");
     writeFile("sub/out.q0", kOldImage);
     const StartedChild child = startKuv({"in", "sub/out"});
     ASSERT_NE(child.id, -1);
-    int exitCode = 0;
-    {
-      std::ofstream fifo("in.q0", std::ios::binary);
-      fifo.write(image.data(), static_cast<std::streamsize>(image.size() / 2)).flush();
-      fs::rename("sub", "moved");
-      if (linked) {
-        ASSERT_TRUE(makeSymlink("other", "sub"));
-      }
-      fifo.write(image.data() + image.size() / 2,
-                 static_cast<std::streamsize>(image.size() - image.size() / 2));
+    if (!feedFifo(linked ? "mv sub moved && ln -s other sub" : "mv sub moved", true)) {
+      killChild(child);  // it may wait for the FIFO for ever
     }
-    exitCode = waitForChild(child);
-    EXPECT_EQ(exitCode, 2) << linked;
+    EXPECT_EQ(waitForChild(child), 2) << linked;
     EXPECT_TRUE(readFile("moved/out.q0") == kOldImage) << linked;
-    std::set<std::string> expected = {"in.ipr", "in.q0", "moved", "moved/out.q0", "other"};
+    std::set<std::string> expected = {"big", "in.ipr", "in.q0", "moved", "moved/out.q0", "other"};
     if (linked) {
       expected.insert("sub");
     }
