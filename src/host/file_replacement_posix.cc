@@ -127,6 +127,17 @@ bool renameHeld(const ReplacementFile& replacement, const std::string& target, u
   return true;
 }
 
+// False when the copy falls short; `copy` is closed either way.
+bool copyBytes(int from, int copy) {
+  char block[65536];
+  ssize_t got = 0;
+  bool copied = true;
+  while (copied && (got = read(from, block, sizeof block)) > 0) {
+    copied = write(copy, block, static_cast<std::size_t>(got)) == got;
+  }
+  return close(copy) == 0 && copied && got == 0;
+}
+
 }  // namespace
 
 ReplacementFile createReplacementFor(const std::string& target) {
@@ -205,17 +216,6 @@ bool addSecondName(const std::string& path, const std::string& name) {
 
 bool mayWrite(const std::string& path) {
   return access(path.c_str(), W_OK) == 0;
-}
-
-// False when the copy falls short; `copy` is closed either way.
-bool copyBytes(int from, int copy) {
-  char block[65536];
-  ssize_t got = 0;
-  bool copied = true;
-  while (copied && (got = read(from, block, sizeof block)) > 0) {
-    copied = write(copy, block, static_cast<std::size_t>(got)) == got;
-  }
-  return close(copy) == 0 && copied && got == 0;
 }
 
 InPlaceFile openInPlaceWithBackup(const std::string& target) {
