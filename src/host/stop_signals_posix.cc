@@ -1,7 +1,7 @@
 // Stop signals on a POSIX host: a fixed table of the run's own files that the handler reads.
 // The table is the one state of the process that a signal handler may reach, so it is static,
 // and the handler makes only async-signal-safe calls (openat, read, pwrite, ftruncate,
-// unlinkat, sigaction, raise).
+// unlinkat, close, sigaction, raise).
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "host/stop_signals.h"
 
@@ -28,6 +29,7 @@ struct Hold {
 constexpr int kHolds = 16;
 Hold holds[kHolds];  // NOLINT: reached from the signal handler
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previousActions[std::size(kStopSignals)];  // NOLINT: as the holds
 
 bool restore(const Hold& hold) {
   const int from = openat(hold.folder, hold.entry, O_RDONLY | O_CLOEXEC);
@@ -61,10 +63,12 @@ void onStop(int signal) {
       restore(hold);
     }
   }
-  struct sigaction plain {};
-  plain.sa_handler = SIG_DFL;
-  sigaction(signal, &plain, nullptr);
-  raise(signal);  // waits until the handler returns, then ends the run as the signal does
+  for (std::size_t index = 0; index < std::size(kStopSignals); ++index) {
+    if (kStopSignals[index] == signal) {
+      sigaction(signal, &previousActions[index], nullptr);
+    }
+  }
+  raise(signal);  // waits until this handler returns, then goes where it went before
 }
 
 void watchStops() {
@@ -75,11 +79,11 @@ void watchStops() {
     for (const int signal : kStopSignals) {
       sigaddset(&action.sa_mask, signal);
     }
-    for (const int signal : kStopSignals) {
-      struct sigaction before {};
+    for (std::size_t index = 0; index < std::size(kStopSignals); ++index) {
       // A signal that the caller ignores (nohup) stays ignored.
-      if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
-        sigaction(signal, &action, nullptr);
+      if (sigaction(kStopSignals[index], nullptr, &previousActions[index]) == 0 &&
+          previousActions[index].sa_handler != SIG_IGN) {
+        sigaction(kStopSignals[index], &action, nullptr);
       }
     }
     return true;
@@ -121,17 +125,26 @@ int hold(HoldKind kind, int folder, const std::string& entry, int restoreTo) {
 
 HeldStops::HeldStops() {
   const sigset_t set = stopSet();
-  sigset_t before;
-  sigemptyset(&before);
-  pthread_sigmask(SIG_BLOCK, &set, &before);
-  outer_ = sigismember(&before, SIGTERM) == 0;
+  sigset_t held;
+  sigemptyset(&held);
+  pthread_sigmask(SIG_BLOCK, &set, &held);
+  for (std::size_t index = 0; index < std::size(kStopSignals); ++index) {
+    if (sigismember(&held, kStopSignals[index]) == 0) {
+      began_ |= 1U << index;
+    }
+  }
 }
 
+// Only those it began to hold: a caller that holds some itself (to wait for them) keeps them.
 HeldStops::~HeldStops() {
-  if (outer_) {
-    const sigset_t set = stopSet();
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  for (std::size_t index = 0; index < std::size(kStopSignals); ++index) {
+    if ((began_ & (1U << index)) != 0) {
+      sigaddset(&set, kStopSignals[index]);
+    }
   }
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 int holdNewFile(int folder, const std::string& entry) {
