@@ -248,7 +248,8 @@ bool copyUnchanged(LineRun& run) {
   std::uint64_t done = 0;  // lines copied
   while (done < height) {
     const std::uint64_t lines = std::min(chunkLines, height - done);
-    const HostCopy copy = copyBetweenFiles(run.streams.input, run.streams.output, lines * lineSize);
+    const HostCopy copy =
+        copyBetweenFiles(run.streams.input.file, run.streams.output, lines * lineSize);
     if (done == 0 && copy.bytes == 0 && copy.end != CopyEnd::kCopied) {
       return false;
     }
@@ -412,7 +413,9 @@ void runLinePipeline(const ImageStreams& streams, ImageGeometry geometry, const 
   }
   // Lines are read and written in whole blocks, or one by one, each in one call that
   // reaches the file: unbuffered, so a refusal shows how many bytes were taken.
-  std::setvbuf(streams.input, nullptr, _IONBF, 0);
+  if (streams.input.file != nullptr) {
+    std::setvbuf(streams.input.file, nullptr, _IONBF, 0);
+  }
   std::setvbuf(streams.output, nullptr, _IONBF, 0);
   LineRun run{streams, plan, buffers};
   run.width = static_cast<std::size_t>(geometry.width);
@@ -424,7 +427,8 @@ void runLinePipeline(const ImageStreams& streams, ImageGeometry geometry, const 
                           .height = run.height,
                           .atOnce = streams.consoleIsTerminal,
                           .shownAt = Clock::now()};
-  if (!run.progress.atOnce && changesNoByte(plan) && copyUnchanged(run)) {
+  if (!run.progress.atOnce && streams.input.file != nullptr && changesNoByte(plan) &&
+      copyUnchanged(run)) {
     return;
   }
   settleKernels(run);

@@ -484,6 +484,34 @@ TEST(LinePipelineTest, ATerminalEndsEveryRunAlike) {
   }
 }
 
+// An input in memory is read as a stream is: every short input, at and around the edges of
+// lines and blocks, and every refused write end the run alike, with the same bytes.
+TEST(LinePipelineTest, AnInputInMemoryEndsAsAStream) {
+  const int width = 4096;
+  const std::size_t lineSize = imageBytes(width, 1);
+  const std::size_t block = inputBlocksSize(lineSize, 1000) / 2;
+  const int height = static_cast<int>(2 * block / lineSize) + 3;
+  const ImageGeometry geometry = geometryOf(width, height);
+  const std::string image = randomBytes(imageBytes(width, height), 41);
+  const std::size_t sizes[] = {0,         1,     lineSize,  lineSize + 1,    block - 1,
+                               block + 1, block, 2 * block, image.size() - 1};
+  for (const NamedPlan& named : bothWindows()) {
+    SCOPED_TRACE(named.name);
+    expectAlike(streamImage(image + "surplus", geometry, named.plan),
+                streamImageFromMemory(image + "surplus", geometry, named.plan));
+    for (const std::size_t size : sizes) {
+      SCOPED_TRACE("bytes " + std::to_string(size));
+      const std::string cut = image.substr(0, size);
+      expectAlike(streamImage(cut, geometry, named.plan),
+                  streamImageFromMemory(cut, geometry, named.plan));
+      if (!kWindowsHost) {  // no stream there that can refuse
+        expectAlike(streamImage(image, geometry, named.plan, size),
+                    streamImageFromMemory(image, geometry, named.plan, size));
+      }
+    }
+  }
+}
+
 // The point of holding back: off a terminal a block of lines is one write, on one each line.
 TEST(LinePipelineTest, OffATerminalTheOutputIsWrittenInBlocks) {
   KUV_SKIP_ON_WINDOWS("no stream that counts its writes");
