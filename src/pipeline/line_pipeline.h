@@ -44,9 +44,7 @@ struct ImageStreams {
 };
 
 // A run that changes no byte, off a terminal, has the host copy the image from file to file
-// where it can, in chunks of whole lines of about this size (at least one), so that the
-// progress waits no longer than it may; it ends as the line loop would.
-inline constexpr std::uint64_t kCopyChunkBytes = std::uint64_t{8} << 20;
+// where it can (unchanged_copy.h); it ends as the line loop would.
 
 // Writes exactly height lines, showing "%4d line(s) left" CR on the console
 // before each; the progress line is left open. Reads the input in blocks of

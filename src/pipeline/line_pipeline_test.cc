@@ -13,6 +13,7 @@
 
 #include "pipeline/image_input.h"
 #include "pipeline/line_window.h"
+#include "pipeline/unchanged_copy.h"
 #include "reference_pipeline.h"
 #include "test_support.h"
 
