@@ -1,29 +1,37 @@
-// The studio's routes, and the checks every request passes before it reaches one.
+// The studio's routes, the checks every request passes before it reaches one, and the
+// connections' front: each request is read whole and within its bounds before the HTTP library
+// sees it, and each answer leaves in one write.
 #include "studio/studio_server.h"
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
-#include <shared_mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "host/connection.h"
 #include "run_end.h"
+#include "studio/engine_lock.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_page.h"
 
 namespace kuv::studio {
 namespace {
 
-constexpr char kCookieName[] = "kuv_studio";
 constexpr char kJson[] = "application/json";
+constexpr char kTokenHeader[] = "X-Kuv-Token";
+constexpr std::size_t kRequestsPerConnection = 1000;
 
 // Equal in length and bytes, in a time that does not tell how many leading bytes matched.
 bool sameToken(const std::string& given, const std::string& token) {
@@ -38,46 +46,52 @@ bool sameToken(const std::string& given, const std::string& token) {
   return difference == 0;
 }
 
-// The value of the studio's cookie in a Cookie header ("a=1; kuv_studio=T"), or "".
-std::string cookieToken(const std::string& header) {
-  const std::string name = std::string(kCookieName) + "=";
-  std::size_t at = 0;
-  while (at < header.size()) {
-    const std::size_t end = std::min(header.find(';', at), header.size());
-    std::size_t start = header.find_first_not_of(' ', at);
-    if (start < end && header.compare(start, name.size(), name) == 0) {
-      start += name.size();
-      return header.substr(start, end - start);
+bool carriesToken(const httplib::Request& request, const std::string& token) {
+  return request.get_header_value_count(kTokenHeader) == 1 &&
+         sameToken(request.get_header_value(kTokenHeader), token);
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
     }
-    at = end + 1;
+  }
+  return text;
+}
+
+// The media type of a Content-Type, without its parameters ("application/json; charset=utf-8").
+std::string mediaType(const std::string& contentType) {
+  std::string type = contentType.substr(0, contentType.find(';'));
+  while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) {
+    type.pop_back();
+  }
+  return lowerCase(type);
+}
+
+// Why the browser's marks refuse an interface request, or "" when they don't.
+std::string foreignReason(const httplib::Request& request, const std::string& origin) {
+  if (request.has_header("Sec-Fetch-Site") &&
+      request.get_header_value("Sec-Fetch-Site") != "same-origin") {
+    return "requests from another site are refused";
+  }
+  const bool change = request.method != "GET" && request.method != "HEAD";
+  if (request.has_header("Origin") ? request.get_header_value("Origin") != origin : change) {
+    return "a change must come from the studio's own page, " + origin;
   }
   return "";
 }
 
-bool carriesToken(const httplib::Request& request, const std::string& token) {
-  if (request.has_param("token") && sameToken(request.get_param_value("token"), token)) {
-    return true;
-  }
-  if (request.has_header("X-Kuv-Token") &&
-      sameToken(request.get_header_value("X-Kuv-Token"), token)) {
-    return true;
-  }
-  for (std::size_t i = 0; i < request.get_header_value_count("Cookie"); ++i) {
-    if (sameToken(cookieToken(request.get_header_value("Cookie", i)), token)) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// A page served under another name (a rebound DNS name) sends that name as its Host.
-bool namesLoopback(const httplib::Request& request, int port) {
-  if (request.get_header_value_count("Host") != 1) {
-    return false;
-  }
-  const std::string host = request.get_header_value("Host");
-  const std::string suffix = ":" + std::to_string(port);
-  return host == "127.0.0.1" + suffix || host == "localhost" + suffix;
+const httplib::Headers& safetyHeaders() {
+  static const httplib::Headers headers = {
+      {"Cache-Control", "no-store"},
+      {"X-Content-Type-Options", "nosniff"},
+      {"X-Frame-Options", "DENY"},
+      {"Referrer-Policy", "no-referrer"},
+      {"Content-Security-Policy",
+       "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'; base-uri 'none'; "
+       "form-action 'none'"}};
+  return headers;
 }
 
 void answerError(httplib::Response& response, int status, const std::string& message) {
@@ -156,15 +170,287 @@ std::string framedRender(const std::string& meta, const std::string& after,
   return body;
 }
 
+namespace {
+
+// The bytes of one request as received, and the answer written back, for the HTTP library's
+// reader and writer: the library never waits on the socket itself.
+class HeldStream : public httplib::Stream {
+ public:
+  HeldStream(int socket, std::string request) : socket_(socket), request_(std::move(request)) {}
+
+  bool is_readable() const override { return true; }
+  bool is_writable() const override { return true; }
+  ssize_t read(char* into, std::size_t size) override {
+    const std::size_t count = std::min(size, request_.size() - read_);
+    request_.copy(into, count, read_);
+    read_ += count;
+    return static_cast<ssize_t>(count);
+  }
+  ssize_t write(const char* bytes, std::size_t size) override {
+    answer_.append(bytes, size);
+    return static_cast<ssize_t>(size);
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    ip = "127.0.0.1";
+    port = 0;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    ip = "127.0.0.1";
+    port = 0;
+  }
+  socket_t socket() const override { return socket_; }
+
+  const std::string& answer() const { return answer_; }
+
+ private:
+  int socket_;
+  std::string request_;
+  std::size_t read_ = 0;
+  std::string answer_;
+};
+
+// One thread per connection, so that a slow client holds only its own; the connection bound
+// keeps their number small. Ended threads are joined as new ones start.
+class ConnectionThreads : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> job) override {
+    const std::lock_guard lock(mutex_);
+    for (const std::thread::id ended : ended_) {
+      const auto found = threads_.find(ended);
+      found->second.join();
+      threads_.erase(found);
+    }
+    ended_.clear();
+    std::thread thread([this, job = std::move(job)] {
+      job();
+      const std::lock_guard end(mutex_);
+      ended_.push_back(std::this_thread::get_id());
+    });
+    threads_.emplace(thread.get_id(), std::move(thread));
+  }
+  void shutdown() override {
+    std::map<std::thread::id, std::thread> running;
+    {
+      const std::lock_guard lock(mutex_);
+      running = std::move(threads_);
+      ended_.clear();
+    }
+    for (auto& [id, thread] : running) {
+      thread.join();
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::thread::id, std::thread> threads_;
+  std::vector<std::thread::id> ended_;
+};
+
+// What a scan that refused a request answers, with the connection closed after it.
+std::string refusedHead(Scan scan) {
+  struct Refusal {
+    Scan scan;
+    int status;
+    const char* reason;
+    const char* message;
+  };
+  static const std::array<Refusal, 5> refusals = {{
+      {Scan::kIncomplete, 408, "Request Timeout", "the request did not come whole in time"},
+      {Scan::kHeadTooLarge, 431, "Request Header Fields Too Large",
+       "the request head is larger than 16 KiB or has more than 100 lines"},
+      {Scan::kBodyTooLarge, 413, "Payload Too Large", "the request body is larger than 64 KiB"},
+      {Scan::kMalformed, 400, "Bad Request", "the request could not be read"},
+      {Scan::kUnsupported, 501, "Not Implemented", "a body may come whole or chunked only"},
+  }};
+  const Refusal* refusal = &refusals[3];
+  for (const Refusal& candidate : refusals) {
+    if (candidate.scan == scan) {
+      refusal = &candidate;
+    }
+  }
+  const std::string body = nlohmann::json({{"error", refusal->message}}).dump();
+  std::string answer =
+      "HTTP/1.1 " + std::to_string(refusal->status) + " " + refusal->reason + "\r\n";
+  for (const auto& [name, value] : safetyHeaders()) {
+    answer += name + ": " + value + "\r\n";
+  }
+  return answer +
+         "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// The HTTP library behind a front that reads each request whole and bounded, and that keeps
+// the connections open at once within their bound.
+class GuardedHttp : public httplib::Server {
+ public:
+  explicit GuardedHttp(const ServerLimits& limits) : limits_(limits) {
+    new_task_queue = [] { return new ConnectionThreads; };
+    set_socket_options(allowRebinding);
+  }
+
+  // Answers one whole request; the answer's bytes, and whether the connection ends with it.
+  std::pair<std::string, bool> answerOne(int socket, std::string request, bool last) {
+    HeldStream stream(socket, std::move(request));
+    bool closed = false;
+    if (!process_request(stream, last, closed, nullptr)) {
+      closed = true;
+    }
+    return {stream.answer(), closed || last};
+  }
+
+  // Closes every connection that waits for a request, and keeps new ones from waiting.
+  void stopWaiting() {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+    for (auto& [id, open] : open_) {
+      if (open.waiting) {
+        hangUp(open.socket);
+      }
+    }
+  }
+
+ private:
+  struct Open {
+    int socket;
+    bool waiting;
+    std::chrono::steady_clock::time_point since;
+  };
+
+  bool process_and_close_socket(socket_t socket) override;
+  bool enter(int socket, std::uint64_t& id);
+  bool markWaiting(std::uint64_t id, bool waiting);
+  void leave(std::uint64_t id);
+  // The request that comes next on `socket` after the bytes of `pending` (kept for the one
+  // after it): whole, or the scan that refused it, kIncomplete when it was too slow; nothing
+  // when the client went, or left its connection unused, before a request began.
+  std::optional<TakenRequest> nextRequest(int socket, std::string& pending, bool first);
+
+  ServerLimits limits_;
+  std::mutex mutex_;
+  std::map<std::uint64_t, Open> open_;
+  std::uint64_t next_ = 0;
+  bool stopping_ = false;
+};
+
+bool GuardedHttp::enter(int socket, std::uint64_t& id) {
+  const std::lock_guard lock(mutex_);
+  if (stopping_) {
+    return false;
+  }
+  if (open_.size() >= limits_.connections) {
+    auto oldest = open_.end();
+    for (auto at = open_.begin(); at != open_.end(); ++at) {
+      if (at->second.waiting &&
+          (oldest == open_.end() || at->second.since < oldest->second.since)) {
+        oldest = at;
+      }
+    }
+    if (oldest == open_.end()) {
+      return false;
+    }
+    hangUp(oldest->second.socket);
+    oldest->second.waiting = false;
+  }
+  id = next_++;
+  open_[id] = {.socket = socket, .waiting = true, .since = std::chrono::steady_clock::now()};
+  return true;
+}
+
+bool GuardedHttp::markWaiting(std::uint64_t id, bool waiting) {
+  const std::lock_guard lock(mutex_);
+  Open& open = open_[id];
+  open.waiting = waiting;
+  open.since = std::chrono::steady_clock::now();
+  return !stopping_;
+}
+
+void GuardedHttp::leave(std::uint64_t id) {
+  const std::lock_guard lock(mutex_);
+  open_.erase(id);
+}
+
+std::optional<TakenRequest> GuardedHttp::nextRequest(int socket, std::string& pending, bool first) {
+  using Clock = std::chrono::steady_clock;
+  std::array<char, 16384> buffer{};
+  Clock::time_point deadline =
+      Clock::now() +
+      std::chrono::milliseconds(first ? limits_.requestMilliseconds : limits_.idleMilliseconds);
+  bool started = !pending.empty();
+  if (started) {
+    deadline = Clock::now() + std::chrono::milliseconds(limits_.requestMilliseconds);
+  }
+  for (;;) {
+    if (started) {
+      TakenRequest taken = takeRequest(pending);
+      if (taken.scan != Scan::kIncomplete) {
+        pending.erase(0, taken.consumed);
+        return taken;
+      }
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const ReceivedBytes received =
+        left.count() > 0
+            ? receiveWithin(socket, buffer.data(), buffer.size(), static_cast<int>(left.count()))
+            : ReceivedBytes{.outcome = Received::kTimedOut};
+    if (received.outcome != Received::kBytes) {
+      if (started && received.outcome == Received::kTimedOut) {
+        return TakenRequest{.scan = Scan::kIncomplete, .consumed = 0, .request = {}};
+      }
+      return std::nullopt;
+    }
+    if (!started) {
+      started = true;
+      deadline = Clock::now() + std::chrono::milliseconds(limits_.requestMilliseconds);
+    }
+    pending.append(buffer.data(), received.count);
+  }
+}
+
+bool GuardedHttp::process_and_close_socket(socket_t socket) {
+  std::uint64_t id = 0;
+  if (enter(socket, id)) {
+    sendWithoutDelay(socket);
+    std::string pending;
+    for (std::size_t count = 0; count < kRequestsPerConnection; ++count) {
+      if (!markWaiting(id, true)) {
+        break;
+      }
+      std::optional<TakenRequest> taken = nextRequest(socket, pending, count == 0);
+      markWaiting(id, false);
+      if (!taken) {
+        break;
+      }
+      if (taken->scan != Scan::kComplete) {
+        sendAll(socket, refusedHead(taken->scan), limits_.writeMilliseconds);
+        break;
+      }
+      const auto [answer, closed] =
+          answerOne(socket, std::move(taken->request), count + 1 == kRequestsPerConnection);
+      if (!sendAll(socket, answer, limits_.writeMilliseconds) || closed) {
+        break;
+      }
+    }
+    leave(id);
+  }
+  hangUp(socket);
+  closeSocket(socket);
+  return true;
+}
+
+}  // namespace
+
 struct StudioServer::State {
   Studio& studio;
   std::string token;
   int port = -1;
-  httplib::Server http;
-  std::shared_mutex engine;  // renders share it; save, apply and open hold it alone
+  GuardedHttp http;
+  EngineLock engine;
   std::atomic<bool> served = false;
 
-  State(Studio& opened, std::string secret) : studio(opened), token(std::move(secret)) {}
+  State(Studio& opened, std::string secret, const ServerLimits& limits)
+      : studio(opened), token(std::move(secret)), http(limits) {}
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port); }
   void checkEveryRequest();
   void routePage();
   void routeApi();
@@ -172,32 +458,37 @@ struct StudioServer::State {
 
 void StudioServer::State::checkEveryRequest() {
   http.set_payload_max_length(kBodyLimit);
-  http.set_keep_alive_timeout(2);
-  http.set_keep_alive_max_count(1000);
-  http.set_default_headers({{"Cache-Control", "no-store"},
-                            {"X-Content-Type-Options", "nosniff"},
-                            {"X-Frame-Options", "DENY"},
-                            {"Referrer-Policy", "no-referrer"},
-                            {"Content-Security-Policy",
-                             "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'; "
-                             "base-uri 'none'; form-action 'none'"}});
-  http.set_pre_routing_handler(
-      [this](const httplib::Request& request, httplib::Response& response) {
-        if (!namesLoopback(request, port)) {
-          response.status = 403;
-          response.set_content("403: the Host header must be 127.0.0.1:" + std::to_string(port) +
-                                   " or localhost:" + std::to_string(port) + "\n",
-                               "text/plain");
-          return httplib::Server::HandlerResponse::Handled;
-        }
-        if (!carriesToken(request, token)) {
-          response.status = 403;
-          response.set_content("403: open the address that kuv-studio printed, with its token\n",
-                               "text/plain");
-          return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-      });
+  http.set_keep_alive_timeout(5);
+  http.set_keep_alive_max_count(kRequestsPerConnection);
+  http.set_default_headers(safetyHeaders());
+  http.set_pre_routing_handler([this](const httplib::Request& request,
+                                      httplib::Response& response) {
+    const auto refuse = [&response](int status, const std::string& message) {
+      answerError(response, status, message);
+      return httplib::Server::HandlerResponse::Handled;
+    };
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    if (request.get_header_value_count("Host") != 1 || request.get_header_value("Host") != host) {
+      return refuse(403, "the Host header must be " + host + ": open http://" + host + "/");
+    }
+    if (request.path.rfind("/api/", 0) != 0) {
+      // The page holds no secret; a token in its address must be the right one all the same.
+      if (request.has_param("token") && !sameToken(request.get_param_value("token"), token)) {
+        return refuse(403, "open the address that kuv-studio printed, with its token");
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
+    if (const std::string reason = foreignReason(request, origin()); !reason.empty()) {
+      return refuse(403, reason);
+    }
+    if (request.method != "GET" && mediaType(request.get_header_value("Content-Type")) != kJson) {
+      return refuse(415, "a change must be sent as application/json");
+    }
+    if (!carriesToken(request, token)) {
+      return refuse(403, "open the address that kuv-studio printed, with its token");
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   // Errors httplib meets itself (no route, a body too large) get a message too.
   http.set_error_handler(httplib::Server::HandlerWithResponse(
       [](const httplib::Request&, httplib::Response& response) {
@@ -219,13 +510,8 @@ void StudioServer::State::routePage() {
       response.set_content(file->bytes.data(), file->bytes.size(), std::string(file->type).c_str());
     };
   };
-  http.Get("/", [this, page = serveFile("/")](const httplib::Request& request,
-                                              httplib::Response& response) {
-    response.set_header("Set-Cookie", std::string(kCookieName) + "=" + token +
-                                          "; HttpOnly; SameSite=Strict; Path=/");
-    page(request, response);
-  });
   // Routes are regular expressions: the points are escaped, so that only these names match.
+  http.Get("/", serveFile("/"));
   http.Get(R"(/studio\.js)", serveFile("/studio.js"));
   http.Get(R"(/studio\.css)", serveFile("/studio.css"));
 }
@@ -233,14 +519,14 @@ void StudioServer::State::routePage() {
 void StudioServer::State::routeApi() {
   http.Get("/api/state", [this](const httplib::Request&, httplib::Response& response) {
     guarded(response, [&] {
-      const std::shared_lock lock(engine);
+      const auto lock = engine.forRender();
       answerJson(response, describeStudio(studio));
     });
   });
   http.Post("/api/render", [this](const httplib::Request& request, httplib::Response& response) {
     guarded(response, [&] {
       const nlohmann::json body = requestBody(request);
-      const std::shared_lock lock(engine);
+      const auto lock = engine.forRender();
       const Rendered rendered = renderPreview(studio, body);
       const std::string meta =
           rendered.meta.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -256,15 +542,15 @@ void StudioServer::State::routeApi() {
                                             httplib::Response& response) {
       guarded(response, [&] {
         const nlohmann::json body = requestBody(request);
-        const std::unique_lock lock(engine);
+        const auto lock = engine.forChange();
         answerJson(response, change(studio, body));
       });
     });
   }
 }
 
-StudioServer::StudioServer(Studio& studio, std::string token)
-    : state_(std::make_unique<State>(studio, std::move(token))) {
+StudioServer::StudioServer(Studio& studio, std::string token, ServerLimits limits)
+    : state_(std::make_unique<State>(studio, std::move(token), limits)) {
   state_->checkEveryRequest();
   state_->routePage();
   state_->routeApi();
@@ -281,6 +567,27 @@ int StudioServer::bind(int port) {
   return state_->port;
 }
 
+std::string StudioServer::answer(std::string_view received) {
+  std::string answers;
+  for (std::size_t count = 0; !received.empty(); ++count) {
+    TakenRequest taken = takeRequest(received);
+    if (taken.scan == Scan::kIncomplete) {
+      break;  // as a client that leaves in the middle of a request
+    }
+    if (taken.scan != Scan::kComplete) {
+      return answers + refusedHead(taken.scan);
+    }
+    received.remove_prefix(taken.consumed);
+    const auto [answer, closed] =
+        state_->http.answerOne(-1, std::move(taken.request), count + 1 == kRequestsPerConnection);
+    answers += answer;
+    if (closed) {
+      break;
+    }
+  }
+  return answers;
+}
+
 bool StudioServer::serve() {
   const bool served = state_->http.listen_after_bind();
   state_->served = true;
@@ -292,6 +599,7 @@ void StudioServer::stop() {
   while (!state_->http.is_running() && !state_->served) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  state_->http.stopWaiting();
   state_->http.stop();
 }
 
