@@ -30,6 +30,11 @@ void sendWithoutDelay(int socket);
 // the socket stays open until its owner closes it.
 void hangUp(int socket);
 
+// Closes `socket` after its last answer: the peer is told that no more comes, and what it
+// still sends is read and dropped for a moment, so that its host does not discard the answer
+// on a reset before the peer has read it.
+void closeAfterAnswer(int socket);
+
 // Closes `socket`.
 void closeSocket(int socket);
 

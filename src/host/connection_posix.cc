@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 #include "host/connection.h"
@@ -63,6 +64,17 @@ void sendWithoutDelay(int socket) {
 
 void hangUp(int socket) {
   shutdown(socket, SHUT_RDWR);
+}
+
+void closeAfterAnswer(int socket) {
+  shutdown(socket, SHUT_WR);
+  std::array<char, 4096> dropped{};
+  for (int part = 0; part < 64; ++part) {  // 256 KiB at most, 20 ms each
+    if (!waitFor(socket, POLLIN, 20) || recv(socket, dropped.data(), dropped.size(), 0) <= 0) {
+      break;
+    }
+  }
+  close(socket);
 }
 
 void closeSocket(int socket) {

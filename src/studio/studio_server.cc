@@ -423,7 +423,9 @@ bool GuardedHttp::process_and_close_socket(socket_t socket) {
       }
       if (taken->scan != Scan::kComplete) {
         sendAll(socket, refusedHead(taken->scan), limits_.writeMilliseconds);
-        break;
+        leave(id);
+        closeAfterAnswer(socket);
+        return true;
       }
       const auto [answer, closed] =
           answerOne(socket, std::move(taken->request), count + 1 == kRequestsPerConnection);

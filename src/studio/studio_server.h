@@ -24,9 +24,9 @@ struct Studio;
 
 // How long and how many. The defaults serve a person's browser; tests shorten the times.
 struct ServerLimits {
-  int requestMilliseconds = 10000;  // from a request's first byte to its last, else 408
-  int idleMilliseconds = 5000;      // for the next request on a kept connection
-  int writeMilliseconds = 10000;    // for each part of an answer the client takes in
+  int requestMilliseconds = 5000;  // from a request's first byte to its last, else 408
+  int idleMilliseconds = 5000;     // for the next request on a kept connection
+  int writeMilliseconds = 10000;   // for each part of an answer the client takes in
   // Connections open at once. All clients come from 127.0.0.1, so this is per client too; a
   // new connection past it closes the one that has waited longest for its request.
   std::size_t connections = 32;
