@@ -469,14 +469,20 @@ void StudioServer::State::checkEveryRequest() {
       answerError(response, status, message);
       return httplib::Server::HandlerResponse::Handled;
     };
+    // What a person sees in the browser's window is plain text.
+    const auto refusePage = [&response](const std::string& message) {
+      response.status = 403;
+      response.set_content("403: " + message + "\n", "text/plain");
+      return httplib::Server::HandlerResponse::Handled;
+    };
     const std::string host = "127.0.0.1:" + std::to_string(port);
     if (request.get_header_value_count("Host") != 1 || request.get_header_value("Host") != host) {
-      return refuse(403, "the Host header must be " + host + ": open http://" + host + "/");
+      return refusePage("the Host header must be " + host + ": open http://" + host + "/");
     }
     if (request.path.rfind("/api/", 0) != 0) {
       // The page holds no secret; a token in its address must be the right one all the same.
       if (request.has_param("token") && !sameToken(request.get_param_value("token"), token)) {
-        return refuse(403, "open the address that kuv-studio printed, with its token");
+        return refusePage("open the address that kuv-studio printed, with its token");
       }
       return httplib::Server::HandlerResponse::Unhandled;
     }
