@@ -21,6 +21,7 @@ TEST(EngineLockTest, AChangeIsServedWhileRendersKeepComing) {
   std::atomic<int> renders = 0;
   std::atomic<bool> changed = false;
   std::vector<std::thread> renderers;
+  renderers.reserve(kRenderers);
   for (int i = 0; i < kRenderers; ++i) {
     renderers.emplace_back([&] {
       while (!changed && renders < kGiveUp) {

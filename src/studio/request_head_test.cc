@@ -94,7 +94,7 @@ TEST(RequestHeadTest, AChunkedBodyIsJoinedAndBoundedLikeAnyBody) {
       {"10001\r\n", Scan::kBodyTooLarge},
       {"ffffffff\r\n", Scan::kBodyTooLarge},
       {sixtyFive, Scan::kBodyTooLarge},
-      {sixtyFive.substr(0, 64 * (1024 + 7)) + "0\r\n\r\n", Scan::kComplete},
+      {sixtyFive.substr(0, std::size_t{64} * (1024 + 7)) + "0\r\n\r\n", Scan::kComplete},
       {tiny, Scan::kBodyTooLarge},
       {"123456789\r\n", Scan::kMalformed},
       {"z\r\n", Scan::kMalformed},

@@ -272,7 +272,7 @@ std::string refusedHead(Scan scan) {
   std::string answer =
       "HTTP/1.1 " + std::to_string(refusal->status) + " " + refusal->reason + "\r\n";
   for (const auto& [name, value] : safetyHeaders()) {
-    answer += name + ": " + value + "\r\n";
+    answer.append(name).append(": ").append(value).append("\r\n");
   }
   return answer +
          "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
