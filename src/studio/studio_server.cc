@@ -69,14 +69,19 @@ std::string mediaType(const std::string& contentType) {
   return lowerCase(type);
 }
 
+// Every method but these may change something.
+bool isChange(const httplib::Request& request) {
+  return request.method != "GET" && request.method != "HEAD";
+}
+
 // Why the browser's marks refuse an interface request, or "" when they don't.
 std::string foreignReason(const httplib::Request& request, const std::string& origin) {
   if (request.has_header("Sec-Fetch-Site") &&
       request.get_header_value("Sec-Fetch-Site") != "same-origin") {
     return "requests from another site are refused";
   }
-  const bool change = request.method != "GET" && request.method != "HEAD";
-  if (request.has_header("Origin") ? request.get_header_value("Origin") != origin : change) {
+  if (request.has_header("Origin") ? request.get_header_value("Origin") != origin
+                                   : isChange(request)) {
     return "a change must come from the studio's own page, " + origin;
   }
   return "";
@@ -286,6 +291,7 @@ class GuardedHttp : public httplib::Server {
   explicit GuardedHttp(const ServerLimits& limits) : limits_(limits) {
     new_task_queue = [] { return new ConnectionThreads; };
     set_socket_options(allowRebinding);
+    set_keep_alive_timeout(std::max(1, limits.idleMilliseconds / 1000));
   }
 
   // Answers one whole request; the answer's bytes, and whether the connection ends with it.
@@ -460,7 +466,6 @@ struct StudioServer::State {
 
 void StudioServer::State::checkEveryRequest() {
   http.set_payload_max_length(kBodyLimit);
-  http.set_keep_alive_timeout(5);
   http.set_keep_alive_max_count(kRequestsPerConnection);
   http.set_default_headers(safetyHeaders());
   http.set_pre_routing_handler([this](const httplib::Request& request,
@@ -489,7 +494,7 @@ void StudioServer::State::checkEveryRequest() {
     if (const std::string reason = foreignReason(request, origin()); !reason.empty()) {
       return refuse(403, reason);
     }
-    if (request.method != "GET" && mediaType(request.get_header_value("Content-Type")) != kJson) {
+    if (isChange(request) && mediaType(request.get_header_value("Content-Type")) != kJson) {
       return refuse(415, "a change must be sent as application/json");
     }
     if (!carriesToken(request, token)) {
