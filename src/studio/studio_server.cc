@@ -323,7 +323,9 @@ class GuardedHttp : public httplib::Server {
   };
 
   bool process_and_close_socket(socket_t socket) override;
-  bool enter(int socket, std::uint64_t& id);
+  // The new connection's number, or nothing when it must be closed at once (the server stops,
+  // or every open connection is busy answering).
+  std::optional<std::uint64_t> enter(int socket);
   bool markWaiting(std::uint64_t id, bool waiting);
   void leave(std::uint64_t id);
   // The request that comes next on `socket` after the bytes of `pending` (kept for the one
@@ -338,10 +340,10 @@ class GuardedHttp : public httplib::Server {
   bool stopping_ = false;
 };
 
-bool GuardedHttp::enter(int socket, std::uint64_t& id) {
+std::optional<std::uint64_t> GuardedHttp::enter(int socket) {
   const std::lock_guard lock(mutex_);
   if (stopping_) {
-    return false;
+    return std::nullopt;
   }
   if (open_.size() >= limits_.connections) {
     auto oldest = open_.end();
@@ -352,14 +354,14 @@ bool GuardedHttp::enter(int socket, std::uint64_t& id) {
       }
     }
     if (oldest == open_.end()) {
-      return false;
+      return std::nullopt;
     }
     hangUp(oldest->second.socket);
     oldest->second.waiting = false;
   }
-  id = next_++;
+  const std::uint64_t id = next_++;
   open_[id] = {.socket = socket, .waiting = true, .since = std::chrono::steady_clock::now()};
-  return true;
+  return id;
 }
 
 bool GuardedHttp::markWaiting(std::uint64_t id, bool waiting) {
@@ -414,8 +416,8 @@ std::optional<TakenRequest> GuardedHttp::nextRequest(int socket, std::string& pe
 }
 
 bool GuardedHttp::process_and_close_socket(socket_t socket) {
-  std::uint64_t id = 0;
-  if (enter(socket, id)) {
+  if (const std::optional<std::uint64_t> entered = enter(socket)) {
+    const std::uint64_t id = *entered;
     sendWithoutDelay(socket);
     std::string pending;
     for (std::size_t count = 0; count < kRequestsPerConnection; ++count) {
