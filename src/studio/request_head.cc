@@ -46,7 +46,7 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// A plain decimal number no larger than a few times the body limit, else nothing.
+// A plain decimal number of at most 9 digits (any larger is past every bound), else nothing.
 std::optional<std::size_t> lengthOf(std::string_view text) {
   if (text.empty() || text.size() > 9) {
     return std::nullopt;
