@@ -46,9 +46,10 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// A plain decimal number of at most 9 digits (any larger is past every bound), else nothing.
+// A plain decimal number, else nothing; one of more than 9 digits reads as just past the body
+// limit, so that it is refused as too large without being summed.
 std::optional<std::size_t> lengthOf(std::string_view text) {
-  if (text.empty() || text.size() > 9) {
+  if (text.empty()) {
     return std::nullopt;
   }
   std::size_t value = 0;
@@ -56,7 +57,7 @@ std::optional<std::size_t> lengthOf(std::string_view text) {
     if (digit < '0' || digit > '9') {
       return std::nullopt;
     }
-    value = value * 10 + static_cast<std::size_t>(digit - '0');
+    value = text.size() > 9 ? kBodyLimit + 1 : value * 10 + static_cast<std::size_t>(digit - '0');
   }
   return value;
 }

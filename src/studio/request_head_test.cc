@@ -35,7 +35,7 @@ TEST(RequestHeadTest, EachRequestIsWholeNeedsMoreOrIsRefused) {
       {"GET / HTTP/1.1\r\n" + manyLines + "\r\n", Scan::kHeadTooLarge},
       {"GET / HTTP/1.1\r\n" + manyLines.substr(6) + "\r\n", Scan::kComplete},
       {headOf("Content-Length: 65537\r\n"), Scan::kBodyTooLarge},
-      {headOf("Content-Length: 99999999999999999999\r\n"), Scan::kMalformed},
+      {headOf("Content-Length: 99999999999999999999\r\n"), Scan::kBodyTooLarge},
       {headOf("Content-Length: 2\r\nContent-Length: 3\r\n"), Scan::kMalformed},
       {headOf("Content-Length: -2\r\n"), Scan::kMalformed},
       {headOf("Content-Length: 2\r\nTransfer-Encoding: chunked\r\n"), Scan::kMalformed},
