@@ -182,8 +182,13 @@ void operatorPixelsBench(benchmark::State& state) {
 
 // Smoothing rewrites its below line, so the values drift; the work per pixel does not.
 void smoothingLineBench(benchmark::State& state) {
+  VectorLevel level{};
+  if (!levelOf(state, level)) {
+    return;
+  }
+  const SmoothLine smooth = smoothLine(level);
   PlaneRing ring{&data().above, &data().current, &data().below};
-  runLines(state, [&] { smoothBelowLine(ring, kWidth); });
+  runLines(state, [&] { smoothBelowLine(ring, kWidth, smooth); });
 }
 
 void smoothingPixelsBench(benchmark::State& state) {
@@ -229,7 +234,7 @@ BENCHMARK(medianLinesBench)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(medianPixelsBench);
 BENCHMARK(operatorLinesBench)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(operatorPixelsBench);
-BENCHMARK(smoothingLineBench);
+BENCHMARK(smoothingLineBench)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(smoothingPixelsBench);
 BENCHMARK(matrixLinesBench)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(matrixPixelsBench);

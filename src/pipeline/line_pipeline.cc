@@ -44,6 +44,7 @@ struct LineRun {
   HsvToRgbLine toRgb = nullptr;
   MatrixLines rgbMatrix{};
   MatrixLines hsvMatrix{};
+  SmoothLine smooth = nullptr;
   RankLine rank = nullptr;
   OperatorLines valueOperator{};
   bool hueTable = false;
@@ -119,7 +120,7 @@ void writeHsvLine(LineRun& run, std::uint8_t* line) {
   PlaneRing& valueRing = run.buffers.rings[2];
   std::uint8_t* masked = run.buffers.scratch[0].data();
   if (mask.preSmooth) {
-    smoothBelowLine(valueRing, width);
+    smoothBelowLine(valueRing, width, run.smooth);
   }
   const ValueWindow window{valueRing.above->data(), valueRing.current->data(),
                            valueRing.below->data()};
@@ -153,6 +154,7 @@ void settleKernels(LineRun& run) {
   run.toRgb = hsvToRgbLine(level);
   run.rgbMatrix = rgbMatrixLines(plan.rgbMatrix, level);
   run.hsvMatrix = hsvMatrixLines(plan.hsvMatrix, plan.hueOrigin, level);
+  run.smooth = smoothLine(level);
   run.rank = rankLine(plan.mask.rank, level);
   run.valueOperator = operatorLines(plan.operatorSet, plan.mask.absoluteOperator, level);
   run.hueTable = !isIdentity(tables[kHue]);
