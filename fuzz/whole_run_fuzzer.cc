@@ -5,16 +5,20 @@
 // last the bytes of in.q0 (NULs included). An empty part is a missing file. Only words that
 // begin with "-" are kept, every "/" becomes "_", and "in out" follows them. A run that
 // succeeds is run again on its image cut short (where the first image byte says) and with
-// bytes added.
+// bytes added, and its pixels are made again from the image in memory at every kernel level
+// the processor runs.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "colour/line_kernels.h"
 #include "driver/run_driver.h"
 #include "fuzz_support.h"
 
@@ -27,6 +31,7 @@ const std::vector<std::string> kInputFiles = {"in.ipr", "in.fal", "f.tbl",
 
 struct Expected {
   bool invalidHeader = false;
+  ImageGeometry geometry;
   std::size_t imageBytes = 0;  // height x width x 3
 };
 
@@ -46,6 +51,7 @@ Expected expectedRun(std::string_view ipr, std::string_view fal) {
   if (geometry.width < 0) {
     geometry = {640, 400};
   }
+  expected.geometry = geometry;
   expected.imageBytes = std::size_t{3} * static_cast<std::size_t>(geometry.width) *
                         static_cast<std::size_t>(geometry.height);
   return expected;
@@ -123,6 +129,45 @@ void checkOutput(int code, const std::string& console, const std::vector<std::st
   }
 }
 
+// A stream's bytes from its start.
+std::string streamText(std::FILE* stream) {
+  std::string text;
+  std::rewind(stream);
+  for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
+    text.push_back(static_cast<char>(c));
+  }
+  return text;
+}
+
+// The pixels of a successful run once more, from the image in memory (as the studio hands it
+// over) and at every kernel level the processor runs: each gives the bytes the run wrote.
+void checkLevels(const std::vector<std::string>& options, std::string_view image,
+                 const Expected& expected) {
+  std::vector<std::string> words = options;
+  words.insert(words.end(), {"in", "out"});
+  std::FILE* console = std::tmpfile();
+  std::FILE* output = std::tmpfile();
+  if (console == nullptr || output == nullptr) {
+    finding("no scratch stream");
+  }
+  LinePlan plan = loadLinePlan(readRunWords(words, console), console);
+  const std::string written = readFile("out.q0").value_or("");
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.data());
+  for (const VectorLevel level : vectorLevelsUpTo(hostVectorLevel())) {
+    plan.vectorLevel = level;
+    std::rewind(output);
+    LineBuffers buffers = allocateLineBuffers(expected.geometry);
+    runLinePipeline({std::span(bytes, image.size()), output, console, "in.q0", "out.q0"},
+                    expected.geometry, plan, buffers);
+    if (streamText(output) != written) {
+      finding("level " + std::to_string(static_cast<int>(level)) +
+              " from memory gave other bytes than the run");
+    }
+  }
+  std::fclose(console);
+  std::fclose(output);
+}
+
 // The stream never looks ahead more than it may: the same run on the image cut short ends as an
 // abnormal end and keeps the good output that was there, or, where there was none, leaves a
 // prefix of the full output; surplus bytes change nothing.
@@ -173,6 +218,7 @@ void fuzzOneInput(std::string_view bytes) {
   checkCode(code, console, expected);
   checkOutput(code, console, parts, !options.empty(), expected);
   if (code == 0) {
+    checkLevels(options, parts[6], expected);
     checkStreaming(options, parts[6], expected);
   }
   for (std::size_t i = 0; i < kInputFiles.size(); ++i) {
