@@ -233,7 +233,7 @@ InPlaceFile openInPlaceWithBackup(const std::string& target) {
   const int restoreTo = to < 0 ? -1 : dup(to);
   InPlaceFile written;
   if (restoreTo >= 0) {
-    written.hold = holdBackup(dup(folder), entry, restoreTo);
+    written.hold = holdBackup(dup(folder), entry, restoreTo, to);
   }
   if (written.hold < 0 || ftruncate(to, 0) != 0) {
     if (copy >= 0) {

@@ -30,8 +30,10 @@ class HeldStops {
 int holdNewFile(int folder, const std::string& entry);
 
 // `entry` is a copy of the old contents of the file open for writing as `restoreTo`, written
-// back into it and then removed at a stop. The hold owns `restoreTo` too.
-int holdBackup(int folder, const std::string& entry, int restoreTo);
+// back into it and then removed at a stop. The hold owns `restoreTo` too. `writtenAs` is the
+// descriptor through which the run writes that file: at a stop it is turned to the null device
+// first, so that no other thread of the run writes over the old contents once they are back.
+int holdBackup(int folder, const std::string& entry, int restoreTo, int writtenAs);
 
 // The folder descriptor of hold `hold`.
 int heldFolder(int hold);

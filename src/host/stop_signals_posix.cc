@@ -1,7 +1,7 @@
 // Stop signals on a POSIX host: a fixed table of the run's own files that the handler reads.
 // The table is the one state of the process that a signal handler may reach, so it is static,
 // and the handler makes only async-signal-safe calls (openat, read, pwrite, ftruncate,
-// unlinkat, close, sigaction, raise).
+// unlinkat, open, dup2, close, sigaction, raise).
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -22,6 +22,7 @@ struct Hold {
   std::atomic<int> kind{kFree};  // set last, after the fields below
   int folder = -1;
   int restoreTo = -1;
+  int writtenAs = -1;
   char entry[256] = {};  // a folder entry holds at most 255 bytes
 };
 
@@ -60,6 +61,11 @@ void onStop(int signal) {
     if (kind == kNewFile) {
       unlinkat(hold.folder, hold.entry, 0);
     } else if (kind == kBackup) {
+      const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+      if (nothing >= 0) {
+        dup2(nothing, hold.writtenAs);
+        close(nothing);
+      }
       restore(hold);
     }
   }
@@ -100,7 +106,7 @@ sigset_t stopSet() {
   return set;
 }
 
-int hold(HoldKind kind, int folder, const std::string& entry, int restoreTo) {
+int hold(HoldKind kind, int folder, const std::string& entry, int restoreTo, int writtenAs) {
   watchStops();
   if (entry.size() < sizeof Hold::entry) {
     for (int index = 0; index < kHolds; ++index) {
@@ -108,6 +114,7 @@ int hold(HoldKind kind, int folder, const std::string& entry, int restoreTo) {
       if (slot.kind.load() == kFree && slot.folder < 0) {
         slot.folder = folder;
         slot.restoreTo = restoreTo;
+        slot.writtenAs = writtenAs;
         std::memcpy(slot.entry, entry.c_str(), entry.size() + 1);
         slot.kind.store(kind);
         return index;
@@ -148,11 +155,11 @@ HeldStops::~HeldStops() {
 }
 
 int holdNewFile(int folder, const std::string& entry) {
-  return hold(kNewFile, folder, entry, -1);
+  return hold(kNewFile, folder, entry, -1, -1);
 }
 
-int holdBackup(int folder, const std::string& entry, int restoreTo) {
-  return hold(kBackup, folder, entry, restoreTo);
+int holdBackup(int folder, const std::string& entry, int restoreTo, int writtenAs) {
+  return hold(kBackup, folder, entry, restoreTo, writtenAs);
 }
 
 int heldFolder(int hold) {
@@ -170,6 +177,7 @@ void releaseHold(int hold) {
     close(slot.restoreTo);
   }
   slot.restoreTo = -1;
+  slot.writtenAs = -1;
   slot.folder = -1;
 }
 
