@@ -16,7 +16,8 @@
 namespace kuv {
 namespace {
 
-enum HoldKind : int { kFree = 0, kNewFile = 1, kBackup = 2 };
+// kBusy: being filled in or emptied by one thread, so that two (the studio's) never take one.
+enum HoldKind : int { kFree = 0, kNewFile = 1, kBackup = 2, kBusy = 3 };
 
 struct Hold {
   std::atomic<int> kind{kFree};  // set last, after the fields below
@@ -57,7 +58,7 @@ bool restore(const Hold& hold) {
 
 void onStop(int signal) {
   for (Hold& hold : holds) {
-    const int kind = hold.kind.exchange(kFree);
+    const int kind = hold.kind.load();
     if (kind == kNewFile) {
       unlinkat(hold.folder, hold.entry, 0);
     } else if (kind == kBackup) {
@@ -111,7 +112,8 @@ int hold(HoldKind kind, int folder, const std::string& entry, int restoreTo, int
   if (entry.size() < sizeof Hold::entry) {
     for (int index = 0; index < kHolds; ++index) {
       Hold& slot = holds[index];
-      if (slot.kind.load() == kFree && slot.folder < 0) {
+      int free = kFree;
+      if (slot.kind.compare_exchange_strong(free, kBusy)) {
         slot.folder = folder;
         slot.restoreTo = restoreTo;
         slot.writtenAs = writtenAs;
@@ -171,7 +173,7 @@ void releaseHold(int hold) {
     return;
   }
   Hold& slot = holds[hold];
-  slot.kind.store(kFree);
+  slot.kind.store(kBusy);
   close(slot.folder);
   if (slot.restoreTo >= 0) {
     close(slot.restoreTo);
@@ -179,6 +181,7 @@ void releaseHold(int hold) {
   slot.restoreTo = -1;
   slot.writtenAs = -1;
   slot.folder = -1;
+  slot.kind.store(kFree);
 }
 
 }  // namespace kuv
