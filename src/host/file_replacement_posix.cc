@@ -127,6 +127,17 @@ bool renameHeld(const ReplacementFile& replacement, const std::string& target, u
   return true;
 }
 
+// False when the copy falls short; `copy` is closed either way.
+bool copyBytes(int from, int copy) {
+  char block[65536];
+  ssize_t got = 0;
+  bool copied = true;
+  while (copied && (got = read(from, block, sizeof block)) > 0) {
+    copied = write(copy, block, static_cast<std::size_t>(got)) == got;
+  }
+  return close(copy) == 0 && copied && got == 0;
+}
+
 }  // namespace
 
 ReplacementFile createReplacementFor(const std::string& target) {
@@ -207,17 +218,6 @@ bool mayWrite(const std::string& path) {
   return access(path.c_str(), W_OK) == 0;
 }
 
-// False when the copy falls short; `copy` is closed either way.
-bool copyBytes(int from, int copy) {
-  char block[65536];
-  ssize_t got = 0;
-  bool copied = true;
-  while (copied && (got = read(from, block, sizeof block)) > 0) {
-    copied = write(copy, block, static_cast<std::size_t>(got)) == got;
-  }
-  return close(copy) == 0 && copied && got == 0;
-}
-
 InPlaceFile openInPlaceWithBackup(const std::string& target) {
   const HeldStops stops;  // the copy is held before the file is emptied
   const int from = open(target.c_str(), O_RDONLY | O_CLOEXEC);
@@ -233,7 +233,7 @@ InPlaceFile openInPlaceWithBackup(const std::string& target) {
   const int restoreTo = to < 0 ? -1 : dup(to);
   InPlaceFile written;
   if (restoreTo >= 0) {
-    written.hold = holdBackup(dup(folder), entry, restoreTo);
+    written.hold = holdBackup(dup(folder), entry, restoreTo, to);
   }
   if (written.hold < 0 || ftruncate(to, 0) != 0) {
     if (copy >= 0) {
