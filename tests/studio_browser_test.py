@@ -27,6 +27,7 @@ import urllib.error
 import urllib.request
 
 from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -383,6 +384,16 @@ printf '%s' "$1" > "$(dirname "$0")/launched"
 """
 
 
+def studio_page_loaded(page, origin):
+    """True once the studio's page at `origin` has loaded its script. The address changes as
+    the navigation begins, before the script runs: until then asking the page may fail."""
+    try:
+        return page.browser.current_url.startswith(origin) and page.js(
+            "return document.readyState === 'complete' && typeof kuvStudio !== 'undefined'")
+    except WebDriverException:
+        return False
+
+
 def check_two_studios_and_a_reload(page, arguments, folder):
     """A second studio, opened through --open's launcher page in another tab, and the first one
     again: both draw, also after a reload, and no address bar keeps the token."""
@@ -404,8 +415,8 @@ def check_two_studios_and_a_reload(page, arguments, folder):
         first_tab = page.browser.current_window_handle
         page.browser.switch_to.new_window("tab")
         page.browser.get("file://" + launcher)
-        wait_for("the launcher to lead to the second studio", lambda: page.browser.current_url.startswith(
-            f"http://127.0.0.1:{second_port}/"))
+        wait_for("the launcher to lead to the second studio", lambda: studio_page_loaded(
+            page, f"http://127.0.0.1:{second_port}/"))
         page.wait_drawn()
         for _ in range(2):
             if "token" in page.browser.current_url:
