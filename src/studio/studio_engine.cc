@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <new>
 #include <utility>
@@ -13,7 +14,6 @@
 #include "files/header_files.h"
 #include "files/path_rules.h"
 #include "host/file_identity.h"
-#include "host/file_replacement.h"
 #include "host/folder_entries.h"
 #include "host/memory_streams.h"
 #include "run_end.h"
@@ -22,6 +22,7 @@
 #include "studio/studio_preview.h"
 #include "studio/studio_settings.h"
 #include "studio/studio_support.h"
+#include "studio/studio_writes.h"
 #include "version.h"
 
 namespace kuv::studio {
@@ -157,46 +158,12 @@ bool hasPictureExtension(const std::string& name) {
 std::vector<std::string> pictureNames(const std::string& folder) {
   std::vector<std::string> names;
   for (const std::string& entry : folderEntries(folder.empty() ? "." : folder)) {
-    if (hasPictureExtension(entry) && isFoundFile(folder + entry)) {
+    if (hasPictureExtension(entry) && isRegularFile(folder + entry)) {
       names.push_back(entry);
     }
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-bool readWhole(const std::string& path, std::string& bytes) {
-  FileHandle file = openForReading(path);
-  if (!file) {
-    return false;
-  }
-  char block[4096];
-  std::size_t count = 0;
-  while ((count = std::fread(block, 1, sizeof block, file.get())) > 0) {
-    bytes.append(block, count);
-  }
-  return std::ferror(file.get()) == 0;
-}
-
-// `bytes` as the file `path` in one step, through a temporary file beside the file it names
-// (where its links lead): a failure at any point keeps the old file whole.
-bool replaceFileWith(const std::string& path, const std::string& bytes) {
-  const std::string target = writtenFile(path);
-  if (target.empty() || (isFoundFile(target) && !mayWrite(target))) {
-    return false;
-  }
-  ReplacementFile replacement = createReplacementFor(target);
-  if (!replacement.file) {
-    return false;
-  }
-  const bool written =
-      std::fwrite(bytes.data(), 1, bytes.size(), replacement.file.get()) == bytes.size();
-  const bool closed = std::fclose(replacement.file.release()) == 0;
-  if (!written || !closed || !putInPlaceOf(replacement.name, target)) {
-    std::remove(replacement.name.c_str());
-    return false;
-  }
-  return true;
 }
 
 // The first line of a run's message, without its bell and CR LF.
@@ -210,17 +177,55 @@ std::string outputWordOf(const nlohmann::json& request) {
   if (!request.contains("output") || !request["output"].is_string()) {
     refuse(400, "output must be a string");
   }
-  std::string output = request["output"];
-  if (output.empty() || output[0] == '-' || output.find('/') != std::string::npos ||
-      output.find('\0') != std::string::npos) {
-    refuse(422, "the output is a name in the current folder, not beginning with -");
+  return checkedOutputWord(request["output"]);
+}
+
+// The names the person has agreed may be replaced.
+std::vector<std::string> confirmedOf(const nlohmann::json& request) {
+  if (!request.contains("replace")) {
+    return {};
   }
-  return output;
+  if (!request["replace"].is_array()) {
+    refuse(400, "replace must be a list of names");
+  }
+  std::vector<std::string> names;
+  for (const nlohmann::json& name : request["replace"]) {
+    if (!name.is_string()) {
+      refuse(400, "replace must be a list of names");
+    }
+    names.push_back(name);
+  }
+  return names;
+}
+
+// The support files a run of this studio would read, as the search finds them.
+std::vector<std::string> filesKuvReads(const Studio& studio) {
+  std::vector<std::string> files;
+  for (const char* kind : {"tables", "matrices", "operators"}) {
+    for (const nlohmann::json& entry : studio.support[kind]) {
+      files.push_back(entry["shows"]);
+    }
+  }
+  for (const std::string& file : {procedureFilePath(), libraryFilePath()}) {
+    if (!file.empty()) {
+      files.push_back(file);
+    }
+  }
+  return files;
+}
+
+// When each file last changed; nullopt for one that is not there.
+std::optional<std::filesystem::file_time_type> changedAt(const std::string& file) {
+  std::error_code error;
+  const auto time = std::filesystem::last_write_time(file, error);
+  return error ? std::nullopt : std::optional(time);
 }
 
 }  // namespace
 
 std::unique_ptr<Studio> openStudio(const StudioStart& start) {
+  // Nothing the studio opens may hold it: a FIFO waits for ever, a device never ends.
+  openRegularFilesOnly();
   auto studio = std::make_unique<Studio>();
   if (!start.picture.empty()) {
     studio->picture = readPicture(start.picture);
@@ -284,25 +289,24 @@ nlohmann::json saveProcedure(Studio& studio, const nlohmann::json& request) {
   }
   const std::string name = request["name"];
   const StudioSettings settings = settingsOf(request);
-  std::string path = procedureFilePath();
-  if (path.empty()) {
-    path = "KUV.PRC";
-  }
-  std::string old;
-  if (isFoundFile(path) && !readWhole(path, old)) {
-    refuse(409, "Can't open " + path);
-  }
-  const std::string line =
-      procedureLineOf(name, wordTexts(wordsOf(settings)), procedureTextIn(old, name));
-  const EditedFile edited = withProcedureLine(old, name, line);
-  if (!replaceFileWith(path, edited.bytes)) {
-    refuse(409, "Can't write " + path);
-  }
-  return {{"file", path}, {"replaced", edited.replaced}, {"line", line}};
+  const std::vector<std::string> words = wordTexts(wordsOf(settings));
+  const ProcedureTarget target = procedureTarget(procedureFilePath());
+  std::string line;
+  bool replaced = false;
+  editUnderLock(target.file, target.madeFrom.value_or(target.file), [&](const std::string& old) {
+    line = procedureLineOf(name, words, procedureTextIn(old, name));
+    EditedFile edited = withProcedureLine(old, name, line);
+    replaced = edited.replaced;
+    return std::move(edited.bytes);
+  });
+  return {{"file", target.file},
+          {"replaced", replaced},
+          {"line", line},
+          {"madeFrom", target.madeFrom ? nlohmann::json(*target.madeFrom) : nlohmann::json()}};
 }
 
 nlohmann::json applySettings(Studio& studio, const nlohmann::json& request) {
-  requireKeys(request, {"settings", "output"});
+  requireKeys(request, {"settings", "output", "replace"});
   const StudioSettings settings = settingsOf(request);
   const StudioPicture& picture = pictureOf(studio);
   const std::string output = outputWordOf(request);
@@ -312,22 +316,34 @@ nlohmann::json applySettings(Studio& studio, const nlohmann::json& request) {
   if (std::optional<char> letter = selectorClash(settings)) {
     refuse(422, std::string(" error: Misuse of option -") + *letter);
   }
+  const std::vector<std::string> targets = applyTargets(output, picture);
+  const std::vector<std::string> confirmed = confirmedOf(request);
+  nlohmann::json unconfirmed = nlohmann::json::array();
+  for (const Replacement& replacement : replacementsOf(targets, picture, filesKuvReads(studio))) {
+    if (std::find(confirmed.begin(), confirmed.end(), replacement.file) == confirmed.end()) {
+      unconfirmed.push_back({{"file", replacement.file}, {"description", replacement.description}});
+    }
+  }
+  if (!unconfirmed.empty()) {
+    return {{"confirm", unconfirmed}};
+  }
+  std::vector<std::optional<std::filesystem::file_time_type>> before;
+  for (const std::string& target : targets) {
+    before.push_back(changedAt(target));
+  }
   std::vector<std::string> words = wordTexts(wordsOf(settings));
   words.push_back(picture.word);
   words.push_back(output);
   CapturedOutput console;
   const int code = runKuv(words, console.file(), HelpEncoding::kUtf8);
   studio.output = output;
+  // A header kuv left as it was (it held the bytes already, or was not its to write) is not
+  // listed: only a name that took a new file.
   nlohmann::json written = nlohmann::json::array();
-  if (code == 0) {
-    const std::string image = buildFileName(output, ".q0", false, kHostRules);
-    written.push_back(image);
-    const ImageHeaders headers = findImageHeaders(picture.name, kHostRules);
-    for (const auto& [kind, found] : {std::pair{".fal", headers.fal}, {".ipr", headers.ipr}}) {
-      const std::string header = headerNameOf(image, kind, kHostRules);
-      if (!found.empty() && isFoundFile(header)) {
-        written.push_back(header);
-      }
+  for (std::size_t at = 0; code == 0 && at < targets.size(); ++at) {
+    const auto after = changedAt(targets[at]);
+    if (after && after != before[at]) {
+      written.push_back(targets[at]);
     }
   }
   return {{"exitCode", code}, {"console", console.text()}, {"written", written}};

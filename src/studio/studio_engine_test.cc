@@ -223,9 +223,10 @@ TEST_F(StudioEngineTest, ASavedProcedureGivesTheSamePixels) {
   const std::string before = readFile("KUV.PRC");
   const nlohmann::json look = {{"procedure", "SEPIA"}, {"g", {{"v", "1.1"}}}, {"f", true}};
   const nlohmann::json saved = saveProcedure(*studio, {{"name", "MyLook"}, {"settings", look}});
-  EXPECT_EQ(saved,
-            nlohmann::json(
-                {{"file", "KUV.PRC"}, {"replaced", false}, {"line", "MyLook -f -gv1.1 -pSEPIA"}}));
+  EXPECT_EQ(saved, nlohmann::json({{"file", "KUV.PRC"},
+                                   {"replaced", false},
+                                   {"line", "MyLook -f -gv1.1 -pSEPIA"},
+                                   {"madeFrom", nullptr}}));
   EXPECT_EQ(readFile("KUV.PRC"), before + "MyLook -f -gv1.1 -pSEPIA\r\n");
   const std::string pixels = renderWhole(*studio, look).after;
   EXPECT_TRUE(renderWhole(*studio, {{"procedure", "MYLOOK"}}).after == pixels);
@@ -252,8 +253,10 @@ TEST_F(StudioEngineTest, ASaveWithoutAProcedureFileMakesOneHere) {
   EXPECT_TRUE(describeStudio(*studio)["procedureFile"].is_null());
   const nlohmann::json saved =
       saveProcedure(*studio, {{"name", "LOOK"}, {"settings", {{"z", 9}, {"t", "warm"}}}});
-  EXPECT_EQ(saved, nlohmann::json(
-                       {{"file", "KUV.PRC"}, {"replaced", false}, {"line", "LOOK -z9 -twarm"}}));
+  EXPECT_EQ(saved, nlohmann::json({{"file", "KUV.PRC"},
+                                   {"replaced", false},
+                                   {"line", "LOOK -z9 -twarm"},
+                                   {"madeFrom", nullptr}}));
   EXPECT_EQ(readFile("KUV.PRC"), "LOOK -z9 -twarm\r\n");
   EXPECT_EQ(describeStudio(*studio)["procedures"][0]["name"], "LOOK");
 }

@@ -84,7 +84,9 @@ StudioPicture readPngPicture(const std::string& word) {
 
 }  // namespace
 
-StudioPicture readPicture(const std::string& word) {
+StudioPicture readPicture(const std::string& typed) {
+  // kuv would take "-twarm.q0" for an option: the command line and the run name it "./-twarm.q0".
+  const std::string word = typed.starts_with('-') ? "./" + typed : typed;
   if (isPngName(word)) {
 #ifdef KUV_STUDIO_PNG
     return readPngPicture(word);

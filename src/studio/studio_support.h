@@ -16,6 +16,9 @@ nlohmann::json listSupportFiles();
 // The procedure file a run would use; "" when the search finds none.
 std::string procedureFilePath();
 
+// The library (KUV.GTH) a run would use; "" when the search finds none.
+std::string libraryFilePath();
+
 // [{"name", "words", "settings"}] for each procedure the file defines, in the order of their
 // first line, each with the text of its last defining line (cut at 40 bytes, as kuv cuts it);
 // "settings" when the page's controls can show those words, else null. A name whose last
