@@ -84,8 +84,30 @@ struct FitPixels {
   bool reduced = false;
 };
 
+void refuseLargerThanARender(std::int64_t width, std::int64_t height, const std::string& instead) {
+  if (width * height > kLargestRenderPixels) {
+    refuse(413, "view: " + std::to_string(width) + " X " + std::to_string(height) +
+                    " pixels are more than the " + std::to_string(kLargestRenderPixels) +
+                    " a render holds: " + instead);
+  }
+}
+
+// One of the kRendersAtOnce places, held while it lives.
+class RenderSlot {
+ public:
+  explicit RenderSlot(const Studio& studio) : studio_(studio) { studio_.renderSlots.acquire(); }
+  ~RenderSlot() { studio_.renderSlots.release(); }
+  RenderSlot(const RenderSlot&) = delete;
+  RenderSlot& operator=(const RenderSlot&) = delete;
+
+ private:
+  const Studio& studio_;
+};
+
 FitPixels fitPixels(const Studio& studio, const StudioPicture& picture, const PreviewView& view) {
   const int factor = fitFactor(picture.geometry, view.maxWidth, view.maxHeight);
+  const ReducedSize shown = reducedSize(picture.geometry, factor);
+  refuseLargerThanARender(shown.width, shown.height, "ask for a smaller maxWidth or maxHeight");
   if (factor == 1) {
     // Not owned: the picture outlives the render.
     return {std::shared_ptr<const std::vector<std::uint8_t>>(
@@ -134,6 +156,7 @@ ViewRender renderRows(const StudioPicture& picture, const LinePlan& plan, const 
   if (last > geometry.height) {
     refuse(400, "view: rows lie beyond the picture's " + std::to_string(geometry.height) + " rows");
   }
+  refuseLargerThanARender(geometry.width, last - first, "ask for fewer rows");
   RowsRun run = runPlanOnRows(plan, picture.pixels, geometry, first, last);
   const std::size_t lineSize = std::size_t(geometry.width) * 3;
   return {std::move(run.bytes),
@@ -268,6 +291,7 @@ Rendered renderPreview(const Studio& studio, const nlohmann::json& request) {
     return rendered;
   }
   const LinePlan& plan = *evaluation.plan;
+  const RenderSlot slot(studio);
   ViewRender shown =
       view.fit ? renderFit(studio, picture, plan, view) : renderRows(picture, plan, view);
   rendered.meta["image"] = shown.image;

@@ -343,6 +343,48 @@ TEST_F(StudioEngineTest, PicturesOpenAsKuvOpensItsInput) {
   }
 }
 
+TEST_F(StudioEngineTest, APictureNamedLikeAnOptionReachesKuvAsAName) {
+  writeFile("-twarm.q0", sampleData("chart.q0"));
+  writeFile("-twarm.ipr", sampleData("chart.ipr"));
+  const std::unique_ptr<Studio> studio = openStudio({"-twarm"});
+  const Rendered rendered = renderWhole(*studio, {{"z", 3}});
+  EXPECT_EQ(rendered.meta["commandLine"], "kuv -z3 ./-twarm out");
+  EXPECT_EQ(describeStudio(*studio)["picture"]["name"], "./-twarm.q0");
+  const nlohmann::json applied =
+      applySettings(*studio, {{"settings", {{"z", 3}}}, {"output", "res"}});
+  EXPECT_EQ(applied["exitCode"], 0);
+  EXPECT_TRUE(readFile("res.q0") == rendered.after);
+}
+
+TEST_F(StudioEngineTest, PicturesAndRendersBeyondTheirBoundsAreRefused) {
+  writeFile("big.q0", "");
+  writeFile("big.ipr", "8193 8192\r\n");
+  EXPECT_EQ(runEndOf([] { openStudio({"big"}); }).message,
+            "\a error: Too large to open (8193 X 8192 pixels): big.q0\r\n");
+  writeImage("wide", 4097, 4097, std::string(std::size_t{4097} * 4097 * 3, '\x20'));
+  const std::unique_ptr<Studio> studio = openStudio({"wide"});
+  const std::pair<nlohmann::json, std::string> views[] = {
+      {{{"scale", "full"}},
+       "view: 4097 X 4097 pixels are more than the 16777216 a render holds: ask for fewer rows"},
+      {{{"scale", "fit"}, {"maxWidth", 5000}, {"maxHeight", 5000}},
+       "view: 4097 X 4097 pixels are more than the 16777216 a render holds: ask for a smaller "
+       "maxWidth or maxHeight"},
+  };
+  for (const auto& [view, message] : views) {
+    try {
+      renderPreview(*studio, renderRequest(nlohmann::json::object(), view));
+      ADD_FAILURE() << view.dump() << " rendered";
+    } catch (const StudioRefusal& refusal) {
+      EXPECT_EQ(refusal.status, 413);
+      EXPECT_EQ(refusal.message, message);
+    }
+  }
+  const nlohmann::json band = {{"scale", "full"}, {"rows", {100, 4095}}};
+  EXPECT_EQ(
+      renderPreview(*studio, renderRequest(nlohmann::json::object(), band)).meta["image"]["height"],
+      3995);
+}
+
 TEST_F(StudioEngineTest, ThePicturesListedAreThoseOfItsFolder) {
   const std::unique_ptr<Studio> none = openStudio({""});
   const nlohmann::json state = describeStudio(*none);
