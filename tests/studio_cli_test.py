@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """kuv-studio as a user starts it: the one line it prints, --port, its refusals, and its end
-on SIGINT and SIGTERM with exit code 0.
+on SIGINT, SIGTERM, SIGHUP and SIGQUIT with exit code 0, after an Apply in progress.
 
 Usage: studio_cli_test.py KUV_STUDIO SAMPLES
 """
@@ -14,6 +14,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import urllib.request
 
 WAIT_SECONDS = 30
@@ -59,6 +60,56 @@ def ends_on(studio, folder, signal_number, words):
     return faults
 
 
+def ends_after_apply(studio, folder, signal_number):
+    """Sends the signal while an Apply of a large picture runs: the faults found."""
+    width, height = 3000, 2000
+    with open(os.path.join(folder, "big.q0"), "wb") as image:
+        image.write((bytes(range(256)) * (width * height * 3 // 256 + 1))[:width * height * 3])
+    with open(os.path.join(folder, "big.ipr"), "wb") as header:
+        header.write(b"%d %d\r\n" % (width, height))
+    process = start(studio, folder, "big")
+    match = LINE.match(first_line(process))
+    if not match:
+        process.kill()
+        process.wait()
+        return ["no first line"]
+    port, token = int(match.group(1)), match.group(2)
+    origin = f"http://127.0.0.1:{port}"
+    request = urllib.request.Request(
+        f"{origin}/api/apply?token={token}", method="POST",
+        data=b'{"settings": {"z": 9, "f": true}, "output": "res"}',
+        headers={"Content-Type": "application/json", "X-Kuv-Token": token, "Origin": origin})
+    answers = []
+    applying = threading.Thread(target=lambda: answers.append(
+        urllib.request.urlopen(request, timeout=WAIT_SECONDS).status))
+    applying.start()
+    # Once the run has made its temporary file, the signal arrives.
+    for _ in range(2000):
+        if any(name.startswith(".res") for name in os.listdir(folder)):
+            break
+        threading.Event().wait(0.005)
+    process.send_signal(signal_number)
+    faults = []
+    try:
+        code = process.wait(timeout=WAIT_SECONDS)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        return ["did not end on signal %d during Apply" % signal_number]
+    applying.join(WAIT_SECONDS)
+    if code != 0:
+        faults.append("ended with %d on signal %d during Apply" % (code, signal_number))
+    hidden = [name for name in os.listdir(folder) if name.startswith(".")]
+    if hidden:
+        faults.append("signal %d during Apply left %s" % (signal_number, hidden))
+    if answers != [200] or os.path.getsize(os.path.join(folder, "res.q0")) != width * height * 3:
+        faults.append("signal %d: the Apply in progress was not finished (%r)" % (signal_number, answers))
+    for name in ("big.q0", "big.ipr", "res.q0", "res.ipr"):
+        if os.path.exists(os.path.join(folder, name)):
+            os.remove(os.path.join(folder, name))
+    return faults
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
@@ -100,6 +151,10 @@ def main():
         faults = ends_on(studio, folder, signal.SIGINT, ["chart"])
         faults += ends_on(studio, folder, signal.SIGTERM, ["chart", "--port", str(free_port())])
         faults += ends_on(studio, folder, signal.SIGTERM, [])
+        faults += ends_on(studio, folder, signal.SIGHUP, ["chart"])
+        faults += ends_on(studio, folder, signal.SIGQUIT, ["chart"])
+        faults += ends_after_apply(studio, folder, signal.SIGHUP)
+        faults += ends_after_apply(studio, folder, signal.SIGQUIT)
         faults += refusals(studio, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
