@@ -352,6 +352,7 @@ nlohmann::json applySettings(Studio& studio, const nlohmann::json& request) {
     return {{"confirm", unconfirmed}};
   }
   std::vector<std::optional<std::filesystem::file_time_type>> before;
+  before.reserve(targets.size());
   for (const std::string& target : targets) {
     before.push_back(changedAt(target));
   }

@@ -90,17 +90,17 @@ StudioPicture readPngPicture(const std::string& word) {
 
 }  // namespace
 
-StudioPicture readPicture(const std::string& typed) {
+StudioPicture readPicture(const std::string& word) {
   // kuv would take "-twarm.q0" for an option: the command line and the run name it "./-twarm.q0".
-  const std::string word = typed.starts_with('-') ? "./" + typed : typed;
-  if (isPngName(word)) {
+  const std::string name = word.starts_with('-') ? "./" + word : word;
+  if (isPngName(name)) {
 #ifdef KUV_STUDIO_PNG
-    return readPngPicture(word);
+    return readPngPicture(name);
 #else
-    endRun(ExitCode::kFile, errorLine("Can't open " + word));
+    endRun(ExitCode::kFile, errorLine("Can't open " + name));
 #endif
   }
-  return readQ0Picture(word);
+  return readQ0Picture(name);
 }
 
 ReducedSize reducedSize(ImageGeometry geometry, int factor) {

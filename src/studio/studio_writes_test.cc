@@ -32,9 +32,12 @@ class StudioWritesTest : public ::testing::Test {
 };
 
 nlohmann::json apply(Studio& studio, const std::string& output,
-                     const nlohmann::json& replace = nlohmann::json::array()) {
-  return applySettings(studio,
-                       {{"settings", {{"z", 3}}}, {"output", output}, {"replace", replace}});
+                     const std::vector<std::string>& replace = {}) {
+  nlohmann::json request = {{"settings", {{"z", 3}}}, {"output", output}};
+  if (!replace.empty()) {
+    request["replace"] = replace;
+  }
+  return applySettings(studio, request);
 }
 
 std::string refusalOf(const std::function<void()>& call) {
@@ -59,7 +62,11 @@ TEST_F(StudioWritesTest, ApplyNeverWritesAFileKuvReadsOrALinkOrAHiddenName) {
   const std::string word =
       "422 the output is a name in the studio's folder: without / or control "
       "characters, not beginning with - or .";
-  const std::pair<const char*, std::string> cases[] = {
+  struct Case {
+    const char* output;
+    std::string refusal;
+  };
+  const Case cases[] = {
       {"KUV.PRC", "422 the studio does not write KUV.PRC: a file kuv reads for every run"},
       {"kuv.gth", "422 the studio does not write kuv.gth: a file kuv reads for every run"},
       {"warm.tbl", "422 the studio does not write warm.tbl: named like a support file kuv reads"},
@@ -77,10 +84,10 @@ TEST_F(StudioWritesTest, ApplyNeverWritesAFileKuvReadsOrALinkOrAHiddenName) {
       {"res\r\nX", word},
       {"res\x7f", word},
   };
-  for (const auto& [output, refusal] : cases) {
-    EXPECT_EQ(refusalOf([&] { apply(*studio, output); }), refusal) << output;
+  for (const Case& c : cases) {
+    EXPECT_EQ(refusalOf([&] { apply(*studio, c.output); }), c.refusal) << c.output;
     // Not even on the person's word.
-    EXPECT_EQ(refusalOf([&] { apply(*studio, output, {output}); }), refusal) << output;
+    EXPECT_EQ(refusalOf([&] { apply(*studio, c.output, {c.output}); }), c.refusal) << c.output;
   }
   EXPECT_EQ(entriesBelowHere(), entries);
   EXPECT_EQ(readFile("away/target.q0"), "outside");
