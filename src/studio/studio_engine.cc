@@ -84,11 +84,11 @@ struct FitPixels {
   bool reduced = false;
 };
 
-void refuseLargerThanARender(std::int64_t width, std::int64_t height, const std::string& instead) {
-  if (width * height > kLargestRenderPixels) {
-    refuse(413, "view: " + std::to_string(width) + " X " + std::to_string(height) +
+void refuseRowsLargerThanARender(std::int64_t width, std::int64_t rows) {
+  if (width * rows > kLargestRenderPixels) {
+    refuse(413, "view: " + std::to_string(width) + " X " + std::to_string(rows) +
                     " pixels are more than the " + std::to_string(kLargestRenderPixels) +
-                    " a render holds: " + instead);
+                    " a render holds: ask for fewer rows");
   }
 }
 
@@ -105,9 +105,13 @@ class RenderSlot {
 };
 
 FitPixels fitPixels(const Studio& studio, const StudioPicture& picture, const PreviewView& view) {
-  const int factor = fitFactor(picture.geometry, view.maxWidth, view.maxHeight);
-  const ReducedSize shown = reducedSize(picture.geometry, factor);
-  refuseLargerThanARender(shown.width, shown.height, "ask for a smaller maxWidth or maxHeight");
+  // A window larger than a render holds gets a copy reduced further, not a refusal.
+  int factor = fitFactor(picture.geometry, view.maxWidth, view.maxHeight);
+  while (std::int64_t{reducedSize(picture.geometry, factor).width} *
+             reducedSize(picture.geometry, factor).height >
+         kLargestRenderPixels) {
+    ++factor;
+  }
   if (factor == 1) {
     // Not owned: the picture outlives the render.
     return {std::shared_ptr<const std::vector<std::uint8_t>>(
@@ -156,7 +160,7 @@ ViewRender renderRows(const StudioPicture& picture, const LinePlan& plan, const 
   if (last > geometry.height) {
     refuse(400, "view: rows lie beyond the picture's " + std::to_string(geometry.height) + " rows");
   }
-  refuseLargerThanARender(geometry.width, last - first, "ask for fewer rows");
+  refuseRowsLargerThanARender(geometry.width, last - first);
   RowsRun run = runPlanOnRows(plan, picture.pixels, geometry, first, last);
   const std::size_t lineSize = std::size_t(geometry.width) * 3;
   return {std::move(run.bytes),
@@ -266,6 +270,7 @@ nlohmann::json describeStudio(const Studio& studio) {
           {"procedureFile", procedures.empty() ? nlohmann::json() : nlohmann::json(procedures)},
           {"procedures", listProcedures(procedures)},
           {"support", studio.support},
+          {"renderPixels", kLargestRenderPixels},
           {"output", studio.output}};
 }
 

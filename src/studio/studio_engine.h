@@ -56,8 +56,8 @@ struct Rendered {
   std::string before;  // the same view before, when asked for
 };
 
-// POST /api/render; may run on several threads at once. Throws StudioRefusal, 413 for a view
-// of more than kLargestRenderPixels.
+// POST /api/render; may run on several threads at once. Throws StudioRefusal, 413 for rows
+// of more than kLargestRenderPixels; a fit view is reduced until it holds no more.
 Rendered renderPreview(const Studio& studio, const nlohmann::json& request);
 
 // POST /api/save, /api/apply, /api/open: one at a time, never beside a render. Throw

@@ -363,22 +363,22 @@ TEST_F(StudioEngineTest, PicturesAndRendersBeyondTheirBoundsAreRefused) {
             "\a error: Too large to open (8193 X 8192 pixels): big.q0\r\n");
   writeImage("wide", 4097, 4097, std::string(std::size_t{4097} * 4097 * 3, '\x20'));
   const std::unique_ptr<Studio> studio = openStudio({"wide"});
-  const std::pair<nlohmann::json, std::string> views[] = {
-      {{{"scale", "full"}},
-       "view: 4097 X 4097 pixels are more than the 16777216 a render holds: ask for fewer rows"},
-      {{{"scale", "fit"}, {"maxWidth", 5000}, {"maxHeight", 5000}},
-       "view: 4097 X 4097 pixels are more than the 16777216 a render holds: ask for a smaller "
-       "maxWidth or maxHeight"},
-  };
-  for (const auto& [view, message] : views) {
-    try {
-      renderPreview(*studio, renderRequest(nlohmann::json::object(), view));
-      ADD_FAILURE() << view.dump() << " rendered";
-    } catch (const StudioRefusal& refusal) {
-      EXPECT_EQ(refusal.status, 413);
-      EXPECT_EQ(refusal.message, message);
-    }
+  EXPECT_EQ(describeStudio(*studio)["renderPixels"], 16777216);
+  try {
+    renderPreview(*studio, renderRequest(nlohmann::json::object(), {{"scale", "full"}}));
+    ADD_FAILURE() << "rendered the whole picture";
+  } catch (const StudioRefusal& refusal) {
+    EXPECT_EQ(refusal.status, 413);
+    EXPECT_EQ(refusal.message,
+              "view: 4097 X 4097 pixels are more than the 16777216 a render holds: ask for "
+              "fewer rows");
   }
+  // A window that would show it whole gets a reduced copy within the bound.
+  const nlohmann::json fit = {{"scale", "fit"}, {"maxWidth", 5000}, {"maxHeight", 5000}};
+  const nlohmann::json fitted =
+      renderPreview(*studio, renderRequest(nlohmann::json::object(), fit)).meta["image"];
+  EXPECT_EQ(fitted["width"], 2049);
+  EXPECT_EQ(fitted["reduced"], true);
   const nlohmann::json band = {{"scale", "full"}, {"rows", {100, 4095}}};
   EXPECT_EQ(
       renderPreview(*studio, renderRequest(nlohmann::json::object(), band)).meta["image"]["height"],

@@ -372,8 +372,15 @@
   function bandAround([top, bottom]) {
     const height = state.picture.height;
     const margin = Math.ceil((bottom - top) / 4);
-    const first = Math.min(height - 1, Math.max(0, top - margin));
-    return [first, Math.max(first + 1, Math.min(height, bottom + margin))];
+    let first = Math.min(height - 1, Math.max(0, top - margin));
+    let last = Math.max(first + 1, Math.min(height, bottom + margin));
+    // The server renders at most state.renderPixels at once: the margins go first.
+    const most = Math.max(1, Math.floor(state.renderPixels / state.picture.width));
+    if (last - first > most) {
+      first = Math.min(height - 1, Math.max(0, top));
+      last = Math.min(height, first + most);
+    }
+    return [first, last];
   }
   function bandCovers(image) {
     const [top, bottom] = visibleRows();
