@@ -12,7 +12,9 @@
 #include "files/file_names.h"
 #include "files/file_search.h"
 #include "files/header_files.h"
+#include "files/matrix_files.h"
 #include "files/path_rules.h"
+#include "files/table_files.h"
 #include "host/file_identity.h"
 #include "host/folder_entries.h"
 #include "host/memory_streams.h"
@@ -225,19 +227,35 @@ std::vector<std::string> confirmedOf(const nlohmann::json& request) {
   return names;
 }
 
-// The support files a run of this studio would read, as the search finds them.
-std::vector<std::string> filesKuvReads(const Studio& studio) {
+// The support files kuv reads: those the listing offers, and those a run of `words` names
+// (through its procedures too), as the search finds them.
+std::vector<std::string> filesKuvReads(const Studio& studio,
+                                       const std::vector<std::string>& words) {
   std::vector<std::string> files;
   for (const char* kind : {"tables", "matrices", "operators"}) {
     for (const nlohmann::json& entry : studio.support[kind]) {
       files.push_back(entry["shows"]);
     }
   }
-  for (const std::string& file : {procedureFilePath(), libraryFilePath()}) {
-    if (!file.empty()) {
-      files.push_back(file);
+  try {
+    CapturedOutput console;
+    const RunSettings run = readRunWords(words, console.file());
+    for (const auto& [name, extension] : {std::pair{&run.rgbTableFile, kTableExtension},
+                                          {&run.hsvTableFile, kTableExtension},
+                                          {&run.rgbMatrixFile, kMatrixExtension},
+                                          {&run.hsvMatrixFile, kMatrixExtension},
+                                          {&run.operatorFile, kOperatorExtension}}) {
+      if (!name->empty()) {
+        files.push_back(foundSupportFile(*name, extension));
+      }
     }
+  } catch (const RunEnd&) {
+    // Words kuv refuses: the run ends before it writes.
   }
+  for (const std::string& file : {procedureFilePath(), libraryFilePath()}) {
+    files.push_back(file);
+  }
+  std::erase(files, std::string{});
   return files;
 }
 
@@ -345,10 +363,14 @@ nlohmann::json applySettings(Studio& studio, const nlohmann::json& request) {
   if (std::optional<char> letter = selectorClash(settings)) {
     refuse(422, std::string(" error: Misuse of option -") + *letter);
   }
+  std::vector<std::string> words = wordTexts(wordsOf(settings));
+  words.push_back(picture.word);
+  words.push_back(output);
   const std::vector<std::string> targets = applyTargets(output, picture);
   const std::vector<std::string> confirmed = confirmedOf(request);
   nlohmann::json unconfirmed = nlohmann::json::array();
-  for (const Replacement& replacement : replacementsOf(targets, picture, filesKuvReads(studio))) {
+  for (const Replacement& replacement :
+       replacementsOf(targets, picture, filesKuvReads(studio, words))) {
     if (std::find(confirmed.begin(), confirmed.end(), replacement.file) == confirmed.end()) {
       unconfirmed.push_back({{"file", replacement.file}, {"description", replacement.description}});
     }
@@ -361,9 +383,6 @@ nlohmann::json applySettings(Studio& studio, const nlohmann::json& request) {
   for (const std::string& target : targets) {
     before.push_back(changedAt(target));
   }
-  std::vector<std::string> words = wordTexts(wordsOf(settings));
-  words.push_back(picture.word);
-  words.push_back(output);
   CapturedOutput console;
   const int code = runKuv(words, console.file(), HelpEncoding::kUtf8);
   studio.output = output;

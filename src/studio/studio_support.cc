@@ -77,10 +77,10 @@ std::array<std::vector<std::string>, 3> librarySections() {
 }
 
 nlohmann::json entryOf(const std::string& name, std::string_view extension) {
-  const std::string completed = buildFileName(name, extension, false, kHostRules);
-  std::string shows = findSupportFile(completed, extension, kHostRules);
+  std::string shows = foundSupportFile(name, extension);
   if (shows.empty()) {
-    shows = completed;  // a library section shows the name as given
+    // A library section shows the name as given.
+    shows = buildFileName(name, extension, false, kHostRules);
   }
   return {{"name", name}, {"shows", shows}};
 }
@@ -113,6 +113,10 @@ nlohmann::json listSupportFiles() {
     listing[kKinds[kind].list] = entries;
   }
   return listing;
+}
+
+std::string foundSupportFile(const std::string& name, std::string_view extension) {
+  return findSupportFile(buildFileName(name, extension, false, kHostRules), extension, kHostRules);
 }
 
 std::string libraryFilePath() {

@@ -57,6 +57,7 @@ TEST_F(StudioWritesTest, ApplyNeverWritesAFileKuvReadsOrALinkOrAHiddenName) {
   ASSERT_TRUE(makeSymlink("/dev/null", "device.q0"));
   ASSERT_TRUE(makeFolder("folder.q0"));
   writeFile("looks.mtx", "1 0 0 0 1 0 0 0 1\r\n");
+  writeFile("mine.dat", sampleData("warm.tbl"));
   const std::unique_ptr<Studio> studio = openStudio({"chart"});
   const std::set<std::string> entries = entriesBelowHere();
   const std::string word =
@@ -84,6 +85,11 @@ TEST_F(StudioWritesTest, ApplyNeverWritesAFileKuvReadsOrALinkOrAHiddenName) {
       {"res\r\nX", word},
       {"res\x7f", word},
   };
+  // A table of any name, as the run's own -t names it.
+  EXPECT_EQ(refusalOf([&] {
+              applySettings(*studio, {{"settings", {{"t", "mine.dat"}}}, {"output", "mine.dat"}});
+            }),
+            "422 the studio does not write mine.dat: a support file kuv reads");
   for (const Case& c : cases) {
     EXPECT_EQ(refusalOf([&] { apply(*studio, c.output); }), c.refusal) << c.output;
     // Not even on the person's word.
