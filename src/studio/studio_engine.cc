@@ -209,22 +209,23 @@ std::string outputWordOf(const nlohmann::json& request) {
   return checkedOutputWord(request["output"]);
 }
 
-// The names the person has agreed may be replaced.
-std::vector<std::string> confirmedOf(const nlohmann::json& request) {
-  if (!request.contains("replace")) {
-    return {};
-  }
-  if (!request["replace"].is_array()) {
+// The replacements the request's "replace" (the names the person agreed to) does not cover.
+nlohmann::json unconfirmedOf(const std::vector<Replacement>& replacements,
+                             const nlohmann::json& request) {
+  const nlohmann::json agreed =
+      request.contains("replace") ? request["replace"] : nlohmann::json::array();
+  if (!agreed.is_array() ||
+      !std::all_of(agreed.begin(), agreed.end(),
+                   [](const nlohmann::json& name) { return name.is_string(); })) {
     refuse(400, "replace must be a list of names");
   }
-  std::vector<std::string> names;
-  for (const nlohmann::json& name : request["replace"]) {
-    if (!name.is_string()) {
-      refuse(400, "replace must be a list of names");
+  nlohmann::json unconfirmed = nlohmann::json::array();
+  for (const Replacement& replacement : replacements) {
+    if (std::find(agreed.begin(), agreed.end(), replacement.file) == agreed.end()) {
+      unconfirmed.push_back({{"file", replacement.file}, {"description", replacement.description}});
     }
-    names.push_back(name);
   }
-  return names;
+  return unconfirmed;
 }
 
 // The support files kuv reads: those the listing offers, and those a run of `words` names
@@ -260,10 +261,29 @@ std::vector<std::string> filesKuvReads(const Studio& studio,
 }
 
 // When each file last changed; nullopt for one that is not there.
-std::optional<std::filesystem::file_time_type> changedAt(const std::string& file) {
-  std::error_code error;
-  const auto time = std::filesystem::last_write_time(file, error);
-  return error ? std::nullopt : std::optional(time);
+using ChangeTimes = std::vector<std::optional<std::filesystem::file_time_type>>;
+ChangeTimes changeTimesOf(const std::vector<std::string>& files) {
+  ChangeTimes times;
+  times.reserve(files.size());
+  for (const std::string& file : files) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(file, error);
+    times.push_back(error ? std::nullopt : std::optional(time));
+  }
+  return times;
+}
+
+// The files that took a new file since `before`: a header kuv left as it was (it held the bytes
+// already, or was not its to write) is not among them.
+nlohmann::json changedSince(const std::vector<std::string>& files, const ChangeTimes& before) {
+  const ChangeTimes after = changeTimesOf(files);
+  nlohmann::json changed = nlohmann::json::array();
+  for (std::size_t at = 0; at < files.size(); ++at) {
+    if (after[at] && after[at] != before[at]) {
+      changed.push_back(files[at]);
+    }
+  }
+  return changed;
 }
 
 }  // namespace
@@ -367,34 +387,17 @@ nlohmann::json applySettings(Studio& studio, const nlohmann::json& request) {
   words.push_back(picture.word);
   words.push_back(output);
   const std::vector<std::string> targets = applyTargets(output, picture);
-  const std::vector<std::string> confirmed = confirmedOf(request);
-  nlohmann::json unconfirmed = nlohmann::json::array();
-  for (const Replacement& replacement :
-       replacementsOf(targets, picture, filesKuvReads(studio, words))) {
-    if (std::find(confirmed.begin(), confirmed.end(), replacement.file) == confirmed.end()) {
-      unconfirmed.push_back({{"file", replacement.file}, {"description", replacement.description}});
-    }
-  }
+  const nlohmann::json unconfirmed =
+      unconfirmedOf(replacementsOf(targets, picture, filesKuvReads(studio, words)), request);
   if (!unconfirmed.empty()) {
     return {{"confirm", unconfirmed}};
   }
-  std::vector<std::optional<std::filesystem::file_time_type>> before;
-  before.reserve(targets.size());
-  for (const std::string& target : targets) {
-    before.push_back(changedAt(target));
-  }
+  const ChangeTimes before = changeTimesOf(targets);
   CapturedOutput console;
   const int code = runKuv(words, console.file(), HelpEncoding::kUtf8);
   studio.output = output;
-  // A header kuv left as it was (it held the bytes already, or was not its to write) is not
-  // listed: only a name that took a new file.
-  nlohmann::json written = nlohmann::json::array();
-  for (std::size_t at = 0; code == 0 && at < targets.size(); ++at) {
-    const auto after = changedAt(targets[at]);
-    if (after && after != before[at]) {
-      written.push_back(targets[at]);
-    }
-  }
+  const nlohmann::json written =
+      code == 0 ? changedSince(targets, before) : nlohmann::json::array();
   return {{"exitCode", code}, {"console", console.text()}, {"written", written}};
 }
 
