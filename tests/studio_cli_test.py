@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """kuv-studio as a user starts it: the one line it prints, --port, its refusals, and its end
-on SIGINT, SIGTERM, SIGHUP and SIGQUIT with exit code 0, after an Apply in progress.
+on SIGINT, SIGTERM, SIGHUP and SIGQUIT with exit code 0, after an Apply in progress; two of
+them saving into one KUV.PRC at once.
 
 Usage: studio_cli_test.py KUV_STUDIO SAMPLES
 """
 
+import json
 import os
 import re
 import select
@@ -110,6 +112,44 @@ def ends_after_apply(studio, folder, signal_number):
     return faults
 
 
+def post(port, token, path, body):
+    origin = f"http://127.0.0.1:{port}"
+    request = urllib.request.Request(
+        f"{origin}{path}?token={token}", method="POST", data=json.dumps(body).encode(),
+        headers={"Content-Type": "application/json", "X-Kuv-Token": token, "Origin": origin})
+    with urllib.request.urlopen(request, timeout=WAIT_SECONDS) as answer:
+        return json.loads(answer.read())
+
+
+def two_savers(studio, folder):
+    """Two studios saving into one KUV.PRC at once: the procedures lost."""
+    saves = 30
+    processes = [start(studio, folder, "chart") for _ in range(2)]
+    try:
+        addresses = [LINE.match(first_line(process)) for process in processes]
+        if not all(addresses):
+            return ["a saver did not start"]
+        def save(letter, address):
+            for number in range(saves):
+                post(int(address.group(1)), address.group(2), "/api/save",
+                     {"name": f"{letter}{number}", "settings": {"z": 3}})
+        savers = [threading.Thread(target=save, args=(letter, address))
+                  for letter, address in zip("AB", addresses)]
+        for saver in savers:
+            saver.start()
+        for saver in savers:
+            saver.join(WAIT_SECONDS * 4)
+    finally:
+        for process in processes:
+            process.terminate()
+            process.wait(WAIT_SECONDS)
+    with open(os.path.join(folder, "KUV.PRC"), "rb") as saved:
+        lines = saved.read().split(b"\r\n")
+    lost = [f"{letter}{number}" for letter in "AB" for number in range(saves)
+            if f"{letter}{number} -z3".encode() not in lines]
+    return ["two savers lost %s" % lost] if lost else []
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
@@ -155,6 +195,7 @@ def main():
         faults += ends_on(studio, folder, signal.SIGQUIT, ["chart"])
         faults += ends_after_apply(studio, folder, signal.SIGHUP)
         faults += ends_after_apply(studio, folder, signal.SIGQUIT)
+        faults += two_savers(studio, folder)
         faults += refusals(studio, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
