@@ -6,8 +6,8 @@
 
 namespace kuv {
 
-// Holds back SIGINT, SIGTERM, SIGHUP and SIGQUIT in this thread and in every thread it starts afterwards, so
-// that only waitForEndSignal takes them. Call it before any other thread is started.
+// Holds back SIGINT, SIGTERM, SIGHUP and SIGQUIT in this thread and in every thread it starts
+// afterwards, so that only waitForEndSignal takes them. Call it before any other thread is started.
 void holdEndSignals();
 
 // Waits until one of those signals arrives, or endSignalWait is called.
