@@ -17,6 +17,8 @@ void waitForEndSignal();
 void endSignalWait();
 
 // Starts the desktop's browser on `url` without waiting for it; false when none could start.
+// The browser's command line does not hold `url` (every user can read a command line): it
+// names a page readable by this user alone that sends the browser on, removed at the end.
 bool startBrowser(const std::string& url);
 
 }  // namespace kuv
