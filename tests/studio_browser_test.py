@@ -286,6 +286,33 @@ def check_apply(page, kuv, folder):
     if applied != run_kuv(kuv, folder, page.command_line(), "again"):
         raise Failure("Apply wrote other bytes than kuv")
     print("applied:", page.element("action-result").text.replace("\n", " | "))
+    check_apply_confirm(page, kuv, folder)
+
+
+def check_apply_confirm(page, kuv, folder):
+    """A file that holds no image of the picture's size goes only on the person's word."""
+    notes = os.path.join(folder, "notes.q0")
+    with open(notes, "wb") as made:
+        made.write(b"my notes")
+    output = page.element("apply-output")
+    output.clear()
+    output.send_keys("notes")
+    wait_for("the output name in the command line", lambda: page.command_line().endswith(" notes"))
+    for choice in ("apply-keep", "apply-replace"):
+        page.element("apply").click()
+        wait_for("the question before replacing", lambda: page.element("apply-confirm").is_displayed())
+        question = page.element("apply-confirm-text").text
+        if "notes.q0: a file of 8 bytes" not in question:
+            raise Failure("the question does not say what notes.q0 is: %r" % question)
+        with open(notes, "rb") as kept:
+            if kept.read() != b"my notes":
+                raise Failure("notes.q0 replaced before the person chose")
+        page.element(choice).click()
+        wait_for("the answer after " + choice, lambda: not page.element("apply-confirm").is_displayed())
+    wait_for("the replacing apply", lambda: "notes.q0" in page.element("action-result").text)
+    with open(notes, "rb") as written:
+        if written.read() != run_kuv(kuv, folder, page.command_line(), "again"):
+            raise Failure("the confirmed Apply wrote other bytes than kuv")
 
 
 def check_wrong_token(port, token):
