@@ -323,18 +323,19 @@ void runLines(LineRun& run, Window& window) {
   showProgress(run.progress, run.height - 1);
 }
 
-// Off a terminal, an image of more than the input's slots whose lines cost more than table
-// lookups is written behind, where a thread can be started (for the tables alone, handing
-// the blocks over measured slower than writing them); else the loop writes each block
-// itself, with the same bytes and endings.
+// Off a terminal, an image of more than kWriteBehindBlocks whose lines cost more than table
+// lookups is written behind, where a thread can be started; else the loop writes each block
+// itself, with the same bytes and endings. For tables alone, handing the blocks over measured
+// slower than writing them.
 void writeBehind(LineRun& run) {
   const auto lines = static_cast<std::size_t>(run.height);
-  if (run.progress.atOnce || lines <= kInputSlots * run.input.blockLines ||
+  if (run.progress.atOnce || lines <= kWriteBehindBlocks * run.input.blockLines ||
       !(run.plan.needHsv || run.plan.useRgbMatrix)) {
     return;
   }
   try {
     run.writer.emplace();
+    run.input.slots = kInputSlots;
   } catch (const std::system_error&) {
   }
 }
