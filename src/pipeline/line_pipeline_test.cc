@@ -553,6 +553,11 @@ TEST(LinePipelineTest, WritingBehindEndsEveryRunAlike) {
       expectAlike(streamImage(image, geometry, named.plan, end, true),
                   streamImage(image, geometry, named.plan, end));
     }
+    // The writer held up while the ring fills, then refusing in the first block handed over
+    // after the progress is due: none is shown past the lines written.
+    const std::size_t room = (kInputSlots - 1) * block + lineSize / 2;
+    expectAlike(streamImage(image, geometry, named.plan, room, true),
+                streamImageSlowly(image, geometry, named.plan, room));
   }
 }
 
