@@ -10,6 +10,7 @@
 #include "colour/hsv_lines.h"
 #include "colour/matrix_lines.h"
 #include "host/processor_features.h"
+#include "host/stop_signals.h"
 #include "pipeline/image_input.h"
 #include "pipeline/image_output.h"
 #include "pipeline/line_progress.h"
@@ -38,6 +39,10 @@ struct LineRun {
   int height = 0;
   ImageInput input{};
   ImageOutput output{};
+  // While the output is written behind, the stop signals wait on this thread, so that their
+  // handler runs on the writer's, and no write follows what it removes or puts back
+  // (host/stop_signals.h). Declared first, so that it ends after the writer.
+  std::optional<HeldStops> stopsOnWriter{};
   std::optional<WriteBehind> writer{};  // set: the output is written behind, on its thread
   Progress progress{};
   RawLineKernels raw{};
@@ -334,7 +339,8 @@ void writeBehind(LineRun& run) {
     return;
   }
   try {
-    run.writer.emplace();
+    run.writer.emplace();  // before the hold, so that the thread takes the signals
+    run.stopsOnWriter.emplace();
     run.input.slots = kInputSlots;
   } catch (const std::system_error&) {
   }
