@@ -47,7 +47,7 @@ void OutputFile::abandon() {
   }
   // Never over a file, not even one that took the name while this run wrote.
   if (leftover_ == Leftover::kNothing || !putInPlaceIfFree(temporary_, target_)) {
-    std::remove(temporary_.c_str());
+    removeFile(temporary_);
   }
   temporary_.clear();
 }
@@ -82,7 +82,7 @@ void commitPair(OutputFile& image, OutputFile& header) {
   const bool keptOld = image.replacesFile_ && !image.inPlace_ && addSecondName(image.target_, kept);
   if (!image.commit()) {
     if (keptOld) {
-      std::remove(kept.c_str());
+      removeFile(kept);
     }
     image.failWrite();
   }
@@ -90,12 +90,12 @@ void commitPair(OutputFile& image, OutputFile& header) {
     if (keptOld) {
       putInPlaceOf(kept, image.target_);  // the old image back
     } else if (!image.inPlace_ && !image.replacesFile_) {
-      std::remove(image.target_.c_str());
+      removeFile(image.target_);
     }
     header.failWrite();
   }
   if (keptOld) {
-    std::remove(kept.c_str());
+    removeFile(kept);
   }
 }
 

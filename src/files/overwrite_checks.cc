@@ -1,6 +1,7 @@
 // The overwrite checks of both programs: names, folders and files compared.
 #include "files/overwrite_checks.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,8 +25,12 @@ std::string clashingHeader(const std::string& output, const InputNames& input,
        {std::pair{".fal", &input.headers.fal}, std::pair{".ipr", &input.headers.ipr}}) {
     const std::string built = headerNameOf(input.found, extension, rules);
     const std::string& shown = found->empty() ? built : *found;
+    // Where the header is missing, a later run also looks for it under its DOS name.
+    const std::optional<std::string> dosName = dosNameOf(input.found, extension, true, rules);
     if (isNamedLike(output, headerNameOf(input.completed, extension, rules), rules) ||
-        isNamedLike(output, built, rules) || (!found->empty() && isSameFile(output, *found)) ||
+        isNamedLike(output, built, rules) ||
+        (found->empty() && dosName && isNamedLike(output, withSlashes(*dosName), rules)) ||
+        (!found->empty() && isSameFile(output, *found)) ||
         (!target.empty() &&
          (isSameFolderEntry(target, shown) || isSameFolderEntry(target, built)))) {
       return shown;
@@ -36,10 +41,14 @@ std::string clashingHeader(const std::string& output, const InputNames& input,
 
 }  // namespace
 
-bool isNamedLike(const std::string& left, const std::string& right, const PathRules& rules) {
-  if (left == right) {
+bool isNamedLike(const std::string& leftAsGiven, const std::string& rightAsGiven,
+                 const PathRules& rules) {
+  if (leftAsGiven == rightAsGiven) {
     return true;
   }
+  // Judged by the files the host makes of them ("pic.fal." is pic.fal on Windows).
+  const std::string left = nameAsMade(leftAsGiven);
+  const std::string right = nameAsMade(rightAsGiven);
   const std::size_t leftEnd = directoryEnd(left, rules);
   const std::size_t rightEnd = directoryEnd(right, rules);
   return equalIgnoringCase(std::string_view(left).substr(leftEnd),

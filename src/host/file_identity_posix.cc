@@ -177,4 +177,8 @@ bool isSameFolder(const std::string& left, const std::string& right) {
   return a && b && S_ISDIR(a->st_mode) && isSameNode(*a, *b);
 }
 
+std::string nameAsMade(const std::string& path) {
+  return path;
+}
+
 }  // namespace kuv

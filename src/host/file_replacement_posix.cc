@@ -90,4 +90,8 @@ bool mayWrite(const std::string& path) {
   return access(path.c_str(), W_OK) == 0;
 }
 
+bool removeFile(const std::string& path) {
+  return unlink(path.c_str()) == 0;
+}
+
 }  // namespace kuv

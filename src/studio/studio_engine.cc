@@ -193,7 +193,7 @@ bool replaceFileWith(const std::string& path, const std::string& bytes) {
       std::fwrite(bytes.data(), 1, bytes.size(), replacement.file.get()) == bytes.size();
   const bool closed = std::fclose(replacement.file.release()) == 0;
   if (!written || !closed || !putInPlaceOf(replacement.name, target)) {
-    std::remove(replacement.name.c_str());
+    removeFile(replacement.name);
     return false;
   }
   return true;
