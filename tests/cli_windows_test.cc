@@ -291,7 +291,13 @@ TEST(CliWindowsTest, NamesWindowsMakesIntoAMissingHeaderAreRefused) {
   struct Case {
     std::string input, output, refused;
   };
+  // A letter beyond ASCII in upper and lower case: fullwidth A and a in code page 932.
+  const bool cp932 = ansiCodePage() == 932;
+  const std::string upper = cp932 ? "\x82\x60" : "\xC9";
+  const std::string lower = cp932 ? "\x82\x81" : "\xE9";
   const Case cases[] = {
+      {upper + "pic", lower + "pic.fal", upper + "pic.fal"},
+      {upper + "pic", lower + "PIC.FAL.", upper + "pic.fal"},
       {"pic", "pic.fal.", "pic.fal"},
       {"pic", "pic.fal ", "pic.fal"},
       {"pic", "PIC.FAL..", "pic.fal"},

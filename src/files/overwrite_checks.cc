@@ -51,9 +51,11 @@ bool isNamedLike(const std::string& leftAsGiven, const std::string& rightAsGiven
   const std::string right = nameAsMade(rightAsGiven);
   const std::size_t leftEnd = directoryEnd(left, rules);
   const std::size_t rightEnd = directoryEnd(right, rules);
-  return equalIgnoringCase(std::string_view(left).substr(leftEnd),
-                           std::string_view(right).substr(rightEnd)) &&
-         isSameFolder(left.substr(0, leftEnd), right.substr(0, rightEnd));
+  // The host's own comparison too: Windows ignores the case of letters beyond ASCII.
+  return (equalIgnoringCase(std::string_view(left).substr(leftEnd),
+                            std::string_view(right).substr(rightEnd)) &&
+          isSameFolder(left.substr(0, leftEnd), right.substr(0, rightEnd))) ||
+         isSameFolderEntry(left, right);
 }
 
 void refuseOverwritingImage(const std::string& output, const InputNames& input,
