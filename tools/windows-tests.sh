@@ -22,6 +22,7 @@ export WINEPREFIX="${WINEPREFIX:-/tmp/kuv-wine-$clone_key}"
 # One server for every run, kept until the end: otherwise each run starts it and its
 # helper processes again, and those hold the run's output pipe open for seconds. The
 # first start also makes the prefix, which takes a while.
+# shellcheck disable=SC2174  # the prefix itself is the folder that must be ours alone
 mkdir -p -m 700 "$WINEPREFIX"
 timeout 60 "$wineserver" -p
 trap 'timeout 60 "$wineserver" -k || true' EXIT
