@@ -333,6 +333,35 @@ TEST(CliWindowsTest, NamesWindowsMakesIntoAMissingHeaderAreRefused) {
   }
 }
 
+// A later run may name the image by its long name or by its 8.3 short name, and looks for
+// the headers beside the name it is given: each is refused under the other as well.
+TEST(CliWindowsTest, HeadersOfTheImagesOtherNameAreRefused) {
+  ScratchFolder folder;
+  writeImage("picture_long", 2, 2, kPixels);
+  const std::string alias = shortNameOf("picture_long.q0");
+  ASSERT_FALSE(alias.empty());
+  ASSERT_NE(alias, "picture_long.q0");
+  const std::string aliasStem = alias.substr(0, alias.size() - 3);
+  struct Case {
+    std::string input, output, refused;
+  };
+  const Case cases[] = {
+      {aliasStem, "picture_long.fal", aliasStem + ".fal"},
+      {aliasStem, "picture_long.ipr", aliasStem + ".ipr"},  // there, but not found by the alias
+      {"picture_long", aliasStem + ".fal", "picture_long.fal"},
+      {"picture_long", aliasStem + ".fal.", "picture_long.fal"},
+  };
+  const std::set<std::string> before = entriesBelowHere();
+  for (const Case& c : cases) {
+    CliResult result = runKuvCommand({c.input, c.output});
+    EXPECT_EQ(result.exitCode, 2) << c.input << " " << c.output;
+    EXPECT_EQ(result.output, kBanner + "\a error: Can't overwrite " + c.refused + "\r\n")
+        << c.input << " " << c.output;
+    EXPECT_EQ(entriesBelowHere(), before) << c.output;
+  }
+  EXPECT_EQ(readFile("picture_long.ipr"), "2 2\r\n");
+}
+
 // Runs that replace one output at once, and one that reads it meanwhile: each replacement
 // waits its turn, none fails.
 TEST(CliWindowsTest, RunsReplacingOneOutputAtOnceAllSucceed) {

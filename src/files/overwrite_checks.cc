@@ -1,7 +1,9 @@
 // The overwrite checks of both programs: names, folders and files compared.
 #include "files/overwrite_checks.h"
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,21 +18,38 @@ namespace {
   endRun(ExitCode::kFile, errorLine("Can't overwrite " + name));
 }
 
+// True when `output` is named like a header that a later run looks for beside the image named
+// `image`: the name built from it, and where the header is missing, its DOS name too.
+bool isNamedLikeHeaderOf(const std::string& output, const std::string& image,
+                         std::string_view extension, bool missing, const PathRules& rules) {
+  if (isNamedLike(output, headerNameOf(image, extension, rules), rules)) {
+    return true;
+  }
+  const std::optional<std::string> dosName =
+      missing ? dosNameOf(image, extension, true, rules) : std::nullopt;
+  return dosName && isNamedLike(output, withSlashes(*dosName), rules);
+}
+
 // The input header that writing `output` would destroy or stand in for, as messages show it;
 // empty when none.
 std::string clashingHeader(const std::string& output, const InputNames& input,
                            const PathRules& rules) {
   const std::string target = danglingLinkTarget(output);
+  // A later run may name the image by any of its names (Windows: its long and 8.3 names).
+  std::vector<std::string> images = otherNamesOf(input.found);
+  images.insert(images.begin(), input.found);
   for (const auto& [extension, found] :
        {std::pair{".fal", &input.headers.fal}, std::pair{".ipr", &input.headers.ipr}}) {
     const std::string built = headerNameOf(input.found, extension, rules);
     const std::string& shown = found->empty() ? built : *found;
-    // Where the header is missing, a later run also looks for it under its DOS name.
-    const std::optional<std::string> dosName = dosNameOf(input.found, extension, true, rules);
-    if (isNamedLike(output, headerNameOf(input.completed, extension, rules), rules) ||
-        isNamedLike(output, built, rules) ||
-        (found->empty() && dosName && isNamedLike(output, withSlashes(*dosName), rules)) ||
-        (!found->empty() && isSameFile(output, *found)) ||
+    const std::string_view kind = extension;  // a structured binding can't be captured in C++20
+    const bool missing = found->empty();
+    const bool namedLike =
+        isNamedLike(output, headerNameOf(input.completed, extension, rules), rules) ||
+        std::any_of(images.begin(), images.end(), [&](const std::string& image) {
+          return isNamedLikeHeaderOf(output, image, kind, missing, rules);
+        });
+    if (namedLike || (!found->empty() && isSameFile(output, *found)) ||
         (!target.empty() &&
          (isSameFolderEntry(target, shown) || isSameFolderEntry(target, built)))) {
       return shown;

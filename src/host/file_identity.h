@@ -81,4 +81,9 @@ bool isSameFolder(const std::string& left, const std::string& right);
 // for a long form "\\?\...", which is taken as it stands.
 std::string nameAsMade(const std::string& path);
 
+// The other names under which the host opens the existing file `path` in its folder, each the
+// folder part of `path` and another last component: Windows, its long name and its 8.3 short
+// name where they differ from the one given; none on POSIX, and none for a missing file.
+std::vector<std::string> otherNamesOf(const std::string& path);
+
 }  // namespace kuv

@@ -181,4 +181,9 @@ std::string nameAsMade(const std::string& path) {
   return path;
 }
 
+std::vector<std::string> otherNamesOf(const std::string& path) {
+  static_cast<void>(path);
+  return {};
+}
+
 }  // namespace kuv

@@ -249,4 +249,32 @@ std::string nameAsMade(const std::string& path) {
   return end == start ? path : path.substr(0, end);
 }
 
+std::vector<std::string> otherNamesOf(const std::string& path) {
+  const std::optional<std::wstring> name = wideFileName(path);
+  if (!name) {
+    return {};
+  }
+  const std::string folder = path.substr(0, windowsEntryStart(path));
+  std::vector<std::string> names;
+  for (DWORD(WINAPI * nameOf)(LPCWSTR, LPWSTR, DWORD) : {GetLongPathNameW, GetShortPathNameW}) {
+    std::wstring other(MAX_PATH, L'\0');
+    DWORD length = nameOf(name->c_str(), other.data(), static_cast<DWORD>(other.size()));
+    if (length >= other.size()) {  // the size it needs, with the final NUL
+      other.resize(length);
+      length = nameOf(name->c_str(), other.data(), static_cast<DWORD>(other.size()));
+    }
+    if (length == 0 || length >= other.size()) {
+      continue;
+    }
+    other.resize(length);
+    const std::size_t separator = other.find_last_of(L"\\/");
+    const std::string entry =
+        ansiText(other.substr(separator == std::wstring::npos ? 0 : separator + 1));
+    if (!entry.empty() && canNameFile(entry) && !equalNames(folder + entry, path)) {
+      names.push_back(folder + entry);
+    }
+  }
+  return names;
+}
+
 }  // namespace kuv

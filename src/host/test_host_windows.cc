@@ -38,6 +38,21 @@ bool hostEntryExists(const std::string& path) {
   return GetFileAttributesW(fixturePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::string shortNameOf(const std::string& path) {
+  std::wstring name(MAX_PATH, L'\0');
+  const DWORD length = GetShortPathNameW(fixturePath(path).c_str(), name.data(), MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) {
+    return "";
+  }
+  name.resize(length);
+  name.erase(0, name.find_last_of(L'\\') + 1);
+  std::string bytes(name.size() * 2, '\0');
+  bytes.resize(static_cast<std::size_t>(std::max(
+      0, WideCharToMultiByte(CP_ACP, 0, name.data(), static_cast<int>(name.size()), bytes.data(),
+                             static_cast<int>(bytes.size()), nullptr, nullptr))));
+  return bytes;
+}
+
 bool makeFifo(const std::string& path) {
   static_cast<void>(path);
   return false;
