@@ -109,4 +109,32 @@ bool mayWrite(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
+// Windows carries no owners or attributes here, so a replacement always keeps what it can and
+// nothing is written in place with a backup; a held replacement is one by its name.
+ReplacementFile createHeldReplacementFor(const std::string& target) {
+  return createReplacementFor(target);
+}
+
+bool putInPlaceOf(ReplacementFile& replacement, const std::string& target) {
+  return putInPlaceOf(replacement.name, target);
+}
+
+bool putInPlaceIfFree(ReplacementFile& replacement, const std::string& target) {
+  return putInPlaceIfFree(replacement.name, target);
+}
+
+void removeReplacement(ReplacementFile& replacement) {
+  removeFile(replacement.name);
+}
+
+InPlaceFile openInPlaceWithBackup(const std::string& /*target*/) {
+  return {};
+}
+
+bool putBackupBack(InPlaceFile& /*written*/) {
+  return false;
+}
+
+void removeBackup(InPlaceFile& /*written*/) {}
+
 }  // namespace kuv
