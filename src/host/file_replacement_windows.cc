@@ -31,7 +31,8 @@ ReplacementFile createReplacementFor(const std::string& target) {
   while (end < target.size() && end - start < 199) {
     end += isHostLeadByte(static_cast<std::uint8_t>(target[end])) ? 2U : 1U;
   }
-  const std::string stem = target.substr(0, start) + "." + target.substr(start, end - start) + ".";
+  const std::string stem =
+      target.substr(0, start) + "." + target.substr(start, end - start) + ".kuv-new-";
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string name =
         stem + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
