@@ -82,6 +82,8 @@ def make(args, env):
         run([args.kuv_lut, *words, name + ".png"], work, env)
         for size in CUBE_SIZES:
             run([args.kuv_lut, *words, "--size", str(size), f"{name}-{size}.cube"], work, env)
+    # Eight entries of 0 and 1 that hold the negative exactly at every colour.
+    run([args.kuv_lut, "-pNEGATIVE", "--size", "2", "negative-2.cube"], work, env)
 
 
 def expected(args, name):
@@ -123,6 +125,11 @@ def check_ffmpeg(args):
     got = ffmpeg_output(work, ["photo.png", "identity.png"], "[0][1]haldclut")
     largest, share = differences(got, expected(args, "identity"))
     print(f"haldclut trilinear, identity level 16: up to {largest} in {share:.1%} of the pixels")
+    # lut3d makes 8-bit samples of its results without rounding: even a table that is exact
+    # there comes out a level low where the float result falls a hair below the level.
+    got = ffmpeg_output(work, ["photo.png"], "[0]lut3d=file=negative-2.cube:interp=tetrahedral")
+    largest, share = differences(got, expected(args, "negative"))
+    print(f"lut3d, negative exact in 2 entries an axis: up to {largest} in {share:.1%} of the pixels")
     print("lut3d tetrahedral: look, size, largest difference, share of pixels")
     for name, _ in LOOKS:
         for size in CUBE_SIZES:

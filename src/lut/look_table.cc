@@ -23,30 +23,33 @@ std::uint8_t cubeLevel(int index, int edge) {
   return static_cast<std::uint8_t>((scaled * 2U + steps) / (steps * 2U));
 }
 
-std::vector<std::uint8_t> identitySlice(int edge, int blue) {
-  const std::size_t side = static_cast<std::size_t>(edge);
-  std::vector<std::uint8_t> rgb(side * side * 3);
-  const std::uint8_t blueLevel = cubeLevel(blue, edge);
-  std::size_t at = 0;
-  for (int green = 0; green < edge; ++green) {
-    const std::uint8_t greenLevel = cubeLevel(green, edge);
-    for (int red = 0; red < edge; ++red) {
-      rgb[at] = cubeLevel(red, edge);
-      rgb[at + 1] = greenLevel;
-      rgb[at + 2] = blueLevel;
-      at += 3;
+std::vector<std::uint8_t> cubeLevels(int edge) {
+  std::vector<std::uint8_t> levels;
+  for (int index = 0; index < edge; ++index) {
+    levels.push_back(cubeLevel(index, edge));
+  }
+  return levels;
+}
+
+std::vector<std::uint8_t> identitySlice(std::span<const std::uint8_t> levels, std::uint8_t blue) {
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(levels.size() * levels.size() * 3);
+  for (const std::uint8_t green : levels) {
+    for (const std::uint8_t red : levels) {
+      rgb.insert(rgb.end(), {red, green, blue});
     }
   }
   return rgb;
 }
 
-void tabulateLook(const LinePlan& plan, int edge, const SliceSink& put) {
-  const ImageGeometry geometry{static_cast<std::int16_t>(edge), static_cast<std::int16_t>(edge)};
+void tabulateLook(const LinePlan& plan, std::span<const std::uint8_t> levels,
+                  const SliceSink& put) {
+  const auto side = static_cast<std::int16_t>(levels.size());
+  const ImageGeometry geometry{side, side};
   LineBuffers buffers = allocateLineBuffers(geometry);
-  std::vector<std::uint8_t> output(static_cast<std::size_t>(edge) * static_cast<std::size_t>(edge) *
-                                   3);
-  for (int blue = 0; blue < edge; ++blue) {
-    const std::vector<std::uint8_t> input = identitySlice(edge, blue);
+  std::vector<std::uint8_t> output(levels.size() * levels.size() * 3);
+  for (const std::uint8_t blue : levels) {
+    const std::vector<std::uint8_t> input = identitySlice(levels, blue);
     Stream reading(readingStream(input));
     Stream writing(overwritingStream(output));
     Stream progress(discardingStream());

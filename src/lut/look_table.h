@@ -17,20 +17,22 @@ inline constexpr int kLargestEdge = 256;  // every 8-bit level: the table is exa
 // index x 255 / (edge - 1), rounded to the nearest, so 0 and 255 are always levels.
 std::uint8_t cubeLevel(int index, int edge);
 
-// Blue slice `blue` of the identity cube: edge x edge pixels of R, G, B bytes, red fastest,
-// then green.
+// The levels cubeLevel gives an edge of `edge` (2..256), in order.
+std::vector<std::uint8_t> cubeLevels(int edge);
+
+// The slice of blue level `blue` of the identity cube over `levels` (1..256 of them, the same
+// on every axis): n x n pixels of R, G, B bytes for n levels, red fastest, then green.
 //
-//   pixel (r, g) of the slice = cubeLevel(r), cubeLevel(g), cubeLevel(blue)
-//   at byte 3 x (g x edge + r)
-std::vector<std::uint8_t> identitySlice(int edge, int blue);
+//   pixel (r, g) of the slice = levels[r], levels[g], blue   at byte 3 x (g x n + r)
+std::vector<std::uint8_t> identitySlice(std::span<const std::uint8_t> levels, std::uint8_t blue);
 
 // Takes the look's colours of one blue slice, laid out as identitySlice lays out its input.
 using SliceSink = std::function<void(std::span<const std::uint8_t> rgb)>;
 
-// Runs `plan` over the identity cube of `edge` (2..256) levels a channel, blue slice 0 first,
-// and hands each slice's output to `put`. Memory stays that of one slice. The plan must hold no
+// Runs `plan` over the identity cube over `levels`, the slice of levels[0] first, and hands
+// each slice's output to `put`. Memory stays that of one slice. The plan must hold no
 // neighbourhood operation (its mask all off): a slice is not a picture, and each pixel's
 // neighbours there are other colours. Throws std::bad_alloc when memory runs out.
-void tabulateLook(const LinePlan& plan, int edge, const SliceSink& put);
+void tabulateLook(const LinePlan& plan, std::span<const std::uint8_t> levels, const SliceSink& put);
 
 }  // namespace kuv

@@ -37,7 +37,7 @@ TEST(LookTableTest, LevelsAreRoundedEvenStepsFromZeroTo255) {
 }
 
 TEST(LookTableTest, SliceRunsRedFastestThenGreen) {
-  const std::vector<std::uint8_t> slice = identitySlice(3, 2);
+  const std::vector<std::uint8_t> slice = identitySlice(cubeLevels(3), 255);
   const std::vector<std::uint8_t> expected = {
       0, 0,   255, 128, 0,   255, 255, 0,   255,  // green 0
       0, 128, 255, 128, 128, 255, 255, 128, 255,  // green 1
@@ -67,18 +67,18 @@ TEST(LookTableTest, EverySliceIsWhatTheReferenceMakesOfItsColours) {
   };
   for (const std::vector<std::string>& words : looks) {
     const LinePlan plan = planOf(words);
-    for (const int edge : {2, 17, 64}) {
-      int blue = 0;
-      tabulateLook(plan, edge, [&](std::span<const std::uint8_t> rgb) {
-        const ImageGeometry geometry{static_cast<std::int16_t>(edge),
-                                     static_cast<std::int16_t>(edge)};
+    for (const std::vector<std::uint8_t>& levels :
+         {std::vector<std::uint8_t>{7}, cubeLevels(2), cubeLevels(17), cubeLevels(64)}) {
+      const auto side = static_cast<std::int16_t>(levels.size());
+      std::size_t blue = 0;
+      tabulateLook(plan, levels, [&](std::span<const std::uint8_t> rgb) {
         const std::vector<std::uint8_t> expected =
-            referenceFilter(identitySlice(edge, blue), geometry, plan);
+            referenceFilter(identitySlice(levels, levels[blue]), {side, side}, plan);
         ASSERT_TRUE(std::equal(rgb.begin(), rgb.end(), expected.begin(), expected.end()))
-            << "edge " << edge << " blue " << blue << " look " << words.size();
+            << "levels " << side << " blue " << blue << " look " << words.size();
         ++blue;
       });
-      EXPECT_EQ(blue, edge);
+      EXPECT_EQ(blue, levels.size());
     }
   }
 }

@@ -1,7 +1,6 @@
 // The two files a look is written as: a Hald picture (PNG) and a .cube text table.
 #pragma once
 
-#include <span>
 #include <string>
 
 #include "files/output_file.h"
@@ -25,12 +24,8 @@ inline constexpr int kDefaultCubeSize = 33;
 void writeHaldPicture(const LinePlan& plan, int level, OutputFile& output);
 
 // The .cube text of the look of `plan`: the lines "TITLE \"" + title + "\"" (a quote or a
-// control byte in the title becomes "?"), "LUT_3D_SIZE " + size, then size^3 lines "R G B"
-// of values 0..1 with six decimals, red fastest; every line ends with LF.
-// Ends the run as writeHaldPicture does.
+// control byte in the title becomes "?"), "LUT_3D_SIZE " + size, then the size^3 entries of
+// CubeEntries, red fastest; every line ends with LF. Ends the run as writeHaldPicture does.
 void writeCubeTable(const LinePlan& plan, int size, const std::string& title, OutputFile& output);
-
-// The entry lines of one blue slice of a .cube table, each colour as "R G B" LF.
-std::string cubeEntries(std::span<const std::uint8_t> rgb);
 
 }  // namespace kuv

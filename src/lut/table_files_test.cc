@@ -32,11 +32,6 @@ TEST(TableFilesTest, CubeHasTitleSizeAndRedFastestEntries) {
             "1.000000 1.000000 1.000000\n");
 }
 
-TEST(TableFilesTest, CubeValuesAreLevelsOver255ToSixDecimals) {
-  const std::uint8_t rgb[] = {1, 128, 254, 3, 85, 170};
-  EXPECT_EQ(cubeEntries(rgb), "0.003922 0.501961 0.996078\n0.011765 0.333333 0.666667\n");
-}
-
 TEST(TableFilesTest, HaldPictureHoldsTheCubeInRasterOrder) {
   ScratchFolder folder;
   LinePlan plan;
