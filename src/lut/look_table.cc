@@ -24,9 +24,9 @@ std::uint8_t cubeLevel(int index, int edge) {
 }
 
 std::vector<std::uint8_t> cubeLevels(int edge) {
-  std::vector<std::uint8_t> levels;
+  std::vector<std::uint8_t> levels(static_cast<std::size_t>(edge));
   for (int index = 0; index < edge; ++index) {
-    levels.push_back(cubeLevel(index, edge));
+    levels[static_cast<std::size_t>(index)] = cubeLevel(index, edge);
   }
   return levels;
 }
