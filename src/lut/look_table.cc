@@ -50,14 +50,14 @@ void tabulateLook(const LinePlan& plan, std::span<const std::uint8_t> levels,
   std::vector<std::uint8_t> output(levels.size() * levels.size() * 3);
   for (const std::uint8_t blue : levels) {
     const std::vector<std::uint8_t> input = identitySlice(levels, blue);
-    Stream reading(readingStream(input));
     Stream writing(overwritingStream(output));
     Stream progress(discardingStream());
-    if (!reading || !writing || !progress) {
+    if (!writing || !progress) {
       throw std::bad_alloc();
     }
-    runLinePipeline({reading.get(), writing.get(), progress.get(), "identity", "table"}, geometry,
-                    plan, buffers);
+    runLinePipeline(
+        {std::span<const std::uint8_t>(input), writing.get(), progress.get(), "identity", "table"},
+        geometry, plan, buffers);
     writing.reset();  // its last bytes reach `output` when it closes
     put(output);
   }
