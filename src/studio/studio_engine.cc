@@ -16,6 +16,9 @@
 #include "host/file_replacement.h"
 #include "host/folder_entries.h"
 #include "host/memory_streams.h"
+#ifdef KUV_STUDIO_PNG
+#include "lut/lut_run.h"
+#endif
 #include "run_end.h"
 #include "studio/procedure_edit.h"
 #include "studio/studio_evaluation.h"
@@ -256,6 +259,7 @@ Rendered renderPreview(const Studio& studio, const nlohmann::json& request) {
                    {"commandLine", commandLineOf(words)},
                    {"messages", evaluation.messages},
                    {"refused", evaluation.refused},
+                   {"exportRefusal", evaluation.exportRefusal},
                    {"curves", nullptr},
                    {"histograms", nullptr},
                    {"image", nullptr}};
@@ -331,6 +335,29 @@ nlohmann::json applySettings(Studio& studio, const nlohmann::json& request) {
     }
   }
   return {{"exitCode", code}, {"console", console.text()}, {"written", written}};
+}
+
+nlohmann::json exportLook(Studio& studio, const nlohmann::json& request) {
+  static_cast<void>(studio);  // support files are found as a run finds them
+  requireKeys(request, {"settings", "output"});
+  const StudioSettings settings = settingsOf(request);
+  const std::string output = outputWordOf(request);
+  if (std::optional<char> letter = selectorClash(settings)) {
+    refuse(422, std::string(" error: Misuse of option -") + *letter);
+  }
+#ifdef KUV_STUDIO_PNG
+  std::vector<std::string> words = wordTexts(wordsOf(settings));
+  words.push_back(output);
+  CapturedOutput console;
+  const int code = runLut(words, console.file());
+  nlohmann::json written = nlohmann::json::array();
+  if (code == 0) {
+    written.push_back(output);
+  }
+  return {{"exitCode", code}, {"console", console.text()}, {"written", written}};
+#else
+  refuse(501, "kuv-lut is not built here");
+#endif
 }
 
 nlohmann::json openPicture(Studio& studio, const nlohmann::json& request) {

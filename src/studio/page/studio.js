@@ -554,6 +554,10 @@
     const line = $('command-line');
     line.textContent = commandLineFor(meta);
     line.classList.toggle('refused', Boolean(meta.refused));
+    // A table holds only what each pixel's own colour decides: kuv-lut says why not.
+    const exportRefusal = meta.exportRefusal || (meta.refused ? meta.refused.text : '');
+    $('export').disabled = Boolean(exportRefusal);
+    $('export-reason').textContent = exportRefusal.replace(/^\s*error:\s*/, '');
     for (const message of meta.messages || []) {
       addMessage(message, message.kind || 'info');
     }
@@ -753,6 +757,20 @@
     }
   }
 
+  async function exportLook(event) {
+    event.preventDefault();
+    const output = $('export-output').value.trim();
+    try {
+      const response = await call('/api/export', { settings, output });
+      const exported = await response.json();
+      const text = (exported.console || '').replace(/\x07/g, '').replace(/\r\n/g, '\n').trim();
+      showResult(text + (exported.exitCode ? '\n(kuv-lut ended with exit code ' + exported.exitCode + ')' : ''),
+        exported.exitCode !== 0);
+    } catch (error) {
+      showResult('Not exported: ' + error.message, true);
+    }
+  }
+
   // ---- The bar, the divider, panning and keys.
   function setView(change) {
     Object.assign(view, change);
@@ -912,6 +930,7 @@
     $('copy').addEventListener('click', copyCommand);
     $('save-form').addEventListener('submit', save);
     $('apply-form').addEventListener('submit', apply);
+    $('export-form').addEventListener('submit', exportLook);
     $('apply-output').addEventListener('input', () => {
       if (lastMeta) {
         $('command-line').textContent = commandLineFor(lastMeta);
