@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,35 @@ TEST_F(LutRunTest, AFailedRunKeepsTheOldTable) {
             kBanner + "Hald level 16 => folder.png\r\n" + errorLine("Can't write folder.png"));
   EXPECT_EQ(code, 2);
   EXPECT_EQ(entriesBelowHere().count("folder.png"), 1U);
+}
+
+TEST_F(LutRunTest, AFullDiskKeepsTheOldTable) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string name;
+    std::string announced;
+  };
+  const Case cases[] = {
+      {{"-as1.2", "old.cube"}, "old.cube", "LUT_3D_SIZE 33 => old.cube\r\n"},
+      {{"--level", "8", "-as1.2", "old.png"}, "old.png", "Hald level 8 => old.png\r\n"},
+  };
+  for (const Case& c : cases) {
+    writeFile(c.name, "old");
+    const std::set<std::string> before = entriesBelowHere();
+    int code = 0;
+    std::string console;
+    {
+      const FileSizeLimit limit(20000);  // a part of either table
+      if (!limit.held()) {
+        GTEST_SKIP() << "the host can't limit the size of a file";
+      }
+      console = consoleOf(c.words, code);
+    }
+    EXPECT_EQ(code, 2) << c.name;
+    EXPECT_EQ(console, kBanner + c.announced + errorLine("Can't write " + c.name));
+    EXPECT_EQ(readFile(c.name), "old");
+    EXPECT_EQ(entriesBelowHere(), before) << c.name;
+  }
 }
 
 TEST_F(LutRunTest, HelpAndVersionAnswerAtOnceWithExitZero) {
