@@ -297,8 +297,9 @@ def check_export(page, folder):
     page.type_value("v", "g-v", "1.2")
     page.wait_drawn()
     wait_for("Export to be enabled", lambda: page.element("export").is_enabled())
+    page.js("document.getElementById('action-result').textContent = ''")  # Apply's answer
     page.element("export").click()
-    wait_for("the export to answer", lambda: page.element("action-result").text)
+    wait_for("the export to answer", lambda: "look.cube" in page.element("action-result").text)
     with open(os.path.join(folder, "look.cube"), "rb") as table:
         if not table.read().startswith(b'TITLE "kuv -gv1.2"\nLUT_3D_SIZE 33\n'):
             raise Failure("look.cube is not the table of -gv1.2")
