@@ -8,6 +8,7 @@
 #include "driver/help_screens.h"
 #include "driver/run_driver.h"
 #include "files/output_file.h"
+#include "files/path_rules.h"
 #include "lut/look_table.h"
 #include "lut/table_files.h"
 #include "run_end.h"
@@ -69,7 +70,7 @@ std::string titleOf(const LutCommand& command) {
   std::string title = "kuv";
   for (const std::string& word : command.kuvWords) {
     // The output name is no part of the look.
-    if (word.starts_with("-")) {
+    if (!word.empty() && kHostRules.optionStart.find(word[0]) != std::string_view::npos) {
       title += " " + word;
     }
   }
