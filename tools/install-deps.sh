@@ -66,6 +66,9 @@ if for_work test; then
   need chromium command -v chromium
   need chromium-driver command -v chromedriver
   need python3-selenium /usr/bin/python3 -c 'import selenium'
+  # what a replaced output keeps: access-control lists and extended attributes
+  need acl command -v setfacl
+  need attr command -v setfattr
   # kuv-lut's tables applied by other programs
   need ffmpeg command -v ffmpeg
   need imagemagick test -x /usr/bin/convert
