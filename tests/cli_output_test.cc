@@ -403,7 +403,12 @@ TEST(CliOutputTest, AStoppedRunLeavesNothingOfItsOwn) {
     const std::set<std::string> expected = entriesBelowHere();
     const StartedChild child = startKuv({"in", "out"});
     ASSERT_NE(child.id, -1);
-    feedFifo(std::string("kill -") + c.signal + " " + std::to_string(child.id), false);
+    // The run is given up to 10 s to end by the signal before the SIGKILL below, which would
+    // otherwise overtake a signal still pending on a loaded machine.
+    const std::string id = std::to_string(child.id);
+    feedFifo(std::string("kill -") + c.signal + " " + id + "; i=0; while [ $i -lt 1000 ] && " +
+                 "! grep -qs ') Z ' /proc/" + id + "/stat; do sleep 0.01; i=$((i + 1)); done",
+             false);
     killChild(child);  // should the signal have been lost
     EXPECT_EQ(waitForChild(child), -1) << c.signal << ": it ended by itself";
     EXPECT_EQ(readFile("out.q0"), c.oldOutput ? kOldImage : "") << c.signal;
