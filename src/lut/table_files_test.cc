@@ -40,7 +40,7 @@ TEST(TableFilesTest, HaldPictureHoldsTheCubeInRasterOrder) {
     writeHaldPicture(plan, 2, output);
     ASSERT_TRUE(output.close() && output.commit());
   }
-  const DecodedPng png = decodePng("t.png");
+  const DecodedPng png = decodePng("t.png", 64);
   ASSERT_EQ(png.width, 8U);
   ASSERT_EQ(png.height, 8U);
   // Level 2: four levels a channel (0, 85, 170, 255), red fastest, two rows a blue level.

@@ -28,6 +28,21 @@ TEST(StudioExportTest, ExportIsKuvLutRunInProcess) {
             nlohmann::json({{"exitCode", 0}, {"console", text}, {"written", {"look.cube"}}}));
   EXPECT_TRUE(readFile("look.cube") == readFile("own.cube"));
 
+  // An existing table goes only on the person's word; a link is never written through.
+  const nlohmann::json again =
+      exportLook(*studio, {{"settings", settings}, {"output", "look.cube"}});
+  ASSERT_EQ(again["confirm"].size(), 1U);
+  EXPECT_EQ(again["confirm"][0]["file"], "look.cube");
+  EXPECT_EQ(exportLook(*studio, {{"settings", nlohmann::json::object()},
+                                 {"output", "look.cube"},
+                                 {"replace", {"look.cube"}}})["exitCode"],
+            0);
+  EXPECT_FALSE(readFile("look.cube") == readFile("own.cube"));
+  ASSERT_TRUE(makeSymlink("elsewhere.cube", "link.cube"));
+  EXPECT_THROW(exportLook(*studio, {{"settings", settings}, {"output", "link.cube"}}),
+               StudioRefusal);
+  EXPECT_FALSE(fileExists("elsewhere.cube"));
+
   const nlohmann::json soft = {{"z", 5}};
   const Rendered rendered = renderPreview(*studio, {{"settings", soft}, {"view", nullptr}});
   const std::string refusal =
