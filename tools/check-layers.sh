@@ -17,11 +17,13 @@
 #   host/              the shared records at the top of src/ only
 #   files/, pipeline/  colour/, host/ and the shared records
 #   q0png/             files/, colour/, host/ and the shared records
-#   driver/            everything but studio/
+#   driver/            everything but studio/ and lut/
+#   lut/               everything but studio/ and main.cc
 #   studio/            everything but main.cc
 #   main.cc            driver/, host/ and the shared records
 #   top of src/        the shared records only
-# Nothing outside driver/, studio/ and main.cc includes driver/; nothing includes studio/.
+# Nothing outside driver/, lut/, studio/ and main.cc includes driver/; only studio/ includes
+# lut/; nothing includes studio/.
 # Tests (x_test.cc, test_x.*) may also include the test support in tests/, and only they (and
 # host/ itself) include the test headers of the host. A quoted include is looked for as the
 # compiler does: beside the file, then under src/ (version.h is made from src/version.h.in),
@@ -120,7 +122,8 @@ allowed() {  # allowed FROM-AREA: the areas it may include, beside itself
     files | pipeline) echo "colour host shared" ;;
     q0png) echo "files colour host shared" ;;
     driver) echo "colour files host pipeline q0png shared" ;;
-    studio) echo "driver q0png files pipeline colour host shared" ;;
+    lut) echo "driver q0png files pipeline colour host shared" ;;
+    studio) echo "lut driver q0png files pipeline colour host shared" ;;
     main) echo "driver host shared" ;;
     shared) echo "shared" ;;
     *) echo "?" ;;
