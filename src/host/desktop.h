@@ -2,6 +2,7 @@
 // desktop_posix.cc answers on POSIX hosts (there is no Windows studio yet).
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace kuv {
@@ -16,7 +17,9 @@ void waitForEndSignal();
 // Ends a waitForEndSignal, from any thread.
 void endSignalWait();
 
-// Starts the desktop's browser on `url` without waiting for it; false when none could start.
-bool startBrowser(const std::string& url);
+// Starts the desktop's browser on `url` without waiting for it, its helper's own output
+// silenced. `failed` is called (from another thread, at most once) when no browser could be
+// started: the helper is missing, or it ends with a failure within a few seconds.
+void startBrowser(const std::string& url, std::function<void()> failed);
 
 }  // namespace kuv

@@ -277,13 +277,18 @@ Rendered renderPreview(const Studio& studio, const nlohmann::json& request) {
 }
 
 nlohmann::json saveProcedure(Studio& studio, const nlohmann::json& request) {
-  static_cast<void>(studio);  // the procedure file is found as a run finds it
   requireKeys(request, {"name", "settings"});
   if (!request.contains("name") || !request["name"].is_string()) {
     refuse(400, "name must be a string");
   }
   const std::string name = request["name"];
   const StudioSettings settings = settingsOf(request);
+  // A procedure kuv would refuse to run is no look to keep.
+  const Evaluation evaluation =
+      evaluateSettings(settings, studio.picture ? studio.picture->word : "in", studio.output);
+  if (!evaluation.refused.is_null()) {
+    refuse(422, evaluation.refused["text"]);
+  }
   std::string path = procedureFilePath();
   if (path.empty()) {
     path = "KUV.PRC";
@@ -308,9 +313,6 @@ nlohmann::json applySettings(Studio& studio, const nlohmann::json& request) {
   const std::string output = outputWordOf(request);
   if (picture.kind != "q0") {
     refuse(409, "kuv reads Q0 pictures: convert it first (q0png -r " + picture.name + " ...)");
-  }
-  if (std::optional<char> letter = selectorClash(settings)) {
-    refuse(422, std::string(" error: Misuse of option -") + *letter);
   }
   std::vector<std::string> words = wordTexts(wordsOf(settings));
   words.push_back(picture.word);

@@ -77,6 +77,9 @@ TEST_F(StudioEngineTest, PreviewIsWhatKuvWrites) {
       {{"o", "sharpen"}},
       {{"z", 5}},
       {{"z", 1}, {"f", true}},
+      {{"z", "+5"}},
+      {{"z", "$5"}},
+      {{"a", {{"rgb", "r2"}}}},
       {{"f", true}, {"a", {{"rgb", "1.1"}}}},
       {{"procedure", "SEPIA"}, {"g", {{"v", "1.1"}}}},
       {{"procedure", "VIVID"}, {"a", {{"rgb", "0.9"}}}},
@@ -122,6 +125,7 @@ TEST_F(StudioEngineTest, RefusalIsKuvsMessageBesideItsControl) {
       {{{"a", {{"s", "x"}}}, {"q", {{"s", "4"}}}}, "s"},
       {{{"q", {{"b", "1"}}}}, "b"},
       {{{"z", 10}}, "z"},
+      {{{"z", "0"}}, "z"},
       {{{"t", "nosuch"}}, "t"},
       {{{"m", "sepia"}, {"o", "nosuch"}}, "o"},
       {{{"procedure", "NOSUCH"}}, "procedure"},
@@ -267,6 +271,7 @@ TEST_F(StudioEngineTest, ARefusedOrFailedSaveKeepsTheOldFile) {
       {{"name", "LOOK"}, {"settings", nlohmann::json::object()}},
       {{"name", 5}},
       {{"name", "LOOK"}, {"settings", {{"x", 1}}}},
+      {{"name", "OZ"}, {"settings", {{"z", 3}, {"o", "laplace"}}}},
   };
   for (const nlohmann::json& request : requests) {
     EXPECT_THROW(saveProcedure(*studio, request), StudioRefusal) << request.dump();

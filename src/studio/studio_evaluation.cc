@@ -137,10 +137,6 @@ Evaluation evaluateSettings(const StudioSettings& settings, const std::string& i
                             const std::string& outputWord) {
   Evaluation evaluation;
   evaluation.words = wordsOf(settings);
-  if (std::optional<char> letter = selectorClash(settings)) {
-    refuse(evaluation, errorLine(std::string("Misuse of option -") + *letter), "rgb");
-    return evaluation;
-  }
   RunSettings run;
   try {
     CapturedOutput console;

@@ -15,7 +15,7 @@
       b: perChannel(CHANNELS),
       g: perChannel(CHANNELS.filter((key) => key !== 'h')),  // hue has no gamma
       q: perChannel(CHANNELS),
-      ch: '', t: '', u: '', m: '', n: '', o: '', w: false, z: 0, f: false,
+      ch: '', t: '', u: '', m: '', n: '', o: '', w: false, z: '', f: false,
     };
   }
   let settings = emptySettings();
@@ -212,8 +212,7 @@
   function neighbourhoodControls(body) {
     body.append(checkControl('f', '-f', 'pre-smoothing'));
     const rank = { name: 'rank', min: 1, max: 9, step: 1, unset: '' };
-    const row = numberControl('z', '-z', rank, () => (settings.z ? String(settings.z) : ''),
-      (text) => { settings.z = /^-?\d{1,6}$/.test(text) ? Number(text) : text === '' ? 0 : text; },
+    const row = numberControl('z', '-z', rank, () => settings.z, (text) => { settings.z = text; },
       'rank of the neighbour taken, 1 largest, 5 median, 9 smallest');
     row.querySelector('input[type=text]').placeholder = 'none';
     body.append(row);
@@ -380,17 +379,8 @@
     return image.top <= top && image.top + image.height >= Math.min(bottom, image.sourceHeight);
   }
 
-  function zInvalid() {
-    return typeof settings.z === 'string';
-  }
-
   async function render() {
     const snapshot = JSON.stringify(settings);
-    if (zInvalid()) {
-      showRefusal({ text: '-z takes a whole number, a rank from 1 to 9', group: 'z' });
-      changedAt = 0;
-      return;
-    }
     const request = viewRequest();
     const key = JSON.stringify(request);
     request.before = view.layout !== 'after' || view.showBefore ? !(beforeCache && beforeCache.key === key) : false;
