@@ -9,6 +9,7 @@ Usage: studio_browser_test.py --studio KUV_STUDIO --kuv KUV --samples DIR --scre
 
 import argparse
 import base64
+import json
 import os
 import re
 import select
@@ -46,9 +47,9 @@ def wait_for(what, condition, seconds=WAIT_SECONDS):
     raise Failure("timed out waiting for " + what)
 
 
-def start_studio(studio, folder):
+def start_studio(studio, folder, words=("chart",)):
     """Starts kuv-studio on the chart in `folder`; returns the process and the address printed."""
-    process = subprocess.Popen([studio, "chart"], cwd=folder, stdout=subprocess.PIPE,
+    process = subprocess.Popen([studio, *words], cwd=folder, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, env=clean_environment())
     ready, _, _ = select.select([process.stdout], [], [], WAIT_SECONDS)
     if not ready:
@@ -173,6 +174,9 @@ CASES = [
     ("hue origin, bias and levels",
      lambda page: (page.type_value("h", "ch", "30"), page.type_value("h", "b-h", "-20"),
                    page.type_value("h", "q-h", "8")), ["-ch30", "-bh-20", "-qh8"]),
+    ("rank as kuv reads it", lambda page: page.type_value("z", "z", "+5"), ["-z+5"]),
+    ("a channel named in the R, G and B field", lambda page: page.type_value("rgb", "a-rgb", "r2"),
+     ["-ar2"]),
     ("procedure with more on top",
      lambda page: (Select(page.element("procedure")).select_by_value("SEPIA"),
                    page.type_value("rgb", "a-rgb", "1.1"), page.type_value("b", "q-b", "16")),
@@ -228,6 +232,7 @@ def check_refusal(page):
     cases = [
         ("v", lambda: page.type_value("v", "g-v", "0")),
         ("z", lambda: page.type_value("z", "z", "12")),
+        ("z", lambda: page.type_value("z", "z", "0")),
         ("z", lambda: (page.choose_file("z", "o", "laplace"), page.type_value("z", "z", "3"))),
     ]
     for group, act in cases:
@@ -242,6 +247,127 @@ def check_refusal(page):
         print("refused as kuv refuses:", page.command_line(), "->", beside[0].text)
     page.shoot("refused")
     page.reset()
+
+
+def type_file(page, group, key, text):
+    page.open_group(group)
+    field = page.element("f-" + key)
+    field.clear()
+    field.send_keys(text)
+
+
+def wait_refused(page, text):
+    wait_for("the refusal " + text, lambda: text in page.element("status").text)
+
+
+def check_long_refusal(page):
+    """A refusal longer than the window is cut in the bar; the page never grows wider."""
+    page.reset()
+    type_file(page, "t", "t", "long" * 100)
+    page.wait_settled()
+    wait_refused(page, "Can't open long")
+    width = page.js("return [document.documentElement.scrollWidth, window.innerWidth,"
+                    " document.getElementById('reset-all').getBoundingClientRect().right]")
+    if width[0] > width[1] or width[2] > width[1]:
+        raise Failure("a long refusal widened the page: %r (page, window, Reset's right edge)" % width)
+    page.shoot("long-refusal")
+
+
+def check_current_messages(page):
+    """While the page refuses, the command line and the messages are those of the newest
+    settings: one refusal, nothing left of the one before."""
+    page.reset()
+    type_file(page, "t", "t", "nosuch")
+    page.wait_settled()
+    wait_refused(page, "Can't open nosuch")
+    type_file(page, "t", "t", "looks/warm")
+    page.wait_settled()
+    wait_refused(page, "names a folder")
+    messages = [item.text for item in page.browser.find_elements(By.CSS_SELECTOR, "#all-messages li")]
+    if len(messages) != 1 or "names a folder" not in messages[0]:
+        raise Failure("messages after two refusals: %r" % messages)
+    if "-tlooks/warm" not in shlex.split(page.command_line()):
+        raise Failure("the command line is not the newest settings': " + page.command_line())
+    page.reset()
+
+
+def check_address_keeps_settings(page):
+    """A reload restores the settings from the page's address, which holds no token."""
+    page.reset()
+    page.type_value("v", "g-v", "1.3")
+    page.type_value("z", "z", "5")
+    page.wait_drawn()
+    line = page.command_line()
+    wait_for("the settings in the address",
+             lambda: '"z":"5"' in page.js("return decodeURIComponent(location.hash)"))
+    fragment = page.js("return location.hash")
+    if "look=" not in fragment or "token" in fragment:
+        raise Failure("the address holds %r" % fragment)
+    page.browser.refresh()
+    page.wait_drawn()
+    if page.command_line() != line:
+        raise Failure("after a reload %r, not %r" % (page.command_line(), line))
+    page.reset()
+
+
+def check_other_tab(page, address):
+    """A procedure saved in one tab is listed in another tab of the same studio."""
+    first = page.browser.current_window_handle
+    page.browser.switch_to.new_window("tab")
+    page.browser.get(address)
+    page.wait_drawn()
+    second = page.browser.current_window_handle
+    page.browser.switch_to.window(first)
+    page.type_value("v", "g-v", "1.7")
+    page.wait_drawn()
+    page.element("save-name").clear()
+    page.element("save-name").send_keys("TABLOOK")
+    page.element("save").click()
+    wait_for("the save to answer", lambda: "TABLOOK" in page.element("action-result").text)
+    page.browser.switch_to.window(second)
+    wait_for("the other tab to list TABLOOK", lambda: page.js(
+        "return [...document.getElementById('procedure').options].some((o) => o.value === 'TABLOOK')"))
+    page.browser.close()
+    page.browser.switch_to.window(first)
+    page.reset()
+
+
+def check_pictures_listing(page, studio, samples):
+    """Without a picture, a long listing scrolls within its pane and leaves the command line
+    visible; once a picture is open, its button brings the listing back."""
+    folder = tempfile.mkdtemp(prefix="kuv-studio-listing-")
+    process = None
+    try:
+        shutil.copy(os.path.join(samples, "chart.q0"), os.path.join(folder, "a-chart.q0"))
+        shutil.copy(os.path.join(samples, "chart.ipr"), os.path.join(folder, "a-chart.ipr"))
+        for number in range(653):
+            open(os.path.join(folder, "p%03d.q0" % number), "wb").close()
+        process, address, _, _ = start_studio(studio, folder, ())
+        page.browser.get(address)
+        wait_for("654 pictures listed", lambda: page.js(
+            "return document.querySelectorAll('#picture-list button').length") == 654)
+        reached = page.js("""
+            const buttons = document.querySelectorAll('#picture-list button');
+            const last = buttons[buttons.length - 1];
+            last.scrollIntoView();
+            const box = last.getBoundingClientRect();
+            const line = document.getElementById('command-line').getBoundingClientRect();
+            return [document.elementFromPoint(box.left + 5, box.top + box.height / 2) === last,
+                    document.elementFromPoint(line.left + 5, line.top + line.height / 2)
+                        === document.getElementById('command-line')];""")
+        if reached != [True, True]:
+            raise Failure("the last picture reachable, the command line uncovered: %r" % reached)
+        page.shoot("pictures")
+        page.browser.find_element(By.XPATH, "//button[text()='a-chart.q0']").click()
+        page.wait_drawn()
+        page.element("show-pictures").click()
+        if not page.element("pictures").is_displayed():
+            raise Failure("no way back to the listing once a picture is open")
+    finally:
+        if process:
+            process.terminate()
+            process.wait(timeout=WAIT_SECONDS)
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def check_save(page, folder):
@@ -333,6 +459,10 @@ def run(arguments):
         check_refusal(page)
         check_save(page, folder)
         check_apply(page, arguments.kuv, folder)
+        check_long_refusal(page)
+        check_current_messages(page)
+        check_address_keeps_settings(page)
+        check_other_tab(page, address)
 
         studio.terminate()
         if studio.wait(timeout=WAIT_SECONDS) != 0:
@@ -340,6 +470,7 @@ def run(arguments):
         page.type_value("v", "g-v", "1.5")
         wait_for("the lost connection to show", lambda: page.element("status").get_attribute("data-state") == "lost")
         page.shoot("lost-connection")
+        check_pictures_listing(page, arguments.studio, arguments.samples)
 
         print("screenshots in", arguments.screenshots)
         return 0
@@ -347,6 +478,11 @@ def run(arguments):
         print("FAIL:", type(failure).__name__, failure)
         if browser:
             page.shoot("failure")
+            # What the page held, and what it logged, to tell the failure's cause.
+            print("settings:", json.dumps(page.js("return kuvStudio.settings()")))
+            print("status:", page.element("status").text)
+            for entry in browser.get_log("browser"):
+                print("browser:", entry.get("message"))
         return 1
     finally:
         if browser:

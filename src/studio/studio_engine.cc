@@ -52,16 +52,25 @@ void requireKeys(const nlohmann::json& request, std::initializer_list<const char
   }
 }
 
-// The settings of a request. The studio reads nothing outside the picture's folder and the
-// search's places, so a support file is named without a folder.
+// The studio reads nothing outside the picture's folder and the search's places, so a support
+// file is named without a folder: the refusal of one that is, or "" for none.
+std::string folderRefusalOf(const StudioSettings& settings) {
+  const std::optional<std::string> word = supportNameWithFolder(settings);
+  return word ? "the studio takes support files from the current folder, PATH, KUVPATH and "
+                "KUV.GTH only: " +
+                    *word + " names a folder"
+              : std::string();
+}
+
+StudioSettings decodedSettingsOf(const nlohmann::json& request) {
+  return request.contains("settings") ? decodeSettings(request["settings"]) : StudioSettings{};
+}
+
+// The settings of a save or an apply, refused with 422 when they name a folder.
 StudioSettings settingsOf(const nlohmann::json& request) {
-  StudioSettings settings =
-      request.contains("settings") ? decodeSettings(request["settings"]) : StudioSettings{};
-  if (const std::optional<std::string> word = supportNameWithFolder(settings)) {
-    refuse(422,
-           "the studio takes support files from the current folder, PATH, KUVPATH and "
-           "KUV.GTH only: " +
-               *word + " names a folder");
+  StudioSettings settings = decodedSettingsOf(request);
+  if (const std::string refusal = folderRefusalOf(settings); !refusal.empty()) {
+    refuse(422, refusal);
   }
   return settings;
 }
@@ -243,11 +252,21 @@ nlohmann::json describeStudio(const Studio& studio) {
 
 Rendered renderPreview(const Studio& studio, const nlohmann::json& request) {
   requireKeys(request, {"settings", "view"});
-  const StudioSettings settings = settingsOf(request);
+  const StudioSettings settings = decodedSettingsOf(request);
   const PreviewView view =
       decodeView(request.contains("view") ? request["view"] : nlohmann::json());
   const StudioPicture& picture = pictureOf(studio);
-  const Evaluation evaluation = evaluateSettings(settings, picture.word, studio.output);
+  // Refused like a value kuv refuses, so that the words and the command line stay current;
+  // never evaluated, as the set-up would read the file.
+  const std::string folderRefusal = folderRefusalOf(settings);
+  Evaluation evaluation;
+  if (folderRefusal.empty()) {
+    evaluation = evaluateSettings(settings, picture.word, studio.output);
+  } else {
+    evaluation.words = wordsOf(settings);
+    evaluation.refused = {{"text", folderRefusal},
+                          {"group", supportNameWithFolder(settings)->substr(1, 1)}};
+  }
   std::vector<std::string> words = wordTexts(evaluation.words);
   words.push_back(picture.word);
   words.push_back(studio.output);

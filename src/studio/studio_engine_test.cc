@@ -156,21 +156,25 @@ TEST_F(StudioEngineTest, SupportFilesAreReadFromTheSearchOnly) {
   for (const char* key : {"t", "u", "m", "n", "o"}) {
     for (const char* name : {"looks/warm", "/etc/passwd", "..\\x"}) {
       const nlohmann::json settings = {{key, name}};
-      for (const auto& call :
-           {std::function<void()>([&] { renderPreview(*studio, renderRequest(settings, {})); }),
-            std::function<void()>([&] {
-              applySettings(*studio, {{"settings", settings}, {"output", "o"}});
-            }),
-            std::function<void()>([&] {
-              saveProcedure(*studio, {{"name", "X"}, {"settings", settings}});
-            })}) {
+      const std::string refusal = "-" + std::string(key) + name + " names a folder";
+      // A preview shows it as a refusal beside the control, with the words it was given.
+      const Rendered rendered = renderPreview(*studio, renderRequest(settings, {}));
+      EXPECT_NE(rendered.meta["refused"].value("text", "").find(refusal), std::string::npos);
+      EXPECT_EQ(rendered.meta["refused"]["group"], key);
+      EXPECT_EQ(rendered.meta["words"], nlohmann::json::array({"-" + std::string(key) + name}));
+      EXPECT_TRUE(rendered.after.empty());
+      for (const auto& call : {std::function<void()>([&] {
+                                 applySettings(*studio, {{"settings", settings}, {"output", "o"}});
+                               }),
+                               std::function<void()>([&] {
+                                 saveProcedure(*studio, {{"name", "X"}, {"settings", settings}});
+                               })}) {
         try {
           call();
           ADD_FAILURE() << key << name;
-        } catch (const StudioRefusal& refusal) {
-          EXPECT_EQ(refusal.status, 422);
-          EXPECT_NE(refusal.message.find("-" + std::string(key) + name + " names a folder"),
-                    std::string::npos);
+        } catch (const StudioRefusal& refusal422) {
+          EXPECT_EQ(refusal422.status, 422);
+          EXPECT_NE(refusal422.message.find(refusal), std::string::npos);
         }
       }
     }

@@ -20,6 +20,60 @@
   }
   let settings = emptySettings();
 
+  // ---- The settings in the page's address, after "#look=", so that a reload, a bookmark or a
+  // link restores them. Only the settings: the address never holds anything secret.
+  const LOOK_KEY = 'look=';
+  function settingsFromAddress(hash) {
+    const at = hash.indexOf(LOOK_KEY);
+    if (at < 0) {
+      return null;
+    }
+    try {
+      const read = JSON.parse(decodeURIComponent(hash.slice(at + LOOK_KEY.length)));
+      const merged = emptySettings();
+      for (const [key, value] of Object.entries(read)) {
+        if (!(key in merged)) {
+          continue;
+        }
+        merged[key] = typeof merged[key] === 'object' ? Object.assign(merged[key], value) : value;
+      }
+      return merged;
+    } catch (ignored) {
+      return null;  // a mangled address starts from kuv's defaults
+    }
+  }
+  function addressOf(current) {
+    const set = {};
+    const empty = emptySettings();
+    for (const [key, value] of Object.entries(current)) {
+      if (typeof value === 'object') {
+        const channels = Object.fromEntries(Object.entries(value).filter(([, text]) => text !== ''));
+        if (Object.keys(channels).length) {
+          set[key] = channels;
+        }
+      } else if (value !== empty[key]) {
+        set[key] = value;
+      }
+    }
+    return Object.keys(set).length ? '#' + LOOK_KEY + encodeURIComponent(JSON.stringify(set)) : '';
+  }
+  // Written a moment after the last change: the browser throttles a page that rewrites its
+  // address on every keystroke.
+  let addressTimer = 0;
+  function writeAddress() {
+    clearTimeout(addressTimer);
+    const hash = addressOf(settings);
+    if (hash !== location.hash) {
+      history.replaceState(history.state, '', location.pathname + location.search + hash);
+    }
+  }
+  function keepInAddress() {
+    clearTimeout(addressTimer);
+    addressTimer = setTimeout(writeAddress, 300);
+  }
+  window.addEventListener('pagehide', writeAddress);  // a reload right after a change keeps it
+  settings = settingsFromAddress(location.hash) || settings;
+
   // ---- The controls, in the order kuv applies them to a pixel.
   const KINDS = {
     a: { name: 'slope', min: -2, max: 4, step: 0.01, unset: '1' },
@@ -252,6 +306,7 @@
   function showStatus(kind, text) {
     status.dataset.state = kind;
     status.textContent = text;
+    status.title = text;  // the bar cuts a long one short
   }
 
   class Answer extends Error {
@@ -317,6 +372,7 @@
   let busyTimer = 0;
 
   function settingsChanged() {
+    keepInAddress();
     if (!changedAt) {
       changedAt = performance.now();
     }
@@ -411,6 +467,7 @@
       }
     } catch (error) {
       if (error.code >= 400 && error.code !== 403) {
+        showMeta({ commandLine: lastMeta ? lastMeta.commandLine : '', refused: true, messages: [] });
         showRefusal({ text: error.message, group: '' });
       }
     } finally {
@@ -557,7 +614,7 @@
 
   function showRefusal(refusal) {
     document.body.classList.add('stale');
-    if (refusal.text && !(lastMeta && lastMeta.refused && (lastMeta.messages || []).some((m) => m.text === refusal.text))) {
+    if (refusal.text && !(lastMeta.messages || []).some((m) => m.text === refusal.text)) {
       addMessage(refusal, 'refused');
     }
     for (const control of document.querySelectorAll('#group-' + (GROUP_OF[refusal.group] || refusal.group) + ' .control.set input[type=text]')) {
@@ -648,11 +705,36 @@
     showStatus('', '');
   }
 
+  // The listing stands in for the picture until one is open, and comes back by its button.
+  function showPictures(shown) {
+    const listed = shown || !state.picture;
+    $('pictures').hidden = !listed;
+    $('viewport').hidden = listed;
+    $('show-pictures').setAttribute('aria-pressed', String(listed));
+  }
+
+  function listPictures() {
+    const list = $('picture-list');
+    list.innerHTML = '';
+    for (const name of state.pictures || []) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = name;
+      button.addEventListener('click', () => openPicture(name));
+      const li = document.createElement('li');
+      li.append(button);
+      list.append(li);
+    }
+    if (!(state.pictures || []).length) {
+      list.textContent = 'No Q0 or PNG pictures here. Start kuv-studio with a picture: kuv-studio PICTURE';
+    }
+  }
+
   function useState(described) {
     state = described;
     const picture = state.picture;
-    $('pictures').hidden = Boolean(picture);
-    $('viewport').hidden = !picture;
+    showPictures(false);
+    listPictures();
     if (picture) {
       $('picture-name').textContent = picture.name + '  ' + picture.width + ' x ' + picture.height +
         (picture.sizeFrom ? ' (size from ' + picture.sizeFrom + ')' : '') +
@@ -660,20 +742,6 @@
       document.title = 'KUV Studio: ' + picture.name;
     } else {
       $('picture-name').textContent = 'no picture';
-      const list = $('picture-list');
-      list.innerHTML = '';
-      for (const name of state.pictures || []) {
-        const button = document.createElement('button');
-        button.type = 'button';
-        button.textContent = name;
-        button.addEventListener('click', () => openPicture(name));
-        const li = document.createElement('li');
-        li.append(button);
-        list.append(li);
-      }
-      if (!(state.pictures || []).length) {
-        list.textContent = 'No Q0 or PNG pictures here. Start kuv-studio with a picture: kuv-studio PICTURE';
-      }
     }
     const procedure = $('procedure');
     procedure.innerHTML = '';
@@ -716,15 +784,24 @@
       const response = await call('/api/save', { name, settings });
       const saved = await response.json();
       showResult((saved.replaced ? 'Replaced in ' : 'Added to ') + saved.file + ':  ' + saved.line, false);
-      const described = await (await call('/api/state')).json();
-      state.procedures = described.procedures;
-      state.procedureFile = described.procedureFile;
-      const keep = settings.procedure;
-      useState(state);
-      settings.procedure = keep;
+      await refreshProcedures();
+      if (otherTabs) {
+        otherTabs.postMessage('procedures');
+      }
     } catch (error) {
       showResult('Not saved: ' + error.message, true);
     }
+  }
+
+  // Every tab of the studio lists the one procedure file: a save in one is read again by all.
+  const otherTabs = typeof BroadcastChannel === 'function' ? new BroadcastChannel('kuv-studio') : null;
+  async function refreshProcedures() {
+    const described = await (await call('/api/state')).json();
+    state.procedures = described.procedures;
+    state.procedureFile = described.procedureFile;
+    const keep = settings.procedure;
+    useState(state);
+    settings.procedure = keep;
   }
 
   async function apply(event) {
@@ -900,6 +977,12 @@
       settingsChanged();
     });
     $('copy').addEventListener('click', copyCommand);
+    $('show-pictures').addEventListener('click', () => state && showPictures($('pictures').hidden));
+    if (otherTabs) {
+      otherTabs.addEventListener('message', () => { refreshProcedures().catch(() => {}); });
+    }
+    // Saved by another studio or by hand while this tab was away.
+    window.addEventListener('focus', () => { state && refreshProcedures().catch(() => {}); });
     $('save-form').addEventListener('submit', save);
     $('apply-form').addEventListener('submit', apply);
     $('apply-output').addEventListener('input', () => {
