@@ -370,6 +370,45 @@ def check_pictures_listing(page, studio, samples):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def reduced(pixels, width, height, factor):
+    """The rounded mean of each factor x factor block (partial ones at the edges), as the studio
+    reduces a picture."""
+    out = bytearray()
+    for top in range(0, height, factor):
+        rows = range(top, min(top + factor, height))
+        for left in range(0, width, factor):
+            columns = range(left, min(left + factor, width))
+            count = len(rows) * len(columns)
+            for channel in range(3):
+                total = sum(pixels[(y * width + x) * 3 + channel] for y in rows for x in columns)
+                out.append((total + count // 2) // count)
+    return bytes(out)
+
+
+def check_exact_fit(page, kuv, folder):
+    """In a window too small for the picture, the fit view of -z shows kuv's full-size result
+    reduced, and says so."""
+    page.browser.set_window_size(640, 600)
+    try:
+        page.reset()
+        page.type_value("z", "z", "5")
+        page.wait_drawn()
+        image = page.js("return kuvStudio.image()")
+        if not image["reduced"] or not image["fromResult"]:
+            raise Failure("the fit view of -z5 is not kuv's result reduced: %r" % image)
+        width, height, pixels = page.after_pixels()
+        factor = -(-640 // width)
+        expected = reduced(run_kuv(kuv, folder, page.command_line(), "exact"), 640, 400, factor)
+        if pixels != expected:
+            raise Failure("the fit view of -z5 differs from kuv's result reduced %d times" % factor)
+        if "full-size result" not in page.element("stage-note").text:
+            raise Failure("the fit view's note: " + page.element("stage-note").text)
+        page.shoot("fit-exact")
+    finally:
+        page.browser.set_window_size(1366, 768)
+    page.reset()
+
+
 def check_save(page, folder):
     with open(os.path.join(folder, "KUV.PRC"), "rb") as original:
         before = original.read()
@@ -460,6 +499,7 @@ def run(arguments):
         check_save(page, folder)
         check_apply(page, arguments.kuv, folder)
         check_long_refusal(page)
+        check_exact_fit(page, arguments.kuv, folder)
         check_current_messages(page)
         check_address_keeps_settings(page)
         check_other_tab(page, address)

@@ -122,15 +122,30 @@ struct ViewRender {
   std::shared_ptr<const std::vector<std::uint8_t>> held;  // what `before` lies in
 };
 
+// kuv's result for the whole picture, reduced as the picture is for the fit view.
+std::string reducedResult(const StudioPicture& picture, const LinePlan& plan, int factor) {
+  const std::string whole = runPlan(plan, picture.pixels, picture.geometry);
+  const std::vector<std::uint8_t> reduced =
+      reducePixels(std::span(reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size()),
+                   picture.geometry, factor);
+  return {reduced.begin(), reduced.end()};
+}
+
 ViewRender renderFit(const Studio& studio, const StudioPicture& picture, const LinePlan& plan,
                      const PreviewView& view) {
   const FitPixels fit = fitPixels(studio, picture, view);
-  return {runPlan(plan, *fit.pixels, fit.geometry),
+  const bool neighbourhood = fit.reduced && usesNeighbourhood(plan);
+  const bool exact = neighbourhood && view.exact;
+  return {exact ? reducedResult(picture, plan,
+                                fitFactor(picture.geometry, view.maxWidth, view.maxHeight))
+                : runPlan(plan, *fit.pixels, fit.geometry),
           *fit.pixels,
           {{"width", fit.geometry.width},
            {"height", fit.geometry.height},
            {"top", 0},
            {"reduced", fit.reduced},
+           {"approximate", neighbourhood && !exact},
+           {"fromResult", exact},
            {"sourceWidth", picture.geometry.width},
            {"sourceHeight", picture.geometry.height}},
           fit.pixels};
@@ -151,6 +166,8 @@ ViewRender renderRows(const StudioPicture& picture, const LinePlan& plan, const 
            {"height", last - first},
            {"top", first},
            {"reduced", false},
+           {"approximate", false},
+           {"fromResult", false},
            {"sourceWidth", geometry.width},
            {"sourceHeight", geometry.height},
            {"rowsComputed", {run.computed.first, run.computed.second}}},

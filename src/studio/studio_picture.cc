@@ -99,8 +99,8 @@ ReducedSize reducedSize(ImageGeometry geometry, int factor) {
   return {(geometry.width + factor - 1) / factor, (geometry.height + factor - 1) / factor};
 }
 
-std::vector<std::uint8_t> reducePixels(const std::vector<std::uint8_t>& pixels,
-                                       ImageGeometry geometry, int factor) {
+std::vector<std::uint8_t> reducePixels(std::span<const std::uint8_t> pixels, ImageGeometry geometry,
+                                       int factor) {
   const ReducedSize size = reducedSize(geometry, factor);
   const std::size_t width = static_cast<std::size_t>(geometry.width);
   std::vector<std::uint8_t> reduced(std::size_t(size.width) * std::size_t(size.height) * 3);
@@ -133,9 +133,9 @@ std::vector<std::uint8_t> reducePixels(const std::vector<std::uint8_t>& pixels,
 }
 
 int fitFactor(ImageGeometry geometry, int maxWidth, int maxHeight) {
-  const int across = (geometry.width + maxWidth - 1) / maxWidth;
-  const int down = (geometry.height + maxHeight - 1) / maxHeight;
-  return std::max({1, across, down});
+  // Rounded down: the copy stays at least as large as the picture is shown, so the screen only
+  // ever shrinks it.
+  return std::max({1, geometry.width / maxWidth, geometry.height / maxHeight});
 }
 
 }  // namespace kuv::studio

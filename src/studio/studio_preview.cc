@@ -70,11 +70,11 @@ PreviewView decodeView(const nlohmann::json& object) {
       view.maxHeight = sideOf(value, key);
     } else if (key == "rows") {
       view.rows = rowsOf(value);
-    } else if (key == "before") {
+    } else if (key == "before" || key == "exact") {
       if (!value.is_boolean()) {
-        refuse("view: before must be true or false");
+        refuse("view: " + key + " must be true or false");
       }
-      view.before = value.get<bool>();
+      (key == "before" ? view.before : view.exact) = value.get<bool>();
     } else {
       refuse("view: unknown key " + key);
     }
@@ -83,6 +83,10 @@ PreviewView decodeView(const nlohmann::json& object) {
     refuse("view: rows are for the full view");
   }
   return view;
+}
+
+bool usesNeighbourhood(const LinePlan& plan) {
+  return plan.mask.preSmooth || plan.mask.rankSelect || plan.mask.useOperator;
 }
 
 std::string runPlan(const LinePlan& plan, std::span<const std::uint8_t> pixels,

@@ -41,16 +41,15 @@ TEST(StudioPreviewTest, AReducedPixelIsTheRoundedMeanOfItsBlock) {
   EXPECT_EQ(reducePixels(pixels, geometry, 5), std::vector<std::uint8_t>({66, 66, 189}));
 }
 
-TEST(StudioPreviewTest, TheFitFactorIsTheLeastThatFits) {
+TEST(StudioPreviewTest, TheFitFactorNeverLeavesACopySmallerThanTheView) {
   struct Case {
     std::int16_t width, height;
     int maxWidth, maxHeight, factor;
   };
-  const Case cases[] = {{640, 400, 640, 400, 1},
-                        {641, 400, 640, 400, 2},
-                        {4096, 4096, 1600, 1000, 5},
-                        {1, 32767, 1, 1, 32767},
-                        {100, 100, 1000, 1000, 1}};
+  const Case cases[] = {
+      {640, 400, 640, 400, 1},     {641, 400, 640, 400, 1},  {640, 400, 505, 600, 1},
+      {1280, 800, 640, 400, 2},    {1279, 800, 640, 400, 2}, {1279, 799, 640, 400, 1},
+      {4096, 4096, 1600, 1000, 4}, {1, 32767, 1, 1, 32767},  {100, 100, 1000, 1000, 1}};
   for (const Case& c : cases) {
     EXPECT_EQ(fitFactor({c.width, c.height}, c.maxWidth, c.maxHeight), c.factor)
         << c.width << " x " << c.height;
@@ -113,16 +112,31 @@ TEST(StudioPreviewTest, ALargePictureFitsAsItsReducedCopy) {
   const Rendered rendered =
       renderPreview(*studio, {{"settings", {{"z", 3}}},
                               {"view", {{"maxWidth", 100}, {"maxHeight", 150}, {"before", true}}}});
-  EXPECT_EQ(rendered.meta["image"], nlohmann::json({{"width", 100},
-                                                    {"height", 67},
-                                                    {"top", 0},
-                                                    {"reduced", true},
-                                                    {"sourceWidth", 300},
-                                                    {"sourceHeight", 200}}));
-  const std::vector<std::uint8_t> reduced =
-      reducePixels({bytes.begin(), bytes.end()}, {300, 200}, 3);
+  nlohmann::json image = {{"width", 100},        {"height", 67},        {"top", 0},
+                          {"reduced", true},     {"approximate", true}, {"sourceWidth", 300},
+                          {"sourceHeight", 200}, {"fromResult", false}};
+  EXPECT_EQ(rendered.meta["image"], image);
+  const std::vector<std::uint8_t> pixels(bytes.begin(), bytes.end());
+  const std::vector<std::uint8_t> reduced = reducePixels(pixels, {300, 200}, 3);
   EXPECT_TRUE(rendered.before == std::string(reduced.begin(), reduced.end()));
   EXPECT_TRUE(rendered.after == runPlan(planOf({"-z3"}), reduced, {100, 67}));
+  // Asked for exactly: kuv's full-size result, reduced.
+  const Rendered exact =
+      renderPreview(*studio, {{"settings", {{"z", 3}}},
+                              {"view", {{"maxWidth", 100}, {"maxHeight", 150}, {"exact", true}}}});
+  image["approximate"] = false;
+  image["fromResult"] = true;
+  EXPECT_EQ(exact.meta["image"], image);
+  const std::string whole = runPlan(planOf({"-z3"}), pixels, {300, 200});
+  const std::vector<std::uint8_t> expected =
+      reducePixels(std::vector<std::uint8_t>(whole.begin(), whole.end()), {300, 200}, 3);
+  EXPECT_TRUE(exact.after == std::string(expected.begin(), expected.end()));
+  // Without a neighbourhood option the reduced copy is filtered, exact or not.
+  const Rendered perPixel =
+      renderPreview(*studio, {{"settings", {{"a", {{"rgb", "1.2"}}}}},
+                              {"view", {{"maxWidth", 100}, {"maxHeight", 150}, {"exact", true}}}});
+  EXPECT_EQ(perPixel.meta["image"]["approximate"], false);
+  EXPECT_TRUE(perPixel.after == runPlan(planOf({"-a1.2"}), reduced, {100, 67}));
 }
 
 TEST(StudioPreviewTest, RendersAtOnceGiveWhatEachGivesAlone) {

@@ -435,11 +435,18 @@
     return image.top <= top && image.top + image.height >= Math.min(bottom, image.sourceHeight);
   }
 
+  // The settings whose first, approximate fit picture is drawn: the exact one is asked next.
+  let exactFor = null;
+
   async function render() {
     const snapshot = JSON.stringify(settings);
     const request = viewRequest();
     const key = JSON.stringify(request);
     request.before = view.layout !== 'after' || view.showBefore ? !(beforeCache && beforeCache.key === key) : false;
+    if (view.scale === 'fit' && exactFor === snapshot + key) {
+      request.exact = true;
+    }
+    exactFor = null;
     clearTimeout(busyTimer);
     busyTimer = setTimeout(() => showStatus('busy', 'Rendering…'), 150);
     try {
@@ -457,7 +464,12 @@
           beforeCache = { key, pixels: bytes.slice(4 + length + size, 4 + length + 2 * size), image: meta.image };
         }
         draw(meta.image, after, key);
-        drawnKey = snapshot;
+        if (meta.image.approximate) {
+          exactFor = snapshot + key;
+          pending = true;
+        } else {
+          drawnKey = snapshot;
+        }
         document.body.classList.remove('stale');
         showStatus('', '');
       }
@@ -512,10 +524,17 @@
     layoutPicture();
     const note = $('stage-note');
     note.hidden = !image.reduced;
-    if (image.reduced) {
-      note.textContent = 'Fit view from a reduced copy (' + image.width + ' x ' + image.height + ' of ' +
-        image.sourceWidth + ' x ' + image.sourceHeight + '); 1:1 shows the exact pixels';
+    const size = ' (' + image.width + ' x ' + image.height + ' of ' + image.sourceWidth + ' x ' +
+      image.sourceHeight + ')';
+    if (image.approximate) {
+      note.textContent = 'First picture, from a reduced copy' + size + ': -f, -z and -o act on it more ' +
+        'strongly than on the picture. The exact one follows…';
+    } else if (image.fromResult) {
+      note.textContent = "kuv's full-size result, reduced" + size;
+    } else if (image.reduced) {
+      note.textContent = 'Fit view from a reduced copy' + size + '; 1:1 shows the exact pixels';
     }
+    note.dataset.kind = image.approximate ? 'approximate' : image.reduced ? 'reduced' : '';
   }
   let lastAfter = null;
 
@@ -1008,6 +1027,7 @@
     settled: () => !inFlight && !pending,
     timings: () => timings.slice(),
     settings: () => JSON.parse(JSON.stringify(settings)),
+    image: () => lastImage && Object.assign({}, lastImage),
     afterPixels: () => {
       const canvas = $('after');
       const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
