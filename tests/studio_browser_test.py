@@ -184,6 +184,16 @@ CASES = [
 ]
 
 
+def clipping_of(pixels):
+    """The page's line of clipped shares for these RGB bytes."""
+    total = len(pixels) // 3
+    parts = []
+    for channel, name in enumerate("RGB"):
+        values = pixels[channel::3]
+        parts.append("%s %.1f / %.1f" % (name, 100 * values.count(0) / total, 100 * values.count(255) / total))
+    return "Clipped at 0 / 255 (%): " + "  ".join(parts)
+
+
 def check_fidelity(page, kuv, folder):
     page.scale("full")
     for number, (name, act, words) in enumerate(CASES):
@@ -201,6 +211,12 @@ def check_fidelity(page, kuv, folder):
             differing = sum(1 for a, b in zip(pixels, expected) if a != b)
             raise Failure("%s: the canvas (%d x %d) differs from kuv's output in %d bytes"
                           % (name, width, height, differing + abs(len(pixels) - len(expected))))
+        clipping = page.js("return document.getElementById('clipping').textContent")
+        if clipping != clipping_of(expected):
+            raise Failure("%s: %r, not %r" % (name, clipping, clipping_of(expected)))
+        uses_matrix = "-msepia" in words or "-pSEPIA" in words
+        if page.element("curves-note").is_displayed() != uses_matrix:
+            raise Failure("%s: the note beside the curves is %s" % (name, "missing" if uses_matrix else "shown"))
         print("same pixels as kuv:", line)
         if number == 1:
             page.shoot("one-to-one")
@@ -400,7 +416,7 @@ def check_exact_fit(page, kuv, folder):
         factor = -(-640 // width)
         expected = reduced(run_kuv(kuv, folder, page.command_line(), "exact"), 640, 400, factor)
         if pixels != expected:
-            raise Failure("the fit view of -z5 differs from kuv's result reduced %d times" % factor)
+            raise Failure("the fit view of -z5 differs from kuv's result reduced %d times: %r, %d x %d, %d bytes differ" % (factor, image, width, height, sum(1 for a, b in zip(pixels, expected) if a != b)))
         if "full-size result" not in page.element("stage-note").text:
             raise Failure("the fit view's note: " + page.element("stage-note").text)
         page.shoot("fit-exact")

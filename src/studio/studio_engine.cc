@@ -174,6 +174,29 @@ ViewRender renderRows(const StudioPicture& picture, const LinePlan& plan, const 
           nullptr};
 }
 
+// A band's histograms come from a copy at most this many pixels on a side, so that they cover
+// the whole picture at the cost of a small render.
+constexpr int kHistogramSide = 1024;
+
+// The whole picture's histograms before and after: of the view itself when it shows the whole
+// picture (a fit view, perhaps reduced), else of a reduced copy filtered by the plan.
+nlohmann::json wholeHistograms(const Studio& studio, const StudioPicture& picture,
+                               const LinePlan& plan, const PreviewView& view,
+                               const ViewRender& shown) {
+  if (view.fit || shown.image["height"] == picture.geometry.height) {
+    return {{"before", histogramsOf(shown.before)},
+            {"after", histogramsOf(shown.after)},
+            {"reduced", shown.image["reduced"]}};
+  }
+  PreviewView sampled;
+  sampled.maxWidth = kHistogramSide;
+  sampled.maxHeight = kHistogramSide;
+  const FitPixels sample = fitPixels(studio, picture, sampled);
+  return {{"before", histogramsOf(*sample.pixels)},
+          {"after", histogramsOf(runPlan(plan, *sample.pixels, sample.geometry))},
+          {"reduced", sample.reduced}};
+}
+
 bool hasPictureExtension(const std::string& name) {
   const std::string extension = splitFileName(name, kHostRules).extension;
   return equalIgnoringCase(extension, ".q0") || equalIgnoringCase(extension, ".png");
@@ -293,6 +316,7 @@ Rendered renderPreview(const Studio& studio, const nlohmann::json& request) {
                    {"messages", evaluation.messages},
                    {"refused", evaluation.refused},
                    {"curves", nullptr},
+                   {"matrices", false},
                    {"histograms", nullptr},
                    {"image", nullptr}};
   if (!evaluation.plan) {
@@ -303,8 +327,9 @@ Rendered renderPreview(const Studio& studio, const nlohmann::json& request) {
       view.fit ? renderFit(studio, picture, plan, view) : renderRows(picture, plan, view);
   rendered.meta["image"] = shown.image;
   rendered.meta["curves"] = curvesOf(plan);
-  rendered.meta["histograms"] = {{"before", histogramsOf(shown.before)},
-                                 {"after", histogramsOf(shown.after)}};
+  // The curves are the channel tables alone: a matrix mixes the channels before them.
+  rendered.meta["matrices"] = plan.useRgbMatrix || plan.useHsvMatrix;
+  rendered.meta["histograms"] = wholeHistograms(studio, picture, plan, view, shown);
   rendered.after = std::move(shown.after);
   if (view.before) {
     rendered.before = std::string(shown.before.begin(), shown.before.end());

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "cli_support.h"
+#include "studio/studio_preview.h"
 #include "studio/studio_settings.h"
 #include "test_support.h"
 
@@ -107,6 +108,10 @@ TEST_F(StudioEngineTest, PreviewIsWhatKuvWrites) {
       EXPECT_EQ(band.meta["image"]["top"], first);
       EXPECT_TRUE(band.after == written.substr(first * lineSize, (last - first) * lineSize))
           << "rows " << first << " to " << last;
+      // The histograms are the whole picture's, whatever rows are shown.
+      EXPECT_EQ(band.meta["histograms"]["after"], histogramsOf(written));
+      EXPECT_EQ(band.meta["histograms"]["before"], histogramsOf(sampleData("chart.q0")));
+      EXPECT_EQ(band.meta["histograms"]["reduced"], false);
     }
     const Rendered fit = renderPreview(*studio, renderRequest(settings, {{"maxWidth", 640}}));
     EXPECT_EQ(fit.meta["image"]["reduced"], false);

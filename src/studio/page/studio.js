@@ -370,6 +370,7 @@
   const timings = [];     // change to pixels, milliseconds
   let drawnKey = '';
   let busyTimer = 0;
+  let resizeTimer = 0;   // a fit view redrawn for the window's new size
 
   function settingsChanged() {
     keepInAddress();
@@ -625,9 +626,12 @@
     }
     if (meta.curves) {
       drawCurves(meta.curves);
+      $('curves-note').hidden = !meta.matrices;
     }
     if (meta.histograms) {
       drawHistograms(meta.histograms);
+      $('histograms-source').textContent = meta.histograms.reduced ? 'whole picture, from a reduced copy' : 'whole picture';
+      $('clipping').textContent = clippingText(meta.histograms.after);
     }
   }
 
@@ -686,6 +690,19 @@
         context.fillText(key.toUpperCase(), left + side - 30 + index * 10, 10);
       });
     }
+  }
+
+  // The share of a channel's values at 0 and at 255, in per cent.
+  function clippedShares(counts) {
+    const total = counts.reduce((sum, count) => sum + count, 0) || 1;
+    return { low: (100 * counts[0]) / total, high: (100 * counts[255]) / total };
+  }
+  function clippingText(histograms) {
+    const parts = ['r', 'g', 'b'].map((key) => {
+      const shares = clippedShares(histograms[key] || [0]);
+      return key.toUpperCase() + ' ' + shares.low.toFixed(1) + ' / ' + shares.high.toFixed(1);
+    });
+    return 'Clipped at 0 / 255 (%): ' + parts.join('  ');
   }
 
   function drawHistograms(histograms) {
@@ -1012,19 +1029,23 @@
     wireDivider();
     wirePanning();
     wireKeys();
-    let resizeTimer = 0;
     window.addEventListener('resize', () => {
       layoutPicture();
       clearTimeout(resizeTimer);
-      resizeTimer = setTimeout(() => view.scale === 'fit' && requestRender(), 150);
+      resizeTimer = setTimeout(() => {
+        resizeTimer = 0;
+        if (view.scale === 'fit') {
+          requestRender();
+        }
+      }, 150);
     });
     loadState().catch(() => {});
   }
 
   // What the browser test reads: whether the newest settings are drawn, and the timings.
   window.kuvStudio = {
-    idle: () => !inFlight && !pending && drawnKey === JSON.stringify(settings),
-    settled: () => !inFlight && !pending,
+    idle: () => !inFlight && !pending && !resizeTimer && drawnKey === JSON.stringify(settings),
+    settled: () => !inFlight && !pending && !resizeTimer,
     timings: () => timings.slice(),
     settings: () => JSON.parse(JSON.stringify(settings)),
     image: () => lastImage && Object.assign({}, lastImage),
