@@ -425,6 +425,45 @@ def check_exact_fit(page, kuv, folder):
     page.reset()
 
 
+def check_one_to_one_views(page):
+    """At 1:1 in a window narrower than the picture, the divider stays in the visible part, and
+    side by side shows two panes, on screen together, that scroll together."""
+    page.browser.set_window_size(900, 700)
+    try:
+        page.reset()
+        page.element("divider").send_keys(Keys.END)
+        page.scale("full")
+        page.wait_drawn()
+        inside = page.js("""
+            const viewport = document.getElementById('viewport').getBoundingClientRect();
+            const line = document.querySelector('#divider span').getBoundingClientRect();
+            return line.left >= viewport.left && line.right <= viewport.right;""")
+        if not inside:
+            raise Failure("at 1:1 the divider lies outside the visible part")
+        page.shoot("one-to-one-divider")
+        page.element("layout-side").click()
+        page.wait_drawn()
+        panes = page.js("""
+            const [before, after] = ['before-side', 'after-side'].map((id) => document.getElementById(id));
+            before.scrollLeft = 150;
+            before.scrollTop = 60;
+            before.dispatchEvent(new Event('scroll'));
+            const viewport = document.getElementById('viewport').getBoundingClientRect();
+            const within = [before, after].every((pane) => {
+              const box = pane.getBoundingClientRect();
+              return box.left >= viewport.left && box.right <= viewport.right && box.width > 100;
+            });
+            return [within, after.scrollLeft, after.scrollTop];""")
+        if panes != [True, 150, 60]:
+            raise Failure("side by side at 1:1 (both panes on screen, the other pane's scroll): %r" % panes)
+        page.shoot("one-to-one-side-by-side")
+    finally:
+        page.element("layout-divider").click()
+        page.scale("fit")
+        page.browser.set_window_size(1366, 768)
+    page.reset()
+
+
 def check_save(page, folder):
     with open(os.path.join(folder, "KUV.PRC"), "rb") as original:
         before = original.read()
@@ -516,6 +555,7 @@ def run(arguments):
         check_apply(page, arguments.kuv, folder)
         check_long_refusal(page)
         check_exact_fit(page, arguments.kuv, folder)
+        check_one_to_one_views(page)
         check_current_messages(page)
         check_address_keeps_settings(page)
         check_other_tab(page, address)

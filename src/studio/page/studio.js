@@ -419,10 +419,18 @@
     const picture = state && state.picture;
     return Boolean(picture) && picture.width * picture.height > BAND_PIXELS;
   }
+  // Side by side at 1:1, before and after are two panes that scroll together; otherwise the
+  // viewport scrolls the one picture.
+  function panes() {
+    return view.layout === 'side' && view.scale === 'full';
+  }
+  function scroller() {
+    return panes() ? $('after-side') : $('viewport');
+  }
   function visibleRows() {
-    const viewport = $('viewport');
+    const viewport = scroller();
     const ratio = window.devicePixelRatio || 1;
-    const top = Math.max(0, viewport.scrollTop - $('pair').offsetTop) * ratio;
+    const top = Math.max(0, viewport.scrollTop - (panes() ? 0 : $('pair').offsetTop)) * ratio;
     return [Math.floor(top), Math.ceil(top + viewport.clientHeight * ratio)];
   }
   function bandAround([top, bottom]) {
@@ -541,6 +549,27 @@
 
   // Sizes the canvases on the screen: fit scales them into the window, 1:1 gives each pixel of
   // the picture one pixel of the screen.
+  // At 1:1 the divider stays where it can be seen: moved past the visible part it stops at its
+  // edge; left outside it by a scroll or a change of scale it moves to its middle.
+  let dividerMoved = false;
+  function keepDividerInView() {
+    const moved = dividerMoved;
+    dividerMoved = false;
+    if (view.scale !== 'full' || view.layout !== 'divider') {
+      return;
+    }
+    const viewport = $('viewport');
+    const pair = $('pair');
+    const width = pair.offsetWidth;
+    const left = viewport.scrollLeft - pair.offsetLeft;
+    const right = left + viewport.clientWidth;
+    const at = (view.divider / 100) * width;
+    if (width > 0 && (at < left || at > right)) {
+      const to = moved ? Math.min(right - 1, Math.max(left + 1, at)) : (left + right) / 2;
+      view.divider = Math.min(100, Math.max(0, (to / width) * 100));
+    }
+  }
+
   function layoutPicture() {
     if (!lastImage) {
       return;
@@ -565,6 +594,7 @@
       canvas.style.width = width + 'px';
       canvas.style.height = height + 'px';
     }
+    keepDividerInView();
     $('divider').style.left = view.divider + '%';
     $('after-side').style.clipPath = view.layout === 'divider' ? 'inset(0 0 0 ' + view.divider + '%)' : '';
     $('divider').setAttribute('aria-valuenow', String(Math.round(view.divider)));
@@ -872,6 +902,7 @@
   }
 
   function changeView(change) {
+    dividerMoved = 'divider' in change;
     const rerender = ('scale' in change && change.scale !== view.scale) ||
       ('layout' in change && change.layout !== view.layout);
     setView(change);
@@ -930,24 +961,40 @@
 
   function wirePanning() {
     const viewport = $('viewport');
-    viewport.addEventListener('scroll', () => {
+    const scrolled = () => {
       if (view.scale === 'full' && lastImage && bandNeeded() && !bandCovers(lastImage)) {
         requestRender();
       }
+    };
+    viewport.addEventListener('scroll', () => {
+      scrolled();
+      layoutPicture();
     });
+    // The two panes show the same part of the picture, whichever of them is moved.
+    const panesOf = [$('before-side'), $('after-side')];
+    for (const pane of panesOf) {
+      pane.addEventListener('scroll', () => {
+        const other = panesOf[pane === panesOf[0] ? 1 : 0];
+        if (other.scrollLeft !== pane.scrollLeft || other.scrollTop !== pane.scrollTop) {
+          other.scrollLeft = pane.scrollLeft;
+          other.scrollTop = pane.scrollTop;
+        }
+        scrolled();
+      });
+    }
     let from = null;
     viewport.addEventListener('pointerdown', (event) => {
       if (view.scale !== 'full' || event.target === $('divider')) {
         return;
       }
-      from = { x: event.clientX, y: event.clientY, left: viewport.scrollLeft, top: viewport.scrollTop };
+      from = { x: event.clientX, y: event.clientY, left: scroller().scrollLeft, top: scroller().scrollTop };
       viewport.setPointerCapture(event.pointerId);
       viewport.classList.add('panning');
     });
     viewport.addEventListener('pointermove', (event) => {
       if (from) {
-        viewport.scrollLeft = from.left - (event.clientX - from.x);
-        viewport.scrollTop = from.top - (event.clientY - from.y);
+        scroller().scrollLeft = from.left - (event.clientX - from.x);
+        scroller().scrollTop = from.top - (event.clientY - from.y);
       }
     });
     const stop = () => {
