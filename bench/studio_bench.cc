@@ -134,6 +134,8 @@ void writeBand(const std::string& name, int width, int first, int last, const st
 void benchLargePicture(int runs) {
   writePicture("large", 4096, 4096);
   writeBand("large", 4096, 2000, 2800, "band");
+  // Pre-smoothing runs down from the first row, so those rows need every row above them.
+  writeBand("large", 4096, 0, 2800, "top");
   Clock::time_point start = Clock::now();
   const auto studio = kuv::studio::openStudio({"large"});
   std::printf("4096 x 4096: open %.1f ms\n", milliseconds(Clock::now() - start));
@@ -149,11 +151,15 @@ void benchLargePicture(int runs) {
   writePicture("fit", fitWidth, fitHeight);
   printTiming("fit view, -z5 (kuv on a picture of its size)",
               medianRender(*studio, {{"z", 5}}, fit, runs, "fit"));
+  nlohmann::json exact = fit;
+  exact["exact"] = true;
+  printTiming("fit view, -z5, exact (kuv on the whole picture)",
+              medianRender(*studio, {{"z", 5}}, exact, runs, "large"));
   const nlohmann::json band = {{"scale", "full"}, {"rows", {2000, 2800}}};
   printTiming("full view, 800 rows, -z5 (kuv on those rows)",
               medianRender(*studio, {{"z", 5}}, band, runs, "band"));
-  printTiming("full view, 800 rows from row 2000, -f",
-              medianRender(*studio, {{"f", true}}, band, runs, "band"));
+  printTiming("full view, those rows, -f (kuv on rows 0-2800)",
+              medianRender(*studio, {{"f", true}}, band, runs, "top"));
 }
 
 int run(int argc, char** argv) {

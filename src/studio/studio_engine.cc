@@ -90,6 +90,7 @@ struct FitPixels {
   std::shared_ptr<const std::vector<std::uint8_t>> pixels;
   ImageGeometry geometry;
   bool reduced = false;
+  int factor = 1;
 };
 
 FitPixels fitPixels(const Studio& studio, const StudioPicture& picture, const PreviewView& view) {
@@ -98,7 +99,7 @@ FitPixels fitPixels(const Studio& studio, const StudioPicture& picture, const Pr
     // Not owned: the picture outlives the render.
     return {std::shared_ptr<const std::vector<std::uint8_t>>(
                 &picture.pixels, [](const std::vector<std::uint8_t>*) {}),
-            picture.geometry, false};
+            picture.geometry, false, 1};
   }
   const ReducedSize size = reducedSize(picture.geometry, factor);
   const ImageGeometry geometry{static_cast<std::int16_t>(size.width),
@@ -111,7 +112,7 @@ FitPixels fitPixels(const Studio& studio, const StudioPicture& picture, const Pr
     copy = std::make_shared<const std::vector<std::uint8_t>>(
         reducePixels(picture.pixels, picture.geometry, factor));
   }
-  return {copy, geometry, true};
+  return {copy, geometry, true, factor};
 }
 
 // The pixels of a view, before and after, and meta.image.
@@ -178,13 +179,26 @@ ViewRender renderRows(const StudioPicture& picture, const LinePlan& plan, const 
 // the whole picture at the cost of a small render.
 constexpr int kHistogramSide = 1024;
 
+// The histograms of the picture, or of its copy reduced `factor` times: the same for every
+// render, so counted once.
+nlohmann::json beforeHistograms(const Studio& studio, int factor,
+                                std::span<const std::uint8_t> pixels) {
+  std::lock_guard<std::mutex> hold(studio.reducedLock);
+  nlohmann::json& counted = studio.beforeHistograms[factor];
+  if (counted.is_null()) {
+    counted = histogramsOf(pixels);
+  }
+  return counted;
+}
+
 // The whole picture's histograms before and after: of the view itself when it shows the whole
 // picture (a fit view, perhaps reduced), else of a reduced copy filtered by the plan.
 nlohmann::json wholeHistograms(const Studio& studio, const StudioPicture& picture,
                                const LinePlan& plan, const PreviewView& view,
                                const ViewRender& shown) {
   if (view.fit || shown.image["height"] == picture.geometry.height) {
-    return {{"before", histogramsOf(shown.before)},
+    const int factor = view.fit ? fitFactor(picture.geometry, view.maxWidth, view.maxHeight) : 1;
+    return {{"before", beforeHistograms(studio, factor, shown.before)},
             {"after", histogramsOf(shown.after)},
             {"reduced", shown.image["reduced"]}};
   }
@@ -192,7 +206,7 @@ nlohmann::json wholeHistograms(const Studio& studio, const StudioPicture& pictur
   sampled.maxWidth = kHistogramSide;
   sampled.maxHeight = kHistogramSide;
   const FitPixels sample = fitPixels(studio, picture, sampled);
-  return {{"before", histogramsOf(*sample.pixels)},
+  return {{"before", beforeHistograms(studio, sample.factor, *sample.pixels)},
           {"after", histogramsOf(runPlan(plan, *sample.pixels, sample.geometry))},
           {"reduced", sample.reduced}};
 }
@@ -413,6 +427,7 @@ nlohmann::json openPicture(Studio& studio, const nlohmann::json& request) {
   }
   const std::lock_guard<std::mutex> hold(studio.reducedLock);
   studio.reduced.clear();
+  studio.beforeHistograms.clear();
   return describeStudio(studio);
 }
 

@@ -30,6 +30,8 @@ struct Studio {
   // Reduced copies for the fit view, by reduction factor; made on first use.
   mutable std::mutex reducedLock;
   mutable std::map<int, std::shared_ptr<const std::vector<std::uint8_t>>> reduced;
+  // The histograms of the picture (1) and of its reduced copies, by factor; under reducedLock.
+  mutable std::map<int, nlohmann::json> beforeHistograms;
 };
 
 // Opens like kuv opens an input (names written on DOS, .fal/.ipr, the 640 x 400 default with

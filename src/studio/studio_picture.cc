@@ -111,11 +111,20 @@ std::vector<std::uint8_t> reducePixels(std::span<const std::uint8_t> pixels, Ima
     std::fill(sums.begin(), sums.end(), std::uint64_t{0});
     for (int y = top; y < bottom; ++y) {
       const std::uint8_t* line = pixels.data() + std::size_t(y) * width * 3;
-      for (std::size_t x = 0; x < width; ++x) {
-        const std::size_t column = x / static_cast<std::size_t>(factor);
-        for (std::size_t channel = 0; channel < 3; ++channel) {
-          sums[column * 3 + channel] += line[x * 3 + channel];
+      // Block by block, so that no pixel costs a division.
+      for (std::size_t column = 0, x = 0; column < std::size_t(size.width); ++column) {
+        const std::size_t end = std::min(x + static_cast<std::size_t>(factor), width);
+        std::uint32_t red = 0;
+        std::uint32_t green = 0;
+        std::uint32_t blue = 0;
+        for (; x < end; ++x) {
+          red += line[x * 3];
+          green += line[x * 3 + 1];
+          blue += line[x * 3 + 2];
         }
+        sums[column * 3] += red;
+        sums[column * 3 + 1] += green;
+        sums[column * 3 + 2] += blue;
       }
     }
     std::uint8_t* out = reduced.data() + std::size_t(row) * std::size_t(size.width) * 3;

@@ -147,7 +147,7 @@ nlohmann::json histogramsOf(std::span<const std::uint8_t> pixels) {
     ++counts[0][red];
     ++counts[1][green];
     ++counts[2][blue];
-    ++counts[3][std::max({red, green, blue})];
+    ++counts[3][std::max(red, std::max(green, blue))];
   }
   return {{"r", counts[0]}, {"g", counts[1]}, {"b", counts[2]}, {"v", counts[3]}};
 }
