@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "driver/procedure_file.h"
 #include "driver/run_driver.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
@@ -56,9 +57,8 @@ void requireKeys(const nlohmann::json& request, std::initializer_list<const char
 // file is named without a folder: the refusal of one that is, or "" for none.
 std::string folderRefusalOf(const StudioSettings& settings) {
   const std::optional<std::string> word = supportNameWithFolder(settings);
-  return word ? "the studio takes support files from the current folder, PATH, KUVPATH and "
-                "KUV.GTH only: " +
-                    *word + " names a folder"
+  return word ? "the studio takes support files from the current folder, PATH, KUVPATH and " +
+                    std::string(kLibraryFileName) + " only: " + *word + " names a folder"
               : std::string();
 }
 
@@ -299,6 +299,8 @@ nlohmann::json describeStudio(const Studio& studio) {
           {"picture", studio.picture ? pictureJson(*studio.picture) : nlohmann::json()},
           {"pictures", pictureNames(studio.folder)},
           {"procedureFile", procedures.empty() ? nlohmann::json() : nlohmann::json(procedures)},
+          {"procedureFileName", kProcedureFile.fileName},
+          {"procedureNameLength", kProcedureFile.nameLength},
           {"procedures", listProcedures(procedures)},
           {"support", studio.support},
           {"output", studio.output}};
@@ -366,7 +368,7 @@ nlohmann::json saveProcedure(Studio& studio, const nlohmann::json& request) {
   }
   std::string path = procedureFilePath();
   if (path.empty()) {
-    path = "KUV.PRC";
+    path = kProcedureFile.fileName;
   }
   std::string old;
   if (isFoundFile(path) && !readWhole(path, old)) {

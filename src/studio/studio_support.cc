@@ -21,9 +21,6 @@
 namespace kuv::studio {
 namespace {
 
-constexpr std::size_t kProcedureLine = 160;  // kuv reads no more of a KUV.PRC line
-constexpr std::size_t kProcedureText = 40;   // nor more of a procedure's text
-
 struct SupportKind {
   const char* list;
   std::string_view extension;
@@ -58,7 +55,7 @@ std::string optionNameOf(const std::string& entry, std::string_view extension) {
 // The header lines of the library's sections of each kind: a line followed by its keyword.
 std::array<std::vector<std::string>, 3> librarySections() {
   std::array<std::vector<std::string>, 3> sections;
-  const std::string library = findSupportFile("KUV.GTH", "", kHostRules);
+  const std::string library = findSupportFile(kLibraryFileName, "", kHostRules);
   if (library.empty()) {
     return sections;
   }
@@ -114,39 +111,17 @@ nlohmann::json listSupportFiles() {
 }
 
 std::string procedureFilePath() {
-  return findSupportFile("KUV.PRC", "", kHostRules);
+  return findProcedureFile(kHostRules);
 }
 
 nlohmann::json listProcedures(const std::string& path) {
-  struct Defined {
-    std::string name;
-    std::string text;
-  };
-  std::vector<Defined> defined;
   TextReader reader = TextReader::open(path, kHostRules);
   if (!reader.isOpen()) {
     return nlohmann::json::array();
   }
-  while (std::optional<std::string> line = reader.readLine(kProcedureLine)) {
-    const std::size_t first = line->find_first_not_of(' ');
-    const std::size_t blank = first == std::string::npos ? first : line->find(' ', first);
-    if (blank == std::string::npos) {
-      continue;
-    }
-    const std::string name = line->substr(first, blank - first);
-    const std::size_t start = matchProcedureLine(name, *line);
-    const std::string text = line->substr(start - 1, kProcedureText);
-    auto same = std::find_if(defined.begin(), defined.end(), [&](const Defined& known) {
-      return equalIgnoringCase(known.name, name);
-    });
-    if (same == defined.end()) {
-      defined.push_back({name, text});
-    } else {
-      same->text = text;
-    }
-  }
+  const std::vector<ProcedureDefinition> defined = readProcedureDefinitions(reader);
   nlohmann::json procedures = nlohmann::json::array();
-  for (const Defined& procedure : defined) {
+  for (const ProcedureDefinition& procedure : defined) {
     if (procedure.text.empty()) {
       continue;
     }

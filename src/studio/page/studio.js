@@ -811,7 +811,8 @@
     }
     const procedure = $('procedure');
     procedure.innerHTML = '';
-    procedure.append(new Option(state.procedureFile ? '(none)' : '(no KUV.PRC found)', ''));
+    procedure.append(new Option(state.procedureFile ? '(none)' : '(no ' + state.procedureFileName + ' found)', ''));
+    $('save-name').maxLength = state.procedureNameLength;
     for (const entry of state.procedures || []) {
       const option = new Option(entry.name + '   ' + entry.words, entry.name);
       procedure.append(option);
