@@ -281,6 +281,46 @@ std::string outputWordOf(const nlohmann::json& request) {
   return output;
 }
 
+// The output word a render's command line shows: the request's, else the last one applied,
+// with the refusal Apply would give it ("" when none).
+struct ShownOutput {
+  std::string word;
+  std::string refusal;
+};
+
+ShownOutput shownOutputOf(const Studio& studio, const nlohmann::json& request) {
+  if (!request.contains("output")) {
+    return {studio.output, ""};
+  }
+  try {
+    return {outputWordOf(request), ""};
+  } catch (const StudioRefusal& refusal) {
+    if (refusal.status != 422) {
+      throw;
+    }
+    return {request["output"], refusal.message};
+  }
+}
+
+// The settings as kuv judges them on the command line shown; the studio's own refusals (a
+// support file in a folder, never read; an output Apply would refuse) take kuv's place, so
+// that the words and the command line stay current.
+Evaluation judgedSettings(const StudioSettings& settings, const std::string& input,
+                          const ShownOutput& output) {
+  const std::string folderRefusal = folderRefusalOf(settings);
+  if (folderRefusal.empty() && output.refusal.empty()) {
+    return evaluateSettings(settings, input, output.word);
+  }
+  Evaluation evaluation;
+  evaluation.words = wordsOf(settings);
+  evaluation.refused =
+      folderRefusal.empty()
+          ? nlohmann::json{{"text", output.refusal}, {"group", "output"}}
+          : nlohmann::json{{"text", folderRefusal},
+                           {"group", supportNameWithFolder(settings)->substr(1, 1)}};
+  return evaluation;
+}
+
 }  // namespace
 
 std::unique_ptr<Studio> openStudio(const StudioStart& start) {
@@ -307,25 +347,16 @@ nlohmann::json describeStudio(const Studio& studio) {
 }
 
 Rendered renderPreview(const Studio& studio, const nlohmann::json& request) {
-  requireKeys(request, {"settings", "view"});
+  requireKeys(request, {"settings", "view", "output"});
   const StudioSettings settings = decodedSettingsOf(request);
   const PreviewView view =
       decodeView(request.contains("view") ? request["view"] : nlohmann::json());
   const StudioPicture& picture = pictureOf(studio);
-  // Refused like a value kuv refuses, so that the words and the command line stay current;
-  // never evaluated, as the set-up would read the file.
-  const std::string folderRefusal = folderRefusalOf(settings);
-  Evaluation evaluation;
-  if (folderRefusal.empty()) {
-    evaluation = evaluateSettings(settings, picture.word, studio.output);
-  } else {
-    evaluation.words = wordsOf(settings);
-    evaluation.refused = {{"text", folderRefusal},
-                          {"group", supportNameWithFolder(settings)->substr(1, 1)}};
-  }
+  const ShownOutput output = shownOutputOf(studio, request);
+  const Evaluation evaluation = judgedSettings(settings, picture.word, output);
   std::vector<std::string> words = wordTexts(evaluation.words);
   words.push_back(picture.word);
-  words.push_back(studio.output);
+  words.push_back(output.word);
   Rendered rendered;
   rendered.meta = {{"words", wordTexts(evaluation.words)},
                    {"commandLine", commandLineOf(words)},

@@ -154,6 +154,33 @@ TEST_F(StudioEngineTest, RefusalIsKuvsMessageBesideItsControl) {
   }
 }
 
+TEST_F(StudioEngineTest, TheCommandLineEndsWithTheOutputAsked) {
+  struct Case {
+    nlohmann::json output;  // null: none asked
+    std::string commandLine;
+    bool refused;
+  };
+  const Case cases[] = {
+      {nullptr, "kuv -gv1.2 chart out", false},
+      {"res", "kuv -gv1.2 chart res", false},
+      {"my look's", "kuv -gv1.2 chart 'my look'\\''s'", false},
+      {"-x", "kuv -gv1.2 chart -x", true},
+      {"a/b", "kuv -gv1.2 chart a/b", true},
+  };
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  for (const Case& c : cases) {
+    nlohmann::json request = renderRequest({{"g", {{"v", "1.2"}}}}, {});
+    if (!c.output.is_null()) {
+      request["output"] = c.output;
+    }
+    const Rendered rendered = renderPreview(*studio, request);
+    EXPECT_EQ(rendered.meta["commandLine"], c.commandLine);
+    EXPECT_EQ(!rendered.meta["refused"].is_null(), c.refused) << c.commandLine;
+    EXPECT_EQ(rendered.after.empty(), c.refused) << c.commandLine;
+  }
+  EXPECT_THROW(renderPreview(*studio, {{"output", 5}}), StudioRefusal);
+}
+
 TEST_F(StudioEngineTest, SupportFilesAreReadFromTheSearchOnly) {
   makeFolder("looks");
   writeFile("looks/warm.tbl", sampleData("warm.tbl"));

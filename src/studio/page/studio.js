@@ -459,7 +459,7 @@
     clearTimeout(busyTimer);
     busyTimer = setTimeout(() => showStatus('busy', 'Rendering…'), 150);
     try {
-      const response = await call('/api/render', { settings: JSON.parse(snapshot), view: request });
+      const response = await call('/api/render', { settings: JSON.parse(snapshot), view: request, output: outputWord() });
       const bytes = new Uint8Array(await response.arrayBuffer());
       const length = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24);
       const meta = JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + length)));
@@ -632,13 +632,9 @@
     }
   }
 
-  function commandLineFor(meta) {
-    const output = $('apply-output').value.trim();
-    let line = meta.commandLine || '';
-    if (state && state.output && output && output !== state.output && line.endsWith(' ' + state.output)) {
-      line = line.slice(0, -state.output.length) + (/^[\w.\/-]+$/.test(output) ? output : "'" + output.replace(/'/g, "'\\''") + "'");
-    }
-    return line;
+  // The output word the command line ends with: kuv-studio writes the whole line.
+  function outputWord() {
+    return $('apply-output').value.trim() || (state && state.output) || 'out';
   }
 
   let lastMeta = null;
@@ -649,7 +645,7 @@
       field.removeAttribute('aria-invalid');
     }
     const line = $('command-line');
-    line.textContent = commandLineFor(meta);
+    line.textContent = meta.commandLine || '';
     line.classList.toggle('refused', Boolean(meta.refused));
     for (const message of meta.messages || []) {
       addMessage(message, message.kind || 'info');
@@ -1069,11 +1065,7 @@
     window.addEventListener('focus', () => { state && refreshProcedures().catch(() => {}); });
     $('save-form').addEventListener('submit', save);
     $('apply-form').addEventListener('submit', apply);
-    $('apply-output').addEventListener('input', () => {
-      if (lastMeta) {
-        $('command-line').textContent = commandLineFor(lastMeta);
-      }
-    });
+    $('apply-output').addEventListener('input', requestRender);
     wireDivider();
     wirePanning();
     wireKeys();
