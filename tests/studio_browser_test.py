@@ -464,6 +464,49 @@ def check_one_to_one_views(page):
     page.reset()
 
 
+def check_large_picture(page, studio, kuv):
+    """A picture too large to send whole: at 1:1 only the part around the window is computed and
+    sent, and what the window shows there is kuv's bytes."""
+    width, height = 2400, 1600
+    folder = tempfile.mkdtemp(prefix="kuv-studio-large-")
+    process = None
+    try:
+        with open(os.path.join(folder, "large.q0"), "wb") as image:
+            image.write(bytes((x * 7 + y * 3 + c * 50) % 256 for y in range(height)
+                              for x in range(width) for c in range(3)))
+        with open(os.path.join(folder, "large.ipr"), "wb") as header:
+            header.write(b"%d %d\r\n" % (width, height))
+        process, address, _, _ = start_studio(studio, folder, ("large",))
+        page.browser.get(address)
+        page.wait_drawn()
+        page.scale("full")
+        page.type_value("v", "g-v", "1.4")
+        page.wait_drawn()
+        page.js("document.getElementById('viewport').scrollTo(900, 700)")
+        page.wait_drawn()
+        image = page.js("return kuvStudio.image()")
+        if image["width"] >= width or image["height"] >= height:
+            raise Failure("the whole picture was sent at 1:1: %r" % image)
+        shown = page.js("""
+            const viewport = document.getElementById('viewport');
+            return [viewport.scrollLeft, viewport.scrollTop, viewport.clientWidth, viewport.clientHeight];""")
+        left, top, across, down = shown
+        part = page.js("return kuvStudio.afterPixels(arguments[0])", [left, top, across, down])
+        pixels = base64.b64decode(part["rgb"])
+        written = run_kuv(kuv, folder, page.command_line(), "large-out")
+        expected = b"".join(written[((top + row) * width + left) * 3:((top + row) * width + left + across) * 3]
+                            for row in range(down))
+        if pixels != expected:
+            wrong = [i for i in range(0, len(expected), 3) if pixels[i:i + 3] != expected[i:i + 3]]
+            raise Failure("the visible part at 1:1 of a large picture is not kuv's bytes: %r %r, %d of %d pixels differ, the first at %d, %d" % (image, shown, len(wrong), len(expected) // 3, (wrong or [0])[0] // 3 % across, (wrong or [0])[0] // 3 // across))
+        page.shoot("large-one-to-one")
+    finally:
+        if process:
+            process.terminate()
+            process.wait(timeout=WAIT_SECONDS)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def check_save(page, folder):
     with open(os.path.join(folder, "KUV.PRC"), "rb") as original:
         before = original.read()
@@ -567,6 +610,7 @@ def run(arguments):
         wait_for("the lost connection to show", lambda: page.element("status").get_attribute("data-state") == "lost")
         page.shoot("lost-connection")
         check_pictures_listing(page, arguments.studio, arguments.samples)
+        check_large_picture(page, arguments.studio, arguments.kuv)
 
         print("screenshots in", arguments.screenshots)
         return 0

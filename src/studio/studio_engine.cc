@@ -144,6 +144,7 @@ ViewRender renderFit(const Studio& studio, const StudioPicture& picture, const L
           {{"width", fit.geometry.width},
            {"height", fit.geometry.height},
            {"top", 0},
+           {"left", 0},
            {"reduced", fit.reduced},
            {"approximate", neighbourhood && !exact},
            {"fromResult", exact},
@@ -152,27 +153,60 @@ ViewRender renderFit(const Studio& studio, const StudioPicture& picture, const L
           fit.pixels};
 }
 
+// Columns [first, last) of each row of `rows` (`width` pixels a row).
+std::string columnsOf(std::span<const std::uint8_t> rows, int width, std::pair<int, int> columns) {
+  const std::size_t lineSize = std::size_t(width) * 3;
+  const std::size_t from = std::size_t(columns.first) * 3;
+  const std::size_t size = std::size_t(columns.second - columns.first) * 3;
+  std::string kept;
+  kept.reserve(rows.size() / lineSize * size);
+  for (std::size_t line = 0; line + lineSize <= rows.size(); line += lineSize) {
+    kept.append(reinterpret_cast<const char*>(rows.data() + line + from), size);
+  }
+  return kept;
+}
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
 ViewRender renderRows(const StudioPicture& picture, const LinePlan& plan, const PreviewView& view) {
   const ImageGeometry geometry = picture.geometry;
   const auto [first, last] = view.rows.value_or(std::pair{0, int{geometry.height}});
   if (last > geometry.height) {
     refuse(400, "view: rows lie beyond the picture's " + std::to_string(geometry.height) + " rows");
   }
+  const auto columns = view.columns.value_or(std::pair{0, int{geometry.width}});
+  if (columns.second > geometry.width) {
+    refuse(400,
+           "view: columns lie beyond the picture's " + std::to_string(geometry.width) + " columns");
+  }
   RowsRun run = runPlanOnRows(plan, picture.pixels, geometry, first, last);
   const std::size_t lineSize = std::size_t(geometry.width) * 3;
+  std::span<const std::uint8_t> before =
+      std::span(picture.pixels)
+          .subspan(std::size_t(first) * lineSize, std::size_t(last - first) * lineSize);
+  std::shared_ptr<const std::vector<std::uint8_t>> held;
+  // Only the columns the window shows travel: the rows are computed whole.
+  if (columns.first != 0 || columns.second != geometry.width) {
+    run.bytes = columnsOf(bytesOf(run.bytes), geometry.width, columns);
+    const std::string kept = columnsOf(before, geometry.width, columns);
+    held = std::make_shared<const std::vector<std::uint8_t>>(kept.begin(), kept.end());
+    before = *held;
+  }
   return {std::move(run.bytes),
-          std::span(picture.pixels)
-              .subspan(std::size_t(first) * lineSize, std::size_t(last - first) * lineSize),
-          {{"width", geometry.width},
+          before,
+          {{"width", columns.second - columns.first},
            {"height", last - first},
            {"top", first},
+           {"left", columns.first},
            {"reduced", false},
            {"approximate", false},
            {"fromResult", false},
            {"sourceWidth", geometry.width},
            {"sourceHeight", geometry.height},
            {"rowsComputed", {run.computed.first, run.computed.second}}},
-          nullptr};
+          held};
 }
 
 // A band's histograms come from a copy at most this many pixels on a side, so that they cover
@@ -196,7 +230,8 @@ nlohmann::json beforeHistograms(const Studio& studio, int factor,
 nlohmann::json wholeHistograms(const Studio& studio, const StudioPicture& picture,
                                const LinePlan& plan, const PreviewView& view,
                                const ViewRender& shown) {
-  if (view.fit || shown.image["height"] == picture.geometry.height) {
+  if (view.fit || (shown.image["height"] == picture.geometry.height &&
+                   shown.image["width"] == picture.geometry.width)) {
     const int factor = view.fit ? fitFactor(picture.geometry, view.maxWidth, view.maxHeight) : 1;
     return {{"before", beforeHistograms(studio, factor, shown.before)},
             {"after", histogramsOf(shown.after)},

@@ -113,6 +113,22 @@ TEST_F(StudioEngineTest, PreviewIsWhatKuvWrites) {
       EXPECT_EQ(band.meta["histograms"]["before"], histogramsOf(sampleData("chart.q0")));
       EXPECT_EQ(band.meta["histograms"]["reduced"], false);
     }
+    // A part of the rows: the columns asked, of the same bytes, histograms still the whole's.
+    const Rendered part = renderPreview(*studio, renderRequest(settings, {{"scale", "full"},
+                                                                          {"rows", {137, 211}},
+                                                                          {"columns", {100, 333}},
+                                                                          {"before", true}}));
+    std::string expected;
+    std::string before;
+    for (std::size_t row = 137; row < 211; ++row) {
+      expected += written.substr(row * lineSize + 300, 233 * 3);
+      before += sampleData("chart.q0").substr(row * lineSize + 300, 233 * 3);
+    }
+    EXPECT_EQ(part.meta["image"]["left"], 100);
+    EXPECT_EQ(part.meta["image"]["width"], 233);
+    EXPECT_TRUE(part.after == expected);
+    EXPECT_TRUE(part.before == before);
+    EXPECT_EQ(part.meta["histograms"]["after"], histogramsOf(written));
     const Rendered fit = renderPreview(*studio, renderRequest(settings, {{"maxWidth", 640}}));
     EXPECT_EQ(fit.meta["image"]["reduced"], false);
     EXPECT_TRUE(fit.after == written);

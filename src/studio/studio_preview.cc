@@ -30,15 +30,15 @@ int sideOf(const nlohmann::json& value, const std::string& key) {
   return static_cast<int>(value.get<std::int64_t>());
 }
 
-std::pair<int, int> rowsOf(const nlohmann::json& value) {
+std::pair<int, int> spanOf(const nlohmann::json& value, const std::string& key) {
   if (!value.is_array() || value.size() != 2 || !value[0].is_number_integer() ||
       !value[1].is_number_integer()) {
-    refuse("view: rows must be [first, last]");
+    refuse("view: " + key + " must be [first, last]");
   }
   const std::int64_t first = value[0].get<std::int64_t>();
   const std::int64_t last = value[1].get<std::int64_t>();
   if (first < 0 || last <= first || last > kLargestSide) {
-    refuse("view: rows must be [first, last] with 0 <= first < last");
+    refuse("view: " + key + " must be [first, last] with 0 <= first < last");
   }
   return {static_cast<int>(first), static_cast<int>(last)};
 }
@@ -69,7 +69,9 @@ PreviewView decodeView(const nlohmann::json& object) {
     } else if (key == "maxHeight") {
       view.maxHeight = sideOf(value, key);
     } else if (key == "rows") {
-      view.rows = rowsOf(value);
+      view.rows = spanOf(value, key);
+    } else if (key == "columns") {
+      view.columns = spanOf(value, key);
     } else if (key == "before" || key == "exact") {
       if (!value.is_boolean()) {
         refuse("view: " + key + " must be true or false");
@@ -79,8 +81,8 @@ PreviewView decodeView(const nlohmann::json& object) {
       refuse("view: unknown key " + key);
     }
   }
-  if (view.fit && view.rows) {
-    refuse("view: rows are for the full view");
+  if (view.fit && (view.rows || view.columns)) {
+    refuse("view: rows and columns are for the full view");
   }
   return view;
 }

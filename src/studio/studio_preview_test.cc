@@ -112,9 +112,9 @@ TEST(StudioPreviewTest, ALargePictureFitsAsItsReducedCopy) {
   const Rendered rendered =
       renderPreview(*studio, {{"settings", {{"z", 3}}},
                               {"view", {{"maxWidth", 100}, {"maxHeight", 150}, {"before", true}}}});
-  nlohmann::json image = {{"width", 100},        {"height", 67},        {"top", 0},
-                          {"reduced", true},     {"approximate", true}, {"sourceWidth", 300},
-                          {"sourceHeight", 200}, {"fromResult", false}};
+  nlohmann::json image = {{"width", 100},       {"height", 67},        {"top", 0},
+                          {"left", 0},          {"reduced", true},     {"approximate", true},
+                          {"sourceWidth", 300}, {"sourceHeight", 200}, {"fromResult", false}};
   EXPECT_EQ(rendered.meta["image"], image);
   const std::vector<std::uint8_t> pixels(bytes.begin(), bytes.end());
   const std::vector<std::uint8_t> reduced = reducePixels(pixels, {300, 200}, 3);
@@ -182,6 +182,8 @@ TEST(StudioPreviewTest, MalformedViewsAreRefused) {
       {{"maxWidth", 0}},
       {{"maxHeight", 40000}},
       {{"rows", {0, 2}}},
+      {{"columns", {0, 2}}},
+      {{"scale", "full"}, {"columns", {5, 2}}},
       {{"scale", "full"}, {"rows", {3, 3}}},
       {{"scale", "full"}, {"rows", {-1, 3}}},
       {{"scale", "full"}, {"rows", {1}}},

@@ -407,7 +407,8 @@
       request.maxWidth = Math.max(16, Math.floor((viewport.clientWidth - 8 * halves) / halves * ratio));
       request.maxHeight = Math.max(16, Math.floor(viewport.clientHeight * ratio));
     } else if (bandNeeded()) {
-      request.rows = bandAround(visibleRows());
+      request.rows = bandAround(visibleRows(), state.picture.height);
+      request.columns = bandAround(visibleColumns(), state.picture.width);
     }
     return request;
   }
@@ -433,15 +434,24 @@
     const top = Math.max(0, viewport.scrollTop - (panes() ? 0 : $('pair').offsetTop)) * ratio;
     return [Math.floor(top), Math.ceil(top + viewport.clientHeight * ratio)];
   }
-  function bandAround([top, bottom]) {
-    const height = state.picture.height;
+  function visibleColumns() {
+    const viewport = scroller();
+    const ratio = window.devicePixelRatio || 1;
+    const left = Math.max(0, viewport.scrollLeft - (panes() ? 0 : $('pair').offsetLeft)) * ratio;
+    return [Math.floor(left), Math.ceil(left + viewport.clientWidth * ratio)];
+  }
+  // The visible span with a margin on each side, within the picture's `size`.
+  function bandAround([top, bottom], size) {
     const margin = Math.ceil((bottom - top) / 4);
-    const first = Math.min(height - 1, Math.max(0, top - margin));
-    return [first, Math.max(first + 1, Math.min(height, bottom + margin))];
+    const first = Math.min(size - 1, Math.max(0, top - margin));
+    return [first, Math.max(first + 1, Math.min(size, bottom + margin))];
   }
   function bandCovers(image) {
     const [top, bottom] = visibleRows();
-    return image.top <= top && image.top + image.height >= Math.min(bottom, image.sourceHeight);
+    const [left, right] = visibleColumns();
+    const from = image.left || 0;
+    return image.top <= top && image.top + image.height >= Math.min(bottom, image.sourceHeight) &&
+      from <= left && from + image.width >= Math.min(right, image.sourceWidth);
   }
 
   // The settings whose first, approximate fit picture is drawn: the exact one is asked next.
@@ -500,12 +510,12 @@
   }
 
   // RGB bytes onto a canvas, unchanged: the canvas holds exactly the bytes kuv computed.
-  function paint(canvas, image, rgb, height) {
-    if (canvas.width !== image.width || canvas.height !== height) {
-      canvas.width = image.width;
+  function paint(canvas, image, rgb, width, height) {
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
       canvas.height = height;
-    } else if (image.height !== height) {
-      canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);  // rows of another band
+    } else if (image.height !== height || image.width !== width) {
+      canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);  // another band's part
     }
     const pixels = new ImageData(image.width, image.height);
     const out = pixels.data;
@@ -515,7 +525,7 @@
       out[to + 2] = rgb[from + 2];
       out[to + 3] = 255;
     }
-    canvas.getContext('2d').putImageData(pixels, 0, image.top || 0);
+    canvas.getContext('2d').putImageData(pixels, image.left || 0, image.top || 0);
   }
 
   let lastImage = null;
@@ -525,10 +535,11 @@
     lastKey = key;
     const height = view.scale === 'full' ? image.sourceHeight : image.height;
     const before = beforeCache && beforeCache.key === key ? beforeCache.pixels : null;
-    paint($('after'), image, view.showBefore && before ? before : after, height);
+    const width = view.scale === 'full' ? image.sourceWidth : image.width;
+    paint($('after'), image, view.showBefore && before ? before : after, width, height);
     lastAfter = after;
     if (before) {
-      paint($('before'), image, before, height);
+      paint($('before'), image, before, width, height);
     }
     layoutPicture();
     const note = $('stage-note');
@@ -1084,19 +1095,21 @@
 
   // What the browser test reads: whether the newest settings are drawn, and the timings.
   window.kuvStudio = {
-    idle: () => !inFlight && !pending && !resizeTimer && drawnKey === JSON.stringify(settings),
+    idle: () => !inFlight && !pending && !resizeTimer && drawnKey === JSON.stringify(settings) &&
+      !(view.scale === 'full' && lastImage && bandNeeded() && !bandCovers(lastImage)),
     settled: () => !inFlight && !pending && !resizeTimer,
     timings: () => timings.slice(),
     settings: () => JSON.parse(JSON.stringify(settings)),
     image: () => lastImage && Object.assign({}, lastImage),
-    afterPixels: () => {
+    afterPixels: (part) => {
       const canvas = $('after');
-      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const [x, y, width, height] = part || [0, 0, canvas.width, canvas.height];
+      const data = canvas.getContext('2d').getImageData(x, y, width, height).data;
       let text = '';
       for (let i = 0; i < data.length; i += 4) {
         text += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
       }
-      return { width: canvas.width, height: canvas.height, rgb: btoa(text) };
+      return { width, height, rgb: btoa(text) };
     },
   };
 
