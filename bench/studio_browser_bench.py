@@ -48,7 +48,7 @@ def bench(studio, samples, picture, moves, cases):
             shutil.copy(os.path.join(samples, name), folder)
         if picture != "chart":
             write_picture(folder, picture, 4000, 3000)
-        process, address, _, _ = studio_page.start_studio(studio, folder, (picture,))
+        process, address, _, _ = studio_page.start_studio(studio, folder, picture=picture)
         browser = studio_page.start_browser(folder)
         page = studio_page.Page(browser, folder)
         browser.get(address)

@@ -7,11 +7,11 @@
 
 namespace kuv {
 
-// Holds back SIGINT and SIGTERM in this thread and in every thread it starts afterwards, so
+// Holds back SIGINT, SIGTERM and SIGHUP in this thread and in every thread it starts afterwards, so
 // that only waitForEndSignal takes them. Call it before any other thread is started.
 void holdEndSignals();
 
-// Waits until SIGINT or SIGTERM arrives, or endSignalWait is called.
+// Waits until SIGINT, SIGTERM or SIGHUP arrives, or endSignalWait is called.
 void waitForEndSignal();
 
 // Ends a waitForEndSignal, from any thread.
@@ -19,7 +19,9 @@ void endSignalWait();
 
 // Starts the desktop's browser on `url` without waiting for it, its helper's own output
 // silenced. `failed` is called (from another thread, at most once) when no browser could be
-// started: the helper is missing, or it ends with a failure within a few seconds.
+// started: the helper is missing, or it ends with a failure within a few seconds. The
+// browser's command line does not hold `url` (every user can read a command line): it names a
+// page readable by this user alone that sends the browser on, removed at the end.
 void startBrowser(const std::string& url, std::function<void()> failed);
 
 }  // namespace kuv
