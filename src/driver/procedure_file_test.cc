@@ -187,8 +187,7 @@ TEST(ProcedureFileTest, DefinitionsAreWhatAnExpansionReads) {
   const char* const files[] = {
       "SOFT -a0.9\r\nhard -a2\r\nsoft -a0.8\r\n  OTHER  x y\r\n",
       "SOFT -a1.2 -b10 -g0.9 -q16 -as1.1 -bs20 -gv1.5 -qv8\r\n",
-      "A -a1\r\n\x1A"
-      "B -b2\r\n",
+      "A -a1\r\n\x1AZ -b2\r\n",  // Ctrl-Z ends the text
       "A -a1\nB -b2\rC -q4",
   };
   for (const char* procedures : files) {
