@@ -78,8 +78,8 @@ Timing medianRender(const kuv::studio::Studio& studio, nlohmann::json settings,
       std::exit(1);
     }
     std::vector<std::string> command = {KUV_BINARY};
-    for (const std::string& word : rendered.meta["words"]) {
-      command.push_back(word);
+    for (const nlohmann::json& word : rendered.meta["words"]) {
+      command.push_back(word.get<std::string>());
     }
     command.insert(command.end(), {kuvInput, "kuv-out"});
     const Clock::time_point kuvStart = Clock::now();

@@ -121,8 +121,8 @@ TEST_F(StudioEngineTest, PreviewIsWhatKuvWrites) {
     std::string expected;
     std::string before;
     for (std::size_t row = 137; row < 211; ++row) {
-      expected += written.substr(row * lineSize + 300, 233 * 3);
-      before += sampleData("chart.q0").substr(row * lineSize + 300, 233 * 3);
+      expected += written.substr(row * lineSize + 300, std::size_t{233} * 3);
+      before += sampleData("chart.q0").substr(row * lineSize + 300, std::size_t{233} * 3);
     }
     EXPECT_EQ(part.meta["image"]["left"], 100);
     EXPECT_EQ(part.meta["image"]["width"], 233);
