@@ -2,10 +2,11 @@
 // pipeline), the pixels drawn unchanged onto canvases, the command line always shown.
 'use strict';
 
-(function () {
-  const $ = (id) => document.getElementById(id);
-
-  // ---- The settings, as the server takes them: every value is the text typed, "" when unset.
+// The page's pure rules, apart from the document so that node's test runner can hold them:
+// the settings as the server takes them, their form in the address, the render's frame and
+// the clipped shares.
+const kuvPage = (() => {
+  // Every value is the text typed, "" when unset.
   const CHANNELS = ['rgb', 'r', 'g', 'b', 'h', 's', 'v'];
   function emptySettings() {
     const perChannel = (keys) => Object.fromEntries(keys.map((key) => [key, '']));
@@ -18,30 +19,41 @@
       ch: '', t: '', u: '', m: '', n: '', o: '', w: false, z: '', f: false,
     };
   }
-  let settings = emptySettings();
 
-  // ---- The settings in the page's address, after "#look=", so that a reload, a bookmark or a
-  // link restores them. Only the settings: the address never holds anything secret.
+  // The settings after "#look=" in the page's address, so that a reload, a bookmark or a link
+  // restores them; the address never holds anything secret. Only known keys with values of
+  // their kind are taken; null when there are none to take.
   const LOOK_KEY = 'look=';
   function settingsFromAddress(hash) {
     const at = hash.indexOf(LOOK_KEY);
     if (at < 0) {
       return null;
     }
+    let read;
     try {
-      const read = JSON.parse(decodeURIComponent(hash.slice(at + LOOK_KEY.length)));
-      const merged = emptySettings();
-      for (const [key, value] of Object.entries(read)) {
-        if (!(key in merged)) {
-          continue;
-        }
-        merged[key] = typeof merged[key] === 'object' ? Object.assign(merged[key], value) : value;
-      }
-      return merged;
+      read = JSON.parse(decodeURIComponent(hash.slice(at + LOOK_KEY.length)));
     } catch (ignored) {
       return null;  // a mangled address starts from kuv's defaults
     }
+    if (!read || typeof read !== 'object') {
+      return null;
+    }
+    const merged = emptySettings();
+    for (const [key, value] of Object.entries(read)) {
+      const known = merged[key];
+      if (known !== null && typeof known === 'object') {
+        for (const [slot, text] of Object.entries(value && typeof value === 'object' ? value : {})) {
+          if (slot in known && typeof text === 'string') {
+            known[slot] = text;
+          }
+        }
+      } else if (key in merged && typeof value === typeof known) {
+        merged[key] = value;
+      }
+    }
+    return merged;
   }
+  // "#look=" and the settings that differ from kuv's defaults; "" when none do.
   function addressOf(current) {
     const set = {};
     const empty = emptySettings();
@@ -57,6 +69,47 @@
     }
     return Object.keys(set).length ? '#' + LOOK_KEY + encodeURIComponent(JSON.stringify(set)) : '';
   }
+
+  // A render's answer: the length of the meta (4 bytes, least significant first), the meta as
+  // JSON, the pixels after, then, when asked for, as many before.
+  function decodeFrame(bytes) {
+    const length = (bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24)) >>> 0;
+    const meta = JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + length)));
+    const size = meta.image ? meta.image.width * meta.image.height * 3 : 0;
+    const start = 4 + length;
+    return {
+      meta,
+      after: bytes.subarray(start, start + size),
+      before: bytes.subarray(start + size, start + 2 * size),
+    };
+  }
+
+  // The share of a channel's values at 0 and at 255, in per cent.
+  function clippedShares(counts) {
+    const total = counts.reduce((sum, count) => sum + count, 0) || 1;
+    return { low: (100 * (counts[0] || 0)) / total, high: (100 * (counts[255] || 0)) / total };
+  }
+  function clippingText(histograms) {
+    const parts = ['r', 'g', 'b'].map((key) => {
+      const shares = clippedShares(histograms[key] || [0]);
+      return key.toUpperCase() + ' ' + shares.low.toFixed(1) + ' / ' + shares.high.toFixed(1);
+    });
+    return 'Clipped at 0 / 255 (%): ' + parts.join('  ');
+  }
+
+  return { emptySettings, settingsFromAddress, addressOf, decodeFrame, clippedShares, clippingText };
+})();
+
+if (typeof module === 'object') {
+  module.exports = kuvPage;
+}
+
+typeof document === 'object' && (function () {
+  const $ = (id) => document.getElementById(id);
+  const { emptySettings, settingsFromAddress, addressOf, decodeFrame, clippingText } = kuvPage;
+
+  let settings = emptySettings();
+
   // Written a moment after the last change: the browser throttles a page that rewrites its
   // address on every keystroke.
   let addressTimer = 0;
@@ -485,19 +538,16 @@
     busyTimer = setTimeout(() => showStatus('busy', 'Rendering…'), 150);
     try {
       const response = await call('/api/render', { settings: JSON.parse(snapshot), view: request, output: outputWord() });
-      const bytes = new Uint8Array(await response.arrayBuffer());
-      const length = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24);
-      const meta = JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + length)));
+      const frame = decodeFrame(new Uint8Array(await response.arrayBuffer()));
+      const meta = frame.meta;
       showMeta(meta);
       if (meta.refused || !meta.image) {
         showRefusal(meta.refused || { text: 'kuv refused these settings', group: '' });
       } else {
-        const size = meta.image.width * meta.image.height * 3;
-        const after = bytes.subarray(4 + length, 4 + length + size);
         if (request.before) {
-          beforeCache = { key, pixels: bytes.slice(4 + length + size, 4 + length + 2 * size), image: meta.image };
+          beforeCache = { key, pixels: frame.before.slice(), image: meta.image };
         }
-        draw(meta.image, after, key);
+        draw(meta.image, frame.after, key);
         if (meta.image.approximate) {
           exactFor = snapshot + key;
           pending = true;
@@ -742,19 +792,6 @@
         context.fillText(key.toUpperCase(), left + side - 30 + index * 10, 10);
       });
     }
-  }
-
-  // The share of a channel's values at 0 and at 255, in per cent.
-  function clippedShares(counts) {
-    const total = counts.reduce((sum, count) => sum + count, 0) || 1;
-    return { low: (100 * counts[0]) / total, high: (100 * counts[255]) / total };
-  }
-  function clippingText(histograms) {
-    const parts = ['r', 'g', 'b'].map((key) => {
-      const shares = clippedShares(histograms[key] || [0]);
-      return key.toUpperCase() + ' ' + shares.low.toFixed(1) + ' / ' + shares.high.toFixed(1);
-    });
-    return 'Clipped at 0 / 255 (%): ' + parts.join('  ');
   }
 
   function drawHistograms(histograms) {
