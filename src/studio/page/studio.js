@@ -855,6 +855,18 @@ typeof document === 'object' && (function () {
     }
   }
 
+  function showProcedures() {
+    const procedure = $('procedure');
+    procedure.innerHTML = '';
+    procedure.append(new Option(state.procedureFile ? '(none)' : '(no ' + state.procedureFileName + ' found)', ''));
+    $('save-name').maxLength = state.procedureNameLength;
+    for (const entry of state.procedures || []) {
+      const option = new Option(entry.name + '   ' + entry.words, entry.name);
+      procedure.append(option);
+    }
+    procedure.value = settings.procedure;
+  }
+
   function useState(described) {
     state = described;
     const picture = state.picture;
@@ -868,15 +880,7 @@ typeof document === 'object' && (function () {
     } else {
       $('picture-name').textContent = 'no picture';
     }
-    const procedure = $('procedure');
-    procedure.innerHTML = '';
-    procedure.append(new Option(state.procedureFile ? '(none)' : '(no ' + state.procedureFileName + ' found)', ''));
-    $('save-name').maxLength = state.procedureNameLength;
-    for (const entry of state.procedures || []) {
-      const option = new Option(entry.name + '   ' + entry.words, entry.name);
-      procedure.append(option);
-    }
-    procedure.value = settings.procedure;
+    showProcedures();
     if (!$('apply-output').value) {
       $('apply-output').value = state.output || 'out';
     }
@@ -921,13 +925,17 @@ typeof document === 'object' && (function () {
 
   // Every tab of the studio lists the one procedure file: a save in one is read again by all.
   const otherTabs = typeof BroadcastChannel === 'function' ? new BroadcastChannel('kuv-studio') : null;
+  // The list read again; the picture too when the procedure in use now reads otherwise.
   async function refreshProcedures() {
     const described = await (await call('/api/state')).json();
+    const wordsOf = (list) => ((list || []).find((entry) => entry.name === settings.procedure) || {}).words;
+    const changed = settings.procedure !== '' && wordsOf(described.procedures) !== wordsOf(state.procedures);
     state.procedures = described.procedures;
     state.procedureFile = described.procedureFile;
-    const keep = settings.procedure;
-    useState(state);
-    settings.procedure = keep;
+    showProcedures();
+    if (changed) {
+      settingsChanged();
+    }
   }
 
   async function apply(event) {
