@@ -70,8 +70,8 @@ Timing medianRender(const kuv::studio::Studio& studio, nlohmann::json settings,
   for (int run = 0; run < runs; ++run) {
     settings["a"]["rgb"] = std::to_string(1.0 + 0.01 * run);
     const Clock::time_point start = Clock::now();
-    const kuv::studio::Rendered rendered =
-        kuv::studio::renderPreview(studio, {{"settings", settings}, {"view", view}});
+    const kuv::studio::Rendered rendered = kuv::studio::renderPreview(
+        studio, kuv::studio::decodeRenderRequest({{"settings", settings}, {"view", view}}));
     times.push_back(milliseconds(Clock::now() - start));
     if (!rendered.meta["refused"].is_null()) {
       std::fprintf(stderr, "refused: %s\n", rendered.meta["refused"].dump().c_str());
@@ -141,8 +141,9 @@ void benchLargePicture(int runs) {
   std::printf("4096 x 4096: open %.1f ms\n", milliseconds(Clock::now() - start));
   const nlohmann::json fit = {{"scale", "fit"}, {"maxWidth", 1600}, {"maxHeight", 1000}};
   start = Clock::now();
-  const kuv::studio::Rendered first =
-      kuv::studio::renderPreview(*studio, {{"settings", nlohmann::json::object()}, {"view", fit}});
+  const kuv::studio::Rendered first = kuv::studio::renderPreview(
+      *studio,
+      kuv::studio::decodeRenderRequest({{"settings", nlohmann::json::object()}, {"view", fit}}));
   std::printf("  first fit view (makes the reduced copy) %.1f ms\n",
               milliseconds(Clock::now() - start));
   const int fitWidth = first.meta["image"]["width"];

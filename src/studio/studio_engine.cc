@@ -144,16 +144,20 @@ std::string lineOf(const std::string& message) {
   return line;
 }
 
-std::string outputWordOf(const nlohmann::json& request) {
-  if (!request.contains("output") || !request["output"].is_string()) {
-    refuse(400, "output must be a string");
-  }
-  std::string output = request["output"];
+// The output word Apply takes; another throws StudioRefusal 422.
+const std::string& checkedOutput(const std::string& output) {
   if (output.empty() || output[0] == '-' || output.find('/') != std::string::npos ||
       output.find('\0') != std::string::npos) {
     refuse(422, "the output is a name in the current folder, not beginning with -");
   }
   return output;
+}
+
+std::string outputWordOf(const nlohmann::json& request) {
+  if (!request.contains("output") || !request["output"].is_string()) {
+    refuse(400, "output must be a string");
+  }
+  return checkedOutput(request["output"].get<std::string>());
 }
 
 // The output word a render's command line shows: the request's, else the last one applied,
@@ -163,17 +167,14 @@ struct ShownOutput {
   std::string refusal;
 };
 
-ShownOutput shownOutputOf(const Studio& studio, const nlohmann::json& request) {
-  if (!request.contains("output")) {
+ShownOutput shownOutputOf(const Studio& studio, const std::optional<std::string>& output) {
+  if (!output) {
     return {studio.output, ""};
   }
   try {
-    return {outputWordOf(request), ""};
+    return {checkedOutput(*output), ""};
   } catch (const StudioRefusal& refusal) {
-    if (refusal.status != 422) {
-      throw;
-    }
-    return {request["output"], refusal.message};
+    return {*output, refusal.message};
   }
 }
 
@@ -221,13 +222,25 @@ nlohmann::json describeStudio(const Studio& studio) {
           {"output", studio.output}};
 }
 
-Rendered renderPreview(const Studio& studio, const nlohmann::json& request) {
-  requireKeys(request, {"settings", "view", "output"});
-  const StudioSettings settings = decodedSettingsOf(request);
-  const PreviewView view =
-      decodeView(request.contains("view") ? request["view"] : nlohmann::json());
+RenderRequest decodeRenderRequest(const nlohmann::json& body) {
+  requireKeys(body, {"settings", "view", "output"});
+  RenderRequest request{decodedSettingsOf(body),
+                        decodeView(body.contains("view") ? body["view"] : nlohmann::json()),
+                        std::nullopt};
+  if (body.contains("output")) {
+    if (!body["output"].is_string()) {
+      refuse(400, "output must be a string");
+    }
+    request.output = body["output"].get<std::string>();
+  }
+  return request;
+}
+
+Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
+  const StudioSettings& settings = request.settings;
+  const PreviewView& view = request.view;
   const StudioPicture& picture = pictureOf(studio);
-  const ShownOutput output = shownOutputOf(studio, request);
+  const ShownOutput output = shownOutputOf(studio, request.output);
   const Evaluation evaluation = judgedSettings(settings, picture.word, output);
   std::vector<std::string> words = wordTexts(evaluation.words);
   words.push_back(picture.word);

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "studio/studio_picture.h"
+#include "studio/studio_preview.h"
 #include "studio/studio_refusal.h"
+#include "studio/studio_settings.h"
 
 namespace kuv::studio {
 
@@ -50,8 +52,19 @@ struct Rendered {
   std::string before;  // the same view before, when asked for
 };
 
+// A render, decoded once from its body by the server.
+struct RenderRequest {
+  StudioSettings settings;
+  PreviewView view;
+  std::optional<std::string> output;  // the command line's output word; none: the last applied
+};
+
+// Reads the body of POST /api/render ({"settings", "view", "output"}, each optional); a
+// malformed one throws StudioRefusal 400.
+RenderRequest decodeRenderRequest(const nlohmann::json& body);
+
 // POST /api/render; may run on several threads at once. Throws StudioRefusal.
-Rendered renderPreview(const Studio& studio, const nlohmann::json& request);
+Rendered renderPreview(const Studio& studio, const RenderRequest& request);
 
 // POST /api/save, /api/apply, /api/open: one at a time, never beside a render. Throw
 // StudioRefusal.

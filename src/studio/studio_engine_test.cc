@@ -90,8 +90,9 @@ TEST_F(StudioEngineTest, PreviewIsWhatKuvWrites) {
   const std::size_t lineSize = std::size_t{640} * 3;
   for (const nlohmann::json& settings : cases) {
     SCOPED_TRACE(settings.dump());
-    const Rendered whole =
-        renderPreview(*studio, renderRequest(settings, {{"scale", "full"}, {"before", true}}));
+    const Rendered whole = renderPreview(
+        *studio,
+        decodeRenderRequest(renderRequest(settings, {{"scale", "full"}, {"before", true}})));
     ASSERT_TRUE(whole.meta["refused"].is_null()) << whole.meta["refused"].dump();
     std::vector<std::string> words = whole.meta["words"];
     words.insert(words.end(), {"chart", "out"});
@@ -103,8 +104,9 @@ TEST_F(StudioEngineTest, PreviewIsWhatKuvWrites) {
     EXPECT_EQ(messageTexts(whole.meta), setupLines(run.output));
     for (const auto& [first, last] :
          {std::pair<std::size_t, std::size_t>{0, 1}, {137, 211}, {399, 400}, {1, 399}}) {
-      const Rendered band = renderPreview(
-          *studio, renderRequest(settings, {{"scale", "full"}, {"rows", {first, last}}}));
+      const Rendered band =
+          renderPreview(*studio, decodeRenderRequest(renderRequest(
+                                     settings, {{"scale", "full"}, {"rows", {first, last}}})));
       EXPECT_EQ(band.meta["image"]["top"], first);
       EXPECT_TRUE(band.after == written.substr(first * lineSize, (last - first) * lineSize))
           << "rows " << first << " to " << last;
@@ -114,10 +116,11 @@ TEST_F(StudioEngineTest, PreviewIsWhatKuvWrites) {
       EXPECT_EQ(band.meta["histograms"]["reduced"], false);
     }
     // A part of the rows: the columns asked, of the same bytes, histograms still the whole's.
-    const Rendered part = renderPreview(*studio, renderRequest(settings, {{"scale", "full"},
-                                                                          {"rows", {137, 211}},
-                                                                          {"columns", {100, 333}},
-                                                                          {"before", true}}));
+    const Rendered part = renderPreview(
+        *studio,
+        decodeRenderRequest(renderRequest(
+            settings,
+            {{"scale", "full"}, {"rows", {137, 211}}, {"columns", {100, 333}}, {"before", true}})));
     std::string expected;
     std::string before;
     for (std::size_t row = 137; row < 211; ++row) {
@@ -129,7 +132,8 @@ TEST_F(StudioEngineTest, PreviewIsWhatKuvWrites) {
     EXPECT_TRUE(part.after == expected);
     EXPECT_TRUE(part.before == before);
     EXPECT_EQ(part.meta["histograms"]["after"], histogramsOf(written));
-    const Rendered fit = renderPreview(*studio, renderRequest(settings, {{"maxWidth", 640}}));
+    const Rendered fit =
+        renderPreview(*studio, decodeRenderRequest(renderRequest(settings, {{"maxWidth", 640}})));
     EXPECT_EQ(fit.meta["image"]["reduced"], false);
     EXPECT_TRUE(fit.after == written);
   }
@@ -155,7 +159,8 @@ TEST_F(StudioEngineTest, RefusalIsKuvsMessageBesideItsControl) {
   const std::unique_ptr<Studio> studio = openStudio({"chart"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings.dump());
-    const Rendered rendered = renderPreview(*studio, renderRequest(c.settings, {}));
+    const Rendered rendered =
+        renderPreview(*studio, decodeRenderRequest(renderRequest(c.settings, {})));
     ASSERT_FALSE(rendered.meta["refused"].is_null());
     EXPECT_EQ(rendered.meta["refused"]["group"], c.group);
     EXPECT_TRUE(rendered.meta["image"].is_null());
@@ -189,12 +194,12 @@ TEST_F(StudioEngineTest, TheCommandLineEndsWithTheOutputAsked) {
     if (!c.output.is_null()) {
       request["output"] = c.output;
     }
-    const Rendered rendered = renderPreview(*studio, request);
+    const Rendered rendered = renderPreview(*studio, decodeRenderRequest(request));
     EXPECT_EQ(rendered.meta["commandLine"], c.commandLine);
     EXPECT_EQ(!rendered.meta["refused"].is_null(), c.refused) << c.commandLine;
     EXPECT_EQ(rendered.after.empty(), c.refused) << c.commandLine;
   }
-  EXPECT_THROW(renderPreview(*studio, {{"output", 5}}), StudioRefusal);
+  EXPECT_THROW(renderPreview(*studio, decodeRenderRequest({{"output", 5}})), StudioRefusal);
 }
 
 TEST_F(StudioEngineTest, SupportFilesAreReadFromTheSearchOnly) {
@@ -206,7 +211,8 @@ TEST_F(StudioEngineTest, SupportFilesAreReadFromTheSearchOnly) {
       const nlohmann::json settings = {{key, name}};
       const std::string refusal = "-" + std::string(key) + name + " names a folder";
       // A preview shows it as a refusal beside the control, with the words it was given.
-      const Rendered rendered = renderPreview(*studio, renderRequest(settings, {}));
+      const Rendered rendered =
+          renderPreview(*studio, decodeRenderRequest(renderRequest(settings, {})));
       EXPECT_NE(rendered.meta["refused"].value("text", "").find(refusal), std::string::npos);
       EXPECT_EQ(rendered.meta["refused"]["group"], key);
       EXPECT_EQ(rendered.meta["words"], nlohmann::json::array({"-" + std::string(key) + name}));
@@ -234,8 +240,9 @@ TEST_F(StudioEngineTest, SupportFilesAreReadFromTheSearchOnly) {
 TEST_F(StudioEngineTest, MessagesSitBesideTheControlThatCausedThem) {
   writeFile("big.opr", "KUV_OPERATOR\r\n0 0 0\r\n0 200 0\r\n0 0 0\r\n0\r\n");
   const std::unique_ptr<Studio> studio = openStudio({"chart"});
-  const Rendered rendered = renderPreview(
-      *studio, renderRequest({{"procedure", "SEPIA"}, {"o", "big"}, {"t", "warm"}}, {}));
+  const Rendered rendered =
+      renderPreview(*studio, decodeRenderRequest(renderRequest(
+                                 {{"procedure", "SEPIA"}, {"o", "big"}, {"t", "warm"}}, {})));
   const nlohmann::json expected = {
       {{"text", "SEPIA: -msepia"}, {"kind", "info"}, {"group", "procedure"}},
       {{"text", "using RGB transform matrix: sepia.mtx"}, {"kind", "info"}, {"group", "procedure"}},
@@ -259,7 +266,7 @@ TEST_F(StudioEngineTest, TheListedSupportFilesAreTheOnesKuvFinds) {
     for (const nlohmann::json& entry : support[list]) {
       names.push_back(entry["name"]);
       const Rendered rendered =
-          renderPreview(*studio, renderRequest({{option, entry["name"]}}, {}));
+          renderPreview(*studio, decodeRenderRequest(renderRequest({{option, entry["name"]}}, {})));
       ASSERT_TRUE(rendered.meta["refused"].is_null()) << entry.dump();
       const std::string text = rendered.meta["messages"].back()["text"];
       EXPECT_TRUE(text.ends_with(": " + entry["shows"].get<std::string>())) << text;
@@ -271,7 +278,7 @@ TEST_F(StudioEngineTest, TheListedSupportFilesAreTheOnesKuvFinds) {
 }
 
 Rendered renderWhole(const Studio& studio, const nlohmann::json& settings) {
-  return renderPreview(studio, renderRequest(settings, {{"scale", "full"}}));
+  return renderPreview(studio, decodeRenderRequest(renderRequest(settings, {{"scale", "full"}})));
 }
 
 TEST_F(StudioEngineTest, ASavedProcedureGivesTheSamePixels) {
@@ -405,7 +412,7 @@ TEST_F(StudioEngineTest, ThePicturesListedAreThoseOfItsFolder) {
   EXPECT_EQ(state["procedureFile"], "KUV.PRC");
   EXPECT_EQ(state["output"], "out");
   try {
-    renderPreview(*none, renderRequest(nlohmann::json::object(), {}));
+    renderPreview(*none, decodeRenderRequest(renderRequest(nlohmann::json::object(), {})));
     ADD_FAILURE() << "rendered without a picture";
   } catch (const StudioRefusal& refusal) {
     EXPECT_EQ(refusal.status, 409);

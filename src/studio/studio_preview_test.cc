@@ -109,9 +109,10 @@ TEST(StudioPreviewTest, ALargePictureFitsAsItsReducedCopy) {
   }
   writeImage("big", width, height, bytes);
   const std::unique_ptr<Studio> studio = openStudio({"big"});
-  const Rendered rendered =
-      renderPreview(*studio, {{"settings", {{"z", 3}}},
-                              {"view", {{"maxWidth", 100}, {"maxHeight", 150}, {"before", true}}}});
+  const Rendered rendered = renderPreview(
+      *studio,
+      decodeRenderRequest({{"settings", {{"z", 3}}},
+                           {"view", {{"maxWidth", 100}, {"maxHeight", 150}, {"before", true}}}}));
   nlohmann::json image = {{"width", 100},       {"height", 67},        {"top", 0},
                           {"left", 0},          {"reduced", true},     {"approximate", true},
                           {"sourceWidth", 300}, {"sourceHeight", 200}, {"fromResult", false}};
@@ -121,9 +122,10 @@ TEST(StudioPreviewTest, ALargePictureFitsAsItsReducedCopy) {
   EXPECT_TRUE(rendered.before == std::string(reduced.begin(), reduced.end()));
   EXPECT_TRUE(rendered.after == runPlan(planOf({"-z3"}), reduced, {100, 67}));
   // Asked for exactly: kuv's full-size result, reduced.
-  const Rendered exact =
-      renderPreview(*studio, {{"settings", {{"z", 3}}},
-                              {"view", {{"maxWidth", 100}, {"maxHeight", 150}, {"exact", true}}}});
+  const Rendered exact = renderPreview(
+      *studio,
+      decodeRenderRequest({{"settings", {{"z", 3}}},
+                           {"view", {{"maxWidth", 100}, {"maxHeight", 150}, {"exact", true}}}}));
   image["approximate"] = false;
   image["fromResult"] = true;
   EXPECT_EQ(exact.meta["image"], image);
@@ -132,9 +134,10 @@ TEST(StudioPreviewTest, ALargePictureFitsAsItsReducedCopy) {
       reducePixels(std::vector<std::uint8_t>(whole.begin(), whole.end()), {300, 200}, 3);
   EXPECT_TRUE(exact.after == std::string(expected.begin(), expected.end()));
   // Without a neighbourhood option the reduced copy is filtered, exact or not.
-  const Rendered perPixel =
-      renderPreview(*studio, {{"settings", {{"a", {{"rgb", "1.2"}}}}},
-                              {"view", {{"maxWidth", 100}, {"maxHeight", 150}, {"exact", true}}}});
+  const Rendered perPixel = renderPreview(
+      *studio,
+      decodeRenderRequest({{"settings", {{"a", {{"rgb", "1.2"}}}}},
+                           {"view", {{"maxWidth", 100}, {"maxHeight", 150}, {"exact", true}}}}));
   EXPECT_EQ(perPixel.meta["image"]["approximate"], false);
   EXPECT_TRUE(perPixel.after == runPlan(planOf({"-a1.2"}), reduced, {100, 67}));
 }
@@ -156,14 +159,15 @@ TEST(StudioPreviewTest, RendersAtOnceGiveWhatEachGivesAlone) {
   // Each alone, on a studio of its own: no reduced copy made yet.
   std::vector<std::string> alone;
   for (const nlohmann::json& request : requests) {
-    const Rendered rendered = renderPreview(*openStudio({"big"}), request);
+    const Rendered rendered = renderPreview(*openStudio({"big"}), decodeRenderRequest(request));
     alone.push_back(rendered.meta.dump() + rendered.after);
   }
   std::vector<std::thread> threads;
   std::vector<std::string> together(std::size(requests) * 8);
   for (std::size_t at = 0; at < together.size(); ++at) {
     threads.emplace_back([&, at] {
-      const Rendered rendered = renderPreview(*studio, requests[at % std::size(requests)]);
+      const Rendered rendered =
+          renderPreview(*studio, decodeRenderRequest(requests[at % std::size(requests)]));
       together[at] = rendered.meta.dump() + rendered.after;
     });
   }
