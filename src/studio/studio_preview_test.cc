@@ -142,6 +142,39 @@ TEST(StudioPreviewTest, ALargePictureFitsAsItsReducedCopy) {
   EXPECT_TRUE(perPixel.after == runPlan(planOf({"-a1.2"}), reduced, {100, 67}));
 }
 
+TEST(StudioPreviewTest, AnExactFitViewIsKuvsWholeResultReduced) {
+  // Tall enough for several bands of rows, and a factor that does not divide the height.
+  const ScratchFolder folder;
+  const int width = 40;
+  const int height = 700;
+  std::string bytes;
+  for (int at = 0; at < width * height * 3; ++at) {
+    bytes += static_cast<char>((at * 29 + at / 120 * 7) & 0xFF);
+  }
+  writeImage("tall", width, height, bytes);
+  writeFile("laplace.opr", sampleData("laplace.opr"));
+  const std::unique_ptr<Studio> studio = openStudio({"tall"});
+  const std::vector<std::uint8_t> pixels(bytes.begin(), bytes.end());
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"-z3"}, {"-olaplace", "-w"}, {"-f", "-gv1.2"}}) {
+    nlohmann::json settings = {{"z", 3}};
+    if (words[0] == "-olaplace") {
+      settings = {{"o", "laplace"}, {"w", true}};
+    } else if (words[0] == "-f") {
+      settings = {{"f", true}, {"g", {{"v", "1.2"}}}};
+    }
+    const Rendered exact = renderPreview(
+        *studio,
+        decodeRenderRequest({{"settings", settings},
+                             {"view", {{"maxWidth", 40}, {"maxHeight", 100}, {"exact", true}}}}));
+    const std::string whole = runPlan(planOf(words), pixels, {40, 700});
+    const std::vector<std::uint8_t> expected =
+        reducePixels(std::vector<std::uint8_t>(whole.begin(), whole.end()), {40, 700}, 7);
+    EXPECT_EQ(exact.meta["image"]["fromResult"], true) << words[0];
+    EXPECT_TRUE(exact.after == std::string(expected.begin(), expected.end())) << words[0];
+  }
+}
+
 TEST(StudioPreviewTest, RendersAtOnceGiveWhatEachGivesAlone) {
   const ScratchFolder folder;
   std::string bytes;

@@ -45,13 +45,29 @@ FitPixels fitPixels(const Studio& studio, const StudioPicture& picture, const Pr
   return {copy, geometry, true, factor};
 }
 
-// kuv's result for the whole picture, reduced as the picture is for the fit view.
+// Rows computed per band of the exact fit view, rounded up to whole blocks of the reduction.
+constexpr int kExactBandRows = 256;
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// kuv's result for the whole picture, reduced as the picture is for the fit view. Computed in
+// bands of whole blocks, so that the full-size result is never held at once; pre-smoothing,
+// whose field runs down from the first row, is computed whole.
 std::string reducedResult(const StudioPicture& picture, const LinePlan& plan, int factor) {
-  const std::string whole = runPlan(plan, picture.pixels, picture.geometry);
-  const std::vector<std::uint8_t> reduced =
-      reducePixels(std::span(reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size()),
-                   picture.geometry, factor);
-  return {reduced.begin(), reduced.end()};
+  const ImageGeometry geometry = picture.geometry;
+  const int bandRows =
+      plan.mask.preSmooth ? int{geometry.height} : (kExactBandRows + factor - 1) / factor * factor;
+  std::string reduced;
+  for (int first = 0; first < geometry.height; first += bandRows) {
+    const int last = std::min<int>(first + bandRows, geometry.height);
+    const RowsRun band = runPlanOnRows(plan, picture.pixels, geometry, first, last);
+    const std::vector<std::uint8_t> part = reducePixels(
+        bytesOf(band.bytes), {geometry.width, static_cast<std::int16_t>(last - first)}, factor);
+    reduced.append(part.begin(), part.end());
+  }
+  return reduced;
 }
 
 }  // namespace
@@ -90,10 +106,6 @@ std::string columnsOf(std::span<const std::uint8_t> rows, int width, std::pair<i
     kept.append(reinterpret_cast<const char*>(rows.data() + line + from), size);
   }
   return kept;
-}
-
-std::span<const std::uint8_t> bytesOf(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 }  // namespace
