@@ -91,11 +91,14 @@ bool usesNeighbourhood(const LinePlan& plan) {
   return plan.mask.preSmooth || plan.mask.rankSelect || plan.mask.useOperator;
 }
 
-std::string runPlan(const LinePlan& plan, std::span<const std::uint8_t> pixels,
-                    ImageGeometry geometry) {
-  std::string output(pixels.size(), '\0');
+namespace {
+
+// The pipeline over `pixels`, keeping `keep` bytes of its output from the `skip`th on.
+std::string runKeeping(const LinePlan& plan, std::span<const std::uint8_t> pixels,
+                       ImageGeometry geometry, std::size_t skip, std::size_t keep) {
+  std::string output(keep, '\0');
   Stream written(
-      overwritingStream(std::span(reinterpret_cast<std::uint8_t*>(output.data()), output.size())));
+      windowStream(std::span(reinterpret_cast<std::uint8_t*>(output.data()), output.size()), skip));
   Stream progress(discardingStream());
   if (!written || !progress) {
     throw std::bad_alloc();
@@ -104,6 +107,13 @@ std::string runPlan(const LinePlan& plan, std::span<const std::uint8_t> pixels,
   runLinePipeline({pixels, written.get(), progress.get(), "picture", "preview"}, geometry, plan,
                   buffers);
   return output;
+}
+
+}  // namespace
+
+std::string runPlan(const LinePlan& plan, std::span<const std::uint8_t> pixels,
+                    ImageGeometry geometry) {
+  return runKeeping(plan, pixels, geometry, 0, pixels.size());
 }
 
 RowsRun runPlanOnRows(const LinePlan& plan, std::span<const std::uint8_t> pixels,
@@ -115,12 +125,12 @@ RowsRun runPlanOnRows(const LinePlan& plan, std::span<const std::uint8_t> pixels
   }
   const auto [from, to] = run.computed;
   const std::size_t lineSize = std::size_t(geometry.width) * 3;
-  const ImageGeometry band{geometry.width, static_cast<std::int16_t>(to - from)};
-  run.bytes = runPlan(
-      plan, pixels.subspan(std::size_t(from) * lineSize, std::size_t(to - from) * lineSize), band);
-  // In place: a band of a large picture is not copied again.
-  run.bytes.resize(std::size_t(last - from) * lineSize);
-  run.bytes.erase(0, std::size_t(first - from) * lineSize);
+  // Only the rows asked are kept: the rows of context, above all the many that pre-smoothing
+  // needs above a band, pass by.
+  run.bytes = runKeeping(
+      plan, pixels.subspan(std::size_t(from) * lineSize, std::size_t(to - from) * lineSize),
+      {geometry.width, static_cast<std::int16_t>(to - from)}, std::size_t(first - from) * lineSize,
+      std::size_t(last - first) * lineSize);
   return run;
 }
 
