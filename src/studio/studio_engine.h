@@ -8,6 +8,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <semaphore>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ struct StudioStart {
   std::string picture;  // the word as typed; "" = none
 };
 
+// A render holds at most kLargestRenderPixels (4096 x 4096: 48 MiB each of before and after,
+// and their answer twice that), and at most kRendersAtOnce run at once (the others wait), so
+// that what renders take together is bounded whatever the requests ask.
+constexpr std::int64_t kLargestRenderPixels = std::int64_t{4096} * 4096;
+constexpr std::ptrdiff_t kRendersAtOnce = 2;
+
 // The opened picture (its bytes in memory, geometry, names), the folder whose pictures are
 // listed, and the support files the search finds.
 struct Studio {
@@ -34,6 +41,7 @@ struct Studio {
   mutable std::map<int, std::shared_ptr<const std::vector<std::uint8_t>>> reduced;
   // The histograms of the picture (1) and of its reduced copies, by factor; under reducedLock.
   mutable std::map<int, nlohmann::json> beforeHistograms;
+  mutable std::counting_semaphore<kRendersAtOnce> renderSlots{kRendersAtOnce};
 };
 
 // Opens like kuv opens an input (names written on DOS, .fal/.ipr, the 640 x 400 default with
@@ -63,7 +71,8 @@ struct RenderRequest {
 // malformed one throws StudioRefusal 400.
 RenderRequest decodeRenderRequest(const nlohmann::json& body);
 
-// POST /api/render; may run on several threads at once. Throws StudioRefusal.
+// POST /api/render; may run on several threads at once. Throws StudioRefusal, 413 for rows
+// of more than kLargestRenderPixels; a fit view is reduced until it holds no more.
 Rendered renderPreview(const Studio& studio, const RenderRequest& request);
 
 // POST /api/save, /api/apply, /api/open: one at a time, never beside a render. Throw

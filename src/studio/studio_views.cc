@@ -23,8 +23,28 @@ struct FitPixels {
   int factor = 1;
 };
 
+// The factor of the fit view's copy: as the view needs, further where a window larger than a
+// render holds would ask for more (a further reduced copy, not a refusal).
+int fitViewFactor(ImageGeometry geometry, const PreviewView& view) {
+  int factor = fitFactor(geometry, view.maxWidth, view.maxHeight);
+  while (std::int64_t{reducedSize(geometry, factor).width} * reducedSize(geometry, factor).height >
+         kLargestRenderPixels) {
+    ++factor;
+  }
+  return factor;
+}
+
+void refuseRowsLargerThanARender(std::int64_t width, std::int64_t rows) {
+  if (width * rows > kLargestRenderPixels) {
+    throw StudioRefusal{413, "view: " + std::to_string(width) + " X " + std::to_string(rows) +
+                                 " pixels are more than the " +
+                                 std::to_string(kLargestRenderPixels) +
+                                 " a render holds: ask for fewer rows"};
+  }
+}
+
 FitPixels fitPixels(const Studio& studio, const StudioPicture& picture, const PreviewView& view) {
-  const int factor = fitFactor(picture.geometry, view.maxWidth, view.maxHeight);
+  const int factor = fitViewFactor(picture.geometry, view);
   if (factor == 1) {
     // Not owned: the picture outlives the render.
     return {std::shared_ptr<const std::vector<std::uint8_t>>(
@@ -76,9 +96,12 @@ ViewRender renderFit(const Studio& studio, const StudioPicture& picture, const L
                      const PreviewView& view) {
   const FitPixels fit = fitPixels(studio, picture, view);
   const bool neighbourhood = fit.reduced && usesNeighbourhood(plan);
-  const bool exact = neighbourhood && view.exact;
-  return {exact ? reducedResult(picture, plan,
-                                fitFactor(picture.geometry, view.maxWidth, view.maxHeight))
+  // Pre-smoothing is computed whole, which a picture larger than a render may not be.
+  const bool exact =
+      neighbourhood && view.exact &&
+      (!plan.mask.preSmooth ||
+       std::int64_t{picture.geometry.width} * picture.geometry.height <= kLargestRenderPixels);
+  return {exact ? reducedResult(picture, plan, fitViewFactor(picture.geometry, view))
                 : runPlan(plan, *fit.pixels, fit.geometry),
           *fit.pixels,
           {{"width", fit.geometry.width},
@@ -122,6 +145,7 @@ ViewRender renderRows(const StudioPicture& picture, const LinePlan& plan, const 
     throw StudioRefusal{400, "view: columns lie beyond the picture's " +
                                  std::to_string(geometry.width) + " columns"};
   }
+  refuseRowsLargerThanARender(geometry.width, last - first);
   RowsRun run = runPlanOnRows(plan, picture.pixels, geometry, first, last);
   const std::size_t lineSize = std::size_t(geometry.width) * 3;
   std::span<const std::uint8_t> before =
@@ -177,7 +201,7 @@ nlohmann::json wholeHistograms(const Studio& studio, const StudioPicture& pictur
                                const ViewRender& shown) {
   if (view.fit || (shown.image["height"] == picture.geometry.height &&
                    shown.image["width"] == picture.geometry.width)) {
-    const int factor = view.fit ? fitFactor(picture.geometry, view.maxWidth, view.maxHeight) : 1;
+    const int factor = view.fit ? fitViewFactor(picture.geometry, view) : 1;
     return {{"before", beforeHistograms(studio, factor, shown.before)},
             {"after", histogramsOf(shown.after)},
             {"reduced", shown.image["reduced"]}};

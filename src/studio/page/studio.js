@@ -475,7 +475,8 @@ typeof document === 'object' && (function () {
       request.maxWidth = Math.max(16, Math.floor((viewport.clientWidth - 8 * halves) / halves * ratio));
       request.maxHeight = Math.max(16, Math.floor(viewport.clientHeight * ratio));
     } else if (bandNeeded()) {
-      request.rows = bandAround(visibleRows(), state.picture.height);
+      request.rows = bandAround(visibleRows(), state.picture.height,
+        Math.max(1, Math.floor(state.renderPixels / state.picture.width)));
       request.columns = bandAround(visibleColumns(), state.picture.width);
     }
     return request;
@@ -508,11 +509,17 @@ typeof document === 'object' && (function () {
     const left = Math.max(0, viewport.scrollLeft - (panes() ? 0 : $('pair').offsetLeft)) * ratio;
     return [Math.floor(left), Math.ceil(left + viewport.clientWidth * ratio)];
   }
-  // The visible span with a margin on each side, within the picture's `size`.
-  function bandAround([top, bottom], size) {
+  // The visible span with a margin on each side, within the picture's `size`, at most `most`.
+  function bandAround([top, bottom], size, most = Infinity) {
     const margin = Math.ceil((bottom - top) / 4);
-    const first = Math.min(size - 1, Math.max(0, top - margin));
-    return [first, Math.max(first + 1, Math.min(size, bottom + margin))];
+    let first = Math.min(size - 1, Math.max(0, top - margin));
+    let last = Math.max(first + 1, Math.min(size, bottom + margin));
+    // The server renders at most state.renderPixels at once: the margins go first.
+    if (last - first > most) {
+      first = Math.min(size - 1, Math.max(0, top));
+      last = Math.min(size, first + most);
+    }
+    return [first, last];
   }
   function bandCovers(image) {
     const [top, bottom] = visibleRows();
@@ -548,7 +555,8 @@ typeof document === 'object' && (function () {
           beforeCache = { key, pixels: frame.before.slice(), image: meta.image };
         }
         draw(meta.image, frame.after, key);
-        if (meta.image.approximate) {
+        // Asked once: a picture too large to compute whole stays the first one, labelled so.
+        if (meta.image.approximate && !request.exact) {
           exactFor = snapshot + key;
           pending = true;
         } else {
@@ -913,7 +921,8 @@ typeof document === 'object' && (function () {
     try {
       const response = await call('/api/save', { name, settings });
       const saved = await response.json();
-      showResult((saved.replaced ? 'Replaced in ' : 'Added to ') + saved.file + ':  ' + saved.line, false);
+      showResult((saved.replaced ? 'Replaced in ' : 'Added to ') + saved.file +
+        (saved.madeFrom ? ' (made here from ' + saved.madeFrom + ')' : '') + ':  ' + saved.line, false);
       await refreshProcedures();
       if (otherTabs) {
         otherTabs.postMessage('procedures');
@@ -938,12 +947,43 @@ typeof document === 'object' && (function () {
     }
   }
 
+  // The files the server says Apply would replace, each with what it holds: applied only once
+  // the person has read them and chosen Replace.
+  function askToReplace(confirm) {
+    return new Promise((resolve) => {
+      const box = $('apply-confirm');
+      $('apply-confirm-text').textContent = 'Apply would replace:\n' +
+        confirm.map((file) => file.file + ': ' + file.description).join('\n');
+      box.hidden = false;
+      const answer = (replace) => {
+        box.hidden = true;
+        $('apply-replace').onclick = null;
+        $('apply-keep').onclick = null;
+        resolve(replace);
+      };
+      $('apply-replace').onclick = () => answer(true);
+      $('apply-keep').onclick = () => answer(false);
+      $('apply-replace').focus();
+    });
+  }
+
   async function apply(event) {
     event.preventDefault();
     const output = $('apply-output').value.trim();
     try {
-      const response = await call('/api/apply', { settings, output });
-      const applied = await response.json();
+      let applied = await (await call('/api/apply', { settings, output })).json();
+      if (applied.confirm) {
+        if (!(await askToReplace(applied.confirm))) {
+          showResult('Not applied: the files are kept', false);
+          return;
+        }
+        const replace = applied.confirm.map((file) => file.file);
+        applied = await (await call('/api/apply', { settings, output, replace })).json();
+        if (applied.confirm) {
+          showResult('Not applied: the files changed meanwhile', true);
+          return;
+        }
+      }
       // kuv's console, shown as a terminal shows it: no bell, one line per line.
       const text = (applied.console || '').replace(/\x07/g, '').replace(/\r\n/g, '\n')
         .split('\n').map((line) => line.split('\r').pop()).join('\n').trim();
