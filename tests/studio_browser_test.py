@@ -197,8 +197,8 @@ def clipping_of(pixels):
     parts = []
     for channel, name in enumerate("RGB"):
         values = pixels[channel::3]
-        parts.append("%s %.1f / %.1f" % (name, 100 * values.count(0) / total, 100 * values.count(255) / total))
-    return "Clipped at 0 / 255 (%): " + "  ".join(parts)
+        parts.append("%s %.1f/%.1f" % (name, 100 * values.count(0) / total, 100 * values.count(255) / total))
+    return "Clipped 0/255 %: " + " ".join(parts)
 
 
 def check_fidelity(page, kuv, folder):

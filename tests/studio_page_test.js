@@ -80,5 +80,5 @@ test('the clipped shares are those of the values at 0 and at 255', () => {
   const none = new Array(256).fill(0);
   none[9] = 3;
   assert.equal(page.clippingText({ r: counts, g: none, b: none }),
-    'Clipped at 0 / 255 (%): R 50.0 / 25.0  G 0.0 / 0.0  B 0.0 / 0.0');
+    'Clipped 0/255 %: R 50.0/25.0 G 0.0/0.0 B 0.0/0.0');
 });

@@ -92,9 +92,9 @@ const kuvPage = (() => {
   function clippingText(histograms) {
     const parts = ['r', 'g', 'b'].map((key) => {
       const shares = clippedShares(histograms[key] || [0]);
-      return key.toUpperCase() + ' ' + shares.low.toFixed(1) + ' / ' + shares.high.toFixed(1);
+      return key.toUpperCase() + ' ' + shares.low.toFixed(1) + '/' + shares.high.toFixed(1);
     });
-    return 'Clipped at 0 / 255 (%): ' + parts.join('  ');
+    return 'Clipped 0/255 %: ' + parts.join(' ');
   }
 
   return { emptySettings, settingsFromAddress, addressOf, decodeFrame, clippedShares, clippingText };
