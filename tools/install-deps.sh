@@ -71,6 +71,9 @@ if for_work test; then
   # what a replaced output keeps: access-control lists and extended attributes
   need acl command -v setfacl
   need attr command -v setfattr
+  # kuv-lut's tables applied by other programs
+  need ffmpeg command -v ffmpeg
+  need imagemagick test -x /usr/bin/convert
 fi
 if for_work test windows; then
   need libgtest-dev test -f /usr/include/gtest/gtest.h

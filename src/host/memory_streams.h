@@ -32,6 +32,10 @@ class CapturedOutput {
 // the caller.
 std::FILE* readingStream(std::span<const std::uint8_t> bytes);
 
+// A stream that writes over `bytes` (which must outlive it) from their first byte, never past
+// their end; null when it can't be made. Closed by the caller.
+std::FILE* overwritingStream(std::span<std::uint8_t> bytes);
+
 // A stream that takes every byte written and keeps none (a progress line no one reads); null
 // when it can't be made. Closed by the caller.
 std::FILE* discardingStream();

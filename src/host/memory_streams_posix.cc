@@ -34,6 +34,19 @@ std::FILE* readingStream(std::span<const std::uint8_t> bytes) {
   return fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb");
 }
 
+std::FILE* overwritingStream(std::span<std::uint8_t> bytes) {
+  if (bytes.empty()) {
+    return discardingStream();
+  }
+  // "r+" keeps the bytes' size as the stream's, so no NUL is ever written after them (as "w"
+  // would at each flush).
+  std::FILE* stream = fmemopen(bytes.data(), bytes.size(), "r+");
+  if (stream != nullptr) {
+    std::setvbuf(stream, nullptr, _IONBF, 0);  // straight into the bytes
+  }
+  return stream;
+}
+
 std::FILE* discardingStream() {
   return std::fopen("/dev/null", "wb");
 }
