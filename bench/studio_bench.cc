@@ -3,6 +3,10 @@
 // it prints its figures and never fails on one. Run it by bench/studio.sh, which also gives
 // the peak memory.
 //
+// Beside each preview, kuv itself is run as a script runs it (the built binary, its output to
+// the null device) with the words the preview shows, on the same pixels, and the ratio of the
+// two is printed.
+//
 // studio_bench SAMPLES [RUNS]: SAMPLES is the folder of the sample support files (KUV.PRC,
 // tables, matrices, operators), copied with the pictures into a fresh folder under /dev/shm.
 #include <algorithm>
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "host/child_process.h"
 #include "studio/studio_engine.h"
 
 namespace {
@@ -50,23 +55,46 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+struct Timing {
+  double studio;  // ms, the median render
+  double kuv;     // ms, the median run of kuv on the same pixels
+};
+
 // The median time of `runs` renders, each after a change of the slope (so no two requests are
-// the same, as while a slider moves).
-double medianRender(const kuv::studio::Studio& studio, nlohmann::json settings,
-                    const nlohmann::json& view, int runs) {
+// the same, as while a slider moves), and of as many runs of kuv with the same words on
+// `kuvInput`, a picture of the pixels the render shows.
+Timing medianRender(const kuv::studio::Studio& studio, nlohmann::json settings,
+                    const nlohmann::json& view, int runs, const std::string& kuvInput) {
   std::vector<double> times;
+  std::vector<double> kuvTimes;
   for (int run = 0; run < runs; ++run) {
     settings["a"]["rgb"] = std::to_string(1.0 + 0.01 * run);
     const Clock::time_point start = Clock::now();
-    const kuv::studio::Rendered rendered =
-        kuv::studio::renderPreview(studio, {{"settings", settings}, {"view", view}});
+    const kuv::studio::Rendered rendered = kuv::studio::renderPreview(
+        studio, kuv::studio::decodeRenderRequest({{"settings", settings}, {"view", view}}));
     times.push_back(milliseconds(Clock::now() - start));
     if (!rendered.meta["refused"].is_null()) {
       std::fprintf(stderr, "refused: %s\n", rendered.meta["refused"].dump().c_str());
       std::exit(1);
     }
+    std::vector<std::string> command = {KUV_BINARY};
+    for (const nlohmann::json& word : rendered.meta["words"]) {
+      command.push_back(word.get<std::string>());
+    }
+    command.insert(command.end(), {kuvInput, "kuv-out"});
+    const Clock::time_point kuvStart = Clock::now();
+    if (kuv::waitForChild(kuv::startChild(command)) != 0) {
+      std::fprintf(stderr, "kuv ended with a failure on %s\n", kuvInput.c_str());
+      std::exit(1);
+    }
+    kuvTimes.push_back(milliseconds(Clock::now() - kuvStart));
   }
-  return median(times);
+  return {median(times), median(kuvTimes)};
+}
+
+void printTiming(const char* name, Timing timing) {
+  std::printf("  %-44s %7.2f ms   kuv %7.2f ms   %5.2f x\n", name, timing.studio, timing.kuv,
+              timing.studio / timing.kuv);
 }
 
 void benchSmallPicture(int runs) {
@@ -82,28 +110,57 @@ void benchSmallPicture(int runs) {
       {"median -z5", {{"z", 5}}},
       {"operator -olaplace -w -f", {{"o", "laplace"}, {"w", true}, {"f", true}}},
   };
-  std::printf("640 x 400, fit view with the pixels before, median of %d renders:\n", runs);
+  std::printf(
+      "640 x 400, fit view with the pixels before, median of %d renders; kuv on the\n"
+      "same picture; the render's time as a multiple of kuv's:\n",
+      runs);
   for (const auto& [name, settings] : cases) {
-    std::printf("  %-28s %7.2f ms\n", name, medianRender(*studio, settings, view, runs));
+    printTiming(name, medianRender(*studio, settings, view, runs, "small"));
   }
+}
+
+// Rows [first, last) of the picture `name` as a picture of their own.
+void writeBand(const std::string& name, int width, int first, int last, const std::string& band) {
+  const std::size_t lineSize = std::size_t(width) * 3;
+  std::ifstream whole(name + ".q0", std::ios::binary);
+  whole.seekg(std::streamoff(std::size_t(first) * lineSize));
+  std::vector<char> bytes(std::size_t(last - first) * lineSize);
+  whole.read(bytes.data(), std::streamsize(bytes.size()));
+  std::ofstream(band + ".q0", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  std::ofstream(band + ".ipr", std::ios::binary)
+      << std::to_string(width) << " " << std::to_string(last - first) << "\r\n";
 }
 
 void benchLargePicture(int runs) {
   writePicture("large", 4096, 4096);
+  writeBand("large", 4096, 2000, 2800, "band");
+  // Pre-smoothing runs down from the first row, so those rows need every row above them.
+  writeBand("large", 4096, 0, 2800, "top");
   Clock::time_point start = Clock::now();
   const auto studio = kuv::studio::openStudio({"large"});
   std::printf("4096 x 4096: open %.1f ms\n", milliseconds(Clock::now() - start));
   const nlohmann::json fit = {{"scale", "fit"}, {"maxWidth", 1600}, {"maxHeight", 1000}};
   start = Clock::now();
-  kuv::studio::renderPreview(*studio, {{"settings", nlohmann::json::object()}, {"view", fit}});
+  const kuv::studio::Rendered first = kuv::studio::renderPreview(
+      *studio,
+      kuv::studio::decodeRenderRequest({{"settings", nlohmann::json::object()}, {"view", fit}}));
   std::printf("  first fit view (makes the reduced copy) %.1f ms\n",
               milliseconds(Clock::now() - start));
-  std::printf("  fit view, -z5, median %.2f ms\n", medianRender(*studio, {{"z", 5}}, fit, runs));
+  const int fitWidth = first.meta["image"]["width"];
+  const int fitHeight = first.meta["image"]["height"];
+  // kuv on the reduced copy: the pixels the fit view computes from.
+  writePicture("fit", fitWidth, fitHeight);
+  printTiming("fit view, -z5 (kuv on a picture of its size)",
+              medianRender(*studio, {{"z", 5}}, fit, runs, "fit"));
+  nlohmann::json exact = fit;
+  exact["exact"] = true;
+  printTiming("fit view, -z5, exact (kuv on the whole picture)",
+              medianRender(*studio, {{"z", 5}}, exact, runs, "large"));
   const nlohmann::json band = {{"scale", "full"}, {"rows", {2000, 2800}}};
-  std::printf("  full view, 800 rows, -z5, median %.2f ms\n",
-              medianRender(*studio, {{"z", 5}}, band, runs));
-  std::printf("  full view, 800 rows from row 2000, -f (from the top), median %.2f ms\n",
-              medianRender(*studio, {{"f", true}}, band, runs));
+  printTiming("full view, 800 rows, -z5 (kuv on those rows)",
+              medianRender(*studio, {{"z", 5}}, band, runs, "band"));
+  printTiming("full view, those rows, -f (kuv on rows 0-2800)",
+              medianRender(*studio, {{"f", true}}, band, runs, "top"));
 }
 
 int run(int argc, char** argv) {

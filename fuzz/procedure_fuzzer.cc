@@ -1,11 +1,13 @@
-// Procedures: line matching, the listing, and the expansion into the argument list from a
-// fuzzed KUV.PRC in a scratch folder, all against the rules driver/procedure_file.h states.
+// Procedures: line matching, the listing, the definitions read, and the expansion into the argument
+// list from a fuzzed KUV.PRC in a scratch folder, all against the rules driver/procedure_file.h
+// states.
 //
 // Input: a set-up byte (bit 0 the DOS or the POSIX rules, bit 1 no KUV.PRC at all), a byte placing
 // nextWord, a byte giving the words already in the list, the procedure name, a NUL, then KUV.PRC.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,43 @@ void checkLines(std::string_view name, const std::vector<std::string>& lines, st
   TextReader reader(memoryStream(file), rules, true);
   if (listProcedures(reader) != expectedListing(lines)) {
     finding("the listing differs");
+  }
+}
+
+// Every first word of a line followed by a blank names one definition, whatever its case,
+// with the text of the last line that defines it.
+void checkDefinitions(const std::vector<std::string>& lines, std::string_view file,
+                      const PathRules& rules) {
+  TextReader reader(memoryStream(file), rules, true);
+  const std::vector<ProcedureDefinition> defined = readProcedureDefinitions(reader);
+  for (std::size_t at = 0; at < defined.size(); ++at) {
+    std::optional<std::string> text;
+    for (const std::string& line : lines) {
+      if (std::size_t start = expectedMatch(defined[at].name, line); start != 0) {
+        text = line.substr(start - 1, kTextLength);
+      }
+    }
+    if (!text || *text != defined[at].text) {
+      finding("the definition of '" + defined[at].name + "' differs");
+    }
+    for (std::size_t other = 0; other < at; ++other) {
+      if (equalIgnoringCase(defined[other].name, defined[at].name)) {
+        finding("'" + defined[at].name + "' is defined twice");
+      }
+    }
+  }
+  for (const std::string& line : lines) {
+    const std::size_t first = line.find_first_not_of(' ');
+    const std::size_t blank = first == std::string::npos ? first : line.find(' ', first);
+    if (blank == std::string::npos) {
+      continue;
+    }
+    const std::string name = line.substr(first, blank - first);
+    if (std::none_of(defined.begin(), defined.end(), [&](const ProcedureDefinition& known) {
+          return equalIgnoringCase(known.name, name);
+        })) {
+      finding("'" + name + "' is not among the definitions");
+    }
   }
 }
 
@@ -170,6 +209,7 @@ void fuzzOneInput(std::string_view bytes) {
   const std::string_view name = parts[0].substr(3);
   const std::vector<std::string> lines = linesOf(parts[1], rules);
   checkLines(name, lines, parts[1], rules);
+  checkDefinitions(lines, parts[1], rules);
   checkExpansion(name, lines, parts[1], withFile, rules, arguments);
 }
 

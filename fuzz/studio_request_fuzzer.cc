@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/option_parser.h"
 #include "files/file_names.h"
 #include "files/text_reader.h"
 #include "fuzz_support.h"
@@ -67,6 +68,16 @@ void checkProcedureLine(const nlohmann::json& name, const std::vector<std::strin
   }
 }
 
+bool namesAChannel(const StudioSettings& settings) {
+  for (const studio::ChannelTexts* texts :
+       {&settings.slope, &settings.bias, &settings.gamma, &settings.levels}) {
+    if (!(*texts)[0].empty() && channelOf((*texts)[0][0]) != kRgbAtOnce) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void checkSettings(const nlohmann::json& request) {
   StudioSettings settings;
   try {
@@ -79,7 +90,9 @@ void checkSettings(const nlohmann::json& request) {
     finding("encoded settings decode to other settings");
   }
   const std::vector<std::string> words = studio::wordTexts(studio::wordsOf(settings));
-  if (!studio::selectorClash(settings) && studio::settingsOfWords(words) != settings) {
+  // kuv reads an R, G and B value that begins with a channel letter as that channel's, and
+  // so do the words read back.
+  if (!namesAChannel(settings) && studio::settingsOfWords(words) != settings) {
     finding("settings do not come back from their words");
   }
   if (request.contains("name")) {

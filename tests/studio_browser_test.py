@@ -12,6 +12,7 @@ Usage: studio_browser_test.py --studio KUV_STUDIO --kuv KUV --samples DIR --scre
 import argparse
 import base64
 import http.server
+import json
 import os
 import re
 import select
@@ -51,10 +52,12 @@ def wait_for(what, condition, seconds=WAIT_SECONDS):
     raise Failure("timed out waiting for " + what)
 
 
-def start_studio(studio, folder, *words, environment=None):
-    """Starts kuv-studio on the chart in `folder`; returns the process and the address printed."""
-    process = subprocess.Popen([studio, "chart", *words], cwd=folder, stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT, env=environment or clean_environment())
+def start_studio(studio, folder, *words, environment=None, picture="chart"):
+    """Starts kuv-studio on `picture` (None: none) in `folder`; returns the process and the
+    address printed."""
+    process = subprocess.Popen([studio, *([picture] if picture else []), *words], cwd=folder,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               env=environment or clean_environment())
     ready, _, _ = select.select([process.stdout], [], [], WAIT_SECONDS)
     if not ready:
         process.kill()
@@ -178,11 +181,24 @@ CASES = [
     ("hue origin, bias and levels",
      lambda page: (page.type_value("h", "ch", "30"), page.type_value("h", "b-h", "-20"),
                    page.type_value("h", "q-h", "8")), ["-ch30", "-bh-20", "-qh8"]),
+    ("rank as kuv reads it", lambda page: page.type_value("z", "z", "+5"), ["-z+5"]),
+    ("a channel named in the R, G and B field", lambda page: page.type_value("rgb", "a-rgb", "r2"),
+     ["-ar2"]),
     ("procedure with more on top",
      lambda page: (Select(page.element("procedure")).select_by_value("SEPIA"),
                    page.type_value("rgb", "a-rgb", "1.1"), page.type_value("b", "q-b", "16")),
      ["-pSEPIA", "-a1.1", "-qb16"]),
 ]
+
+
+def clipping_of(pixels):
+    """The page's line of clipped shares for these RGB bytes."""
+    total = len(pixels) // 3
+    parts = []
+    for channel, name in enumerate("RGB"):
+        values = pixels[channel::3]
+        parts.append("%s %.1f/%.1f" % (name, 100 * values.count(0) / total, 100 * values.count(255) / total))
+    return "Clipped 0/255 %: " + " ".join(parts)
 
 
 def check_fidelity(page, kuv, folder):
@@ -202,6 +218,12 @@ def check_fidelity(page, kuv, folder):
             differing = sum(1 for a, b in zip(pixels, expected) if a != b)
             raise Failure("%s: the canvas (%d x %d) differs from kuv's output in %d bytes"
                           % (name, width, height, differing + abs(len(pixels) - len(expected))))
+        clipping = page.js("return document.getElementById('clipping').textContent")
+        if clipping != clipping_of(expected):
+            raise Failure("%s: %r, not %r" % (name, clipping, clipping_of(expected)))
+        uses_matrix = "-msepia" in words or "-pSEPIA" in words
+        if page.element("curves-note").is_displayed() != uses_matrix:
+            raise Failure("%s: the note beside the curves is %s" % (name, "missing" if uses_matrix else "shown"))
         print("same pixels as kuv:", line)
         if number == 1:
             page.shoot("one-to-one")
@@ -233,6 +255,7 @@ def check_refusal(page):
     cases = [
         ("v", lambda: page.type_value("v", "g-v", "0")),
         ("z", lambda: page.type_value("z", "z", "12")),
+        ("z", lambda: page.type_value("z", "z", "0")),
         ("z", lambda: (page.choose_file("z", "o", "laplace"), page.type_value("z", "z", "3"))),
     ]
     for group, act in cases:
@@ -247,6 +270,248 @@ def check_refusal(page):
         print("refused as kuv refuses:", page.command_line(), "->", beside[0].text)
     page.shoot("refused")
     page.reset()
+
+
+def type_file(page, group, key, text):
+    page.open_group(group)
+    field = page.element("f-" + key)
+    field.clear()
+    field.send_keys(text)
+
+
+def wait_refused(page, text):
+    wait_for("the refusal " + text, lambda: text in page.element("status").text)
+
+
+def check_long_refusal(page):
+    """A refusal longer than the window is cut in the bar; the page never grows wider."""
+    page.reset()
+    type_file(page, "t", "t", "long" * 100)
+    page.wait_settled()
+    wait_refused(page, "Can't open long")
+    width = page.js("return [document.documentElement.scrollWidth, window.innerWidth,"
+                    " document.getElementById('reset-all').getBoundingClientRect().right]")
+    if width[0] > width[1] or width[2] > width[1]:
+        raise Failure("a long refusal widened the page: %r (page, window, Reset's right edge)" % width)
+    page.shoot("long-refusal")
+
+
+def check_current_messages(page):
+    """While the page refuses, the command line and the messages are those of the newest
+    settings: one refusal, nothing left of the one before."""
+    page.reset()
+    type_file(page, "t", "t", "nosuch")
+    page.wait_settled()
+    wait_refused(page, "Can't open nosuch")
+    type_file(page, "t", "t", "looks/warm")
+    page.wait_settled()
+    wait_refused(page, "names a folder")
+    messages = [item.text for item in page.browser.find_elements(By.CSS_SELECTOR, "#all-messages li")]
+    if len(messages) != 1 or "names a folder" not in messages[0]:
+        raise Failure("messages after two refusals: %r" % messages)
+    if "-tlooks/warm" not in shlex.split(page.command_line()):
+        raise Failure("the command line is not the newest settings': " + page.command_line())
+    page.reset()
+
+
+def check_address_keeps_settings(page):
+    """A reload restores the settings from the page's address, which holds no token."""
+    page.reset()
+    page.type_value("v", "g-v", "1.3")
+    page.type_value("z", "z", "5")
+    page.wait_drawn()
+    line = page.command_line()
+    wait_for("the settings in the address",
+             lambda: '"z":"5"' in page.js("return decodeURIComponent(location.hash)"))
+    fragment = page.js("return location.hash")
+    if "look=" not in fragment or "token" in fragment:
+        raise Failure("the address holds %r" % fragment)
+    page.browser.refresh()
+    page.wait_drawn()
+    if page.command_line() != line:
+        raise Failure("after a reload %r, not %r" % (page.command_line(), line))
+    page.reset()
+
+
+def check_other_tab(page, address):
+    """A procedure saved in one tab is listed in another tab of the same studio."""
+    first = page.browser.current_window_handle
+    page.browser.switch_to.new_window("tab")
+    page.browser.get(address)
+    page.wait_drawn()
+    second = page.browser.current_window_handle
+    page.browser.switch_to.window(first)
+    page.type_value("v", "g-v", "1.7")
+    page.wait_drawn()
+    page.element("save-name").clear()
+    page.element("save-name").send_keys("TABLOOK")
+    page.element("save").click()
+    wait_for("the save to answer", lambda: "TABLOOK" in page.element("action-result").text)
+    page.browser.switch_to.window(second)
+    wait_for("the other tab to list TABLOOK", lambda: page.js(
+        "return [...document.getElementById('procedure').options].some((o) => o.value === 'TABLOOK')"))
+    page.browser.close()
+    page.browser.switch_to.window(first)
+    page.reset()
+
+
+def check_pictures_listing(page, studio, samples):
+    """Without a picture, a long listing scrolls within its pane and leaves the command line
+    visible; once a picture is open, its button brings the listing back."""
+    folder = tempfile.mkdtemp(prefix="kuv-studio-listing-")
+    process = None
+    try:
+        shutil.copy(os.path.join(samples, "chart.q0"), os.path.join(folder, "a-chart.q0"))
+        shutil.copy(os.path.join(samples, "chart.ipr"), os.path.join(folder, "a-chart.ipr"))
+        for number in range(653):
+            open(os.path.join(folder, "p%03d.q0" % number), "wb").close()
+        process, address, _, _ = start_studio(studio, folder, picture=None)
+        page.browser.get(address)
+        wait_for("654 pictures listed", lambda: page.js(
+            "return document.querySelectorAll('#picture-list button').length") == 654)
+        reached = page.js("""
+            const buttons = document.querySelectorAll('#picture-list button');
+            const last = buttons[buttons.length - 1];
+            last.scrollIntoView();
+            const box = last.getBoundingClientRect();
+            const line = document.getElementById('command-line').getBoundingClientRect();
+            return [document.elementFromPoint(box.left + 5, box.top + box.height / 2) === last,
+                    document.elementFromPoint(line.left + 5, line.top + line.height / 2)
+                        === document.getElementById('command-line')];""")
+        if reached != [True, True]:
+            raise Failure("the last picture reachable, the command line uncovered: %r" % reached)
+        page.shoot("pictures")
+        page.browser.find_element(By.XPATH, "//button[text()='a-chart.q0']").click()
+        page.wait_drawn()
+        page.element("show-pictures").click()
+        if not page.element("pictures").is_displayed():
+            raise Failure("no way back to the listing once a picture is open")
+    finally:
+        if process:
+            process.terminate()
+            process.wait(timeout=WAIT_SECONDS)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def reduced(pixels, width, height, factor):
+    """The rounded mean of each factor x factor block (partial ones at the edges), as the studio
+    reduces a picture."""
+    out = bytearray()
+    for top in range(0, height, factor):
+        rows = range(top, min(top + factor, height))
+        for left in range(0, width, factor):
+            columns = range(left, min(left + factor, width))
+            count = len(rows) * len(columns)
+            for channel in range(3):
+                total = sum(pixels[(y * width + x) * 3 + channel] for y in rows for x in columns)
+                out.append((total + count // 2) // count)
+    return bytes(out)
+
+
+def check_exact_fit(page, kuv, folder):
+    """In a window too small for the picture, the fit view of -z shows kuv's full-size result
+    reduced, and says so."""
+    page.browser.set_window_size(640, 600)
+    try:
+        page.reset()
+        page.type_value("z", "z", "5")
+        page.wait_drawn()
+        image = page.js("return kuvStudio.image()")
+        if not image["reduced"] or not image["fromResult"]:
+            raise Failure("the fit view of -z5 is not kuv's result reduced: %r" % image)
+        width, height, pixels = page.after_pixels()
+        factor = -(-640 // width)
+        expected = reduced(run_kuv(kuv, folder, page.command_line(), "exact"), 640, 400, factor)
+        if pixels != expected:
+            raise Failure("the fit view of -z5 differs from kuv's result reduced %d times: %r, %d x %d, %d bytes differ" % (factor, image, width, height, sum(1 for a, b in zip(pixels, expected) if a != b)))
+        if "full-size result" not in page.element("stage-note").text:
+            raise Failure("the fit view's note: " + page.element("stage-note").text)
+        page.shoot("fit-exact")
+    finally:
+        page.browser.set_window_size(1366, 768)
+    page.reset()
+
+
+def check_one_to_one_views(page):
+    """At 1:1 in a window narrower than the picture, the divider stays in the visible part, and
+    side by side shows two panes, on screen together, that scroll together."""
+    page.browser.set_window_size(900, 700)
+    try:
+        page.reset()
+        page.element("divider").send_keys(Keys.END)
+        page.scale("full")
+        page.wait_drawn()
+        inside = page.js("""
+            const viewport = document.getElementById('viewport').getBoundingClientRect();
+            const line = document.querySelector('#divider span').getBoundingClientRect();
+            return line.left >= viewport.left && line.right <= viewport.right;""")
+        if not inside:
+            raise Failure("at 1:1 the divider lies outside the visible part")
+        page.shoot("one-to-one-divider")
+        page.element("layout-side").click()
+        page.wait_drawn()
+        panes = page.js("""
+            const [before, after] = ['before-side', 'after-side'].map((id) => document.getElementById(id));
+            before.scrollLeft = 150;
+            before.scrollTop = 60;
+            before.dispatchEvent(new Event('scroll'));
+            const viewport = document.getElementById('viewport').getBoundingClientRect();
+            const within = [before, after].every((pane) => {
+              const box = pane.getBoundingClientRect();
+              return box.left >= viewport.left && box.right <= viewport.right && box.width > 100;
+            });
+            return [within, after.scrollLeft, after.scrollTop];""")
+        if panes != [True, 150, 60]:
+            raise Failure("side by side at 1:1 (both panes on screen, the other pane's scroll): %r" % panes)
+        page.shoot("one-to-one-side-by-side")
+    finally:
+        page.element("layout-divider").click()
+        page.scale("fit")
+        page.browser.set_window_size(1366, 768)
+    page.reset()
+
+
+def check_large_picture(page, studio, kuv):
+    """A picture too large to send whole: at 1:1 only the part around the window is computed and
+    sent, and what the window shows there is kuv's bytes."""
+    width, height = 2400, 1600
+    folder = tempfile.mkdtemp(prefix="kuv-studio-large-")
+    process = None
+    try:
+        with open(os.path.join(folder, "large.q0"), "wb") as image:
+            image.write(bytes((x * 7 + y * 3 + c * 50) % 256 for y in range(height)
+                              for x in range(width) for c in range(3)))
+        with open(os.path.join(folder, "large.ipr"), "wb") as header:
+            header.write(b"%d %d\r\n" % (width, height))
+        process, address, _, _ = start_studio(studio, folder, picture="large")
+        page.browser.get(address)
+        page.wait_drawn()
+        page.scale("full")
+        page.type_value("v", "g-v", "1.4")
+        page.wait_drawn()
+        page.js("document.getElementById('viewport').scrollTo(900, 700)")
+        page.wait_drawn()
+        image = page.js("return kuvStudio.image()")
+        if image["width"] >= width or image["height"] >= height:
+            raise Failure("the whole picture was sent at 1:1: %r" % image)
+        shown = page.js("""
+            const viewport = document.getElementById('viewport');
+            return [viewport.scrollLeft, viewport.scrollTop, viewport.clientWidth, viewport.clientHeight];""")
+        left, top, across, down = shown
+        part = page.js("return kuvStudio.afterPixels(arguments[0])", [left, top, across, down])
+        pixels = base64.b64decode(part["rgb"])
+        written = run_kuv(kuv, folder, page.command_line(), "large-out")
+        expected = b"".join(written[((top + row) * width + left) * 3:((top + row) * width + left + across) * 3]
+                            for row in range(down))
+        if pixels != expected:
+            wrong = [i for i in range(0, len(expected), 3) if pixels[i:i + 3] != expected[i:i + 3]]
+            raise Failure("the visible part at 1:1 of a large picture is not kuv's bytes: %r %r, %d of %d pixels differ, the first at %d, %d" % (image, shown, len(wrong), len(expected) // 3, (wrong or [0])[0] // 3 % across, (wrong or [0])[0] // 3 // across))
+        page.shoot("large-one-to-one")
+    finally:
+        if process:
+            process.terminate()
+            process.wait(timeout=WAIT_SECONDS)
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def check_save(page, folder):
@@ -531,6 +796,12 @@ def run(arguments):
         check_apply(page, arguments.kuv, folder)
         check_export(page, folder)
         check_two_studios_and_a_reload(page, arguments, folder)
+        check_long_refusal(page)
+        check_exact_fit(page, arguments.kuv, folder)
+        check_one_to_one_views(page)
+        check_current_messages(page)
+        check_address_keeps_settings(page)
+        check_other_tab(page, address)
 
         studio.terminate()
         if studio.wait(timeout=WAIT_SECONDS) != 0:
@@ -538,6 +809,8 @@ def run(arguments):
         page.type_value("v", "g-v", "1.5")
         wait_for("the lost connection to show", lambda: page.element("status").get_attribute("data-state") == "lost")
         page.shoot("lost-connection")
+        check_pictures_listing(page, arguments.studio, arguments.samples)
+        check_large_picture(page, arguments.studio, arguments.kuv)
 
         print("screenshots in", arguments.screenshots)
         return 0
@@ -545,6 +818,11 @@ def run(arguments):
         print("FAIL:", type(failure).__name__, failure)
         if browser:
             page.shoot("failure")
+            # What the page held, and what it logged, to tell the failure's cause.
+            print("settings:", json.dumps(page.js("return kuvStudio.settings()")))
+            print("status:", page.element("status").text)
+            for entry in browser.get_log("browser"):
+                print("browser:", entry.get("message"))
         return 1
     finally:
         if browser:

@@ -343,6 +343,31 @@ def refusals(studio, folder):
     return faults
 
 
+def open_without_browser(studio, folder):
+    """--open where no browser starts: one line of the studio's own, none of the helper's."""
+    faults = []
+    helpers = tempfile.mkdtemp(prefix="kuv-studio-helpers-")
+    failing = os.path.join(helpers, "failing")
+    os.mkdir(failing)
+    with open(os.path.join(failing, "xdg-open"), "w") as script:
+        script.write("#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n")
+    os.chmod(os.path.join(failing, "xdg-open"), 0o755)
+    expected = "No browser could be opened: the address above works in any browser.\n"
+    try:
+        for path in (failing, os.path.join(helpers, "empty")):
+            process = subprocess.Popen([studio, "chart", "--open"], cwd=folder, stdout=subprocess.PIPE,
+                                       stderr=subprocess.STDOUT, env={"PATH": path})
+            first, second = first_line(process), first_line(process)
+            process.send_signal(signal.SIGTERM)
+            process.wait(timeout=WAIT_SECONDS)
+            rest = process.stdout.read().decode()
+            if not LINE.match(first) or second != expected or rest:
+                faults.append("--open with PATH %s: %r %r %r" % (os.path.basename(path), first, second, rest))
+    finally:
+        shutil.rmtree(helpers, ignore_errors=True)
+    return faults
+
+
 def main():
     studio, samples = os.path.abspath(sys.argv[1]), sys.argv[2]
     folder = tempfile.mkdtemp(prefix="kuv-studio-cli-")
@@ -361,6 +386,7 @@ def main():
         faults += shared_port(studio, folder)
         faults += opened(studio, folder)
         faults += bounds(studio, folder)
+        faults += open_without_browser(studio, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     for fault in faults:

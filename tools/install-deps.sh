@@ -66,6 +66,8 @@ if for_work test; then
   need chromium command -v chromium
   need chromium-driver command -v chromedriver
   need python3-selenium /usr/bin/python3 -c 'import selenium'
+  # the page's pure rules under node's test runner
+  need nodejs command -v node
   # what a replaced output keeps: access-control lists and extended attributes
   need acl command -v setfacl
   need attr command -v setfattr

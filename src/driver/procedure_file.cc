@@ -14,11 +14,6 @@
 namespace kuv {
 namespace {
 
-constexpr std::size_t kLineField = 160;  // longer lines are cut when read
-constexpr std::size_t kTextLength = 40;  // what a procedure may hold
-
-const char kProcedureFileName[] = "KUV.PRC";
-
 TextReader openProcedureFile(const std::string& path, const PathRules& rules) {
   TextReader reader =
       path.empty() ? TextReader(nullptr, rules, false) : TextReader::open(path, rules);
@@ -31,9 +26,9 @@ TextReader openProcedureFile(const std::string& path, const PathRules& rules) {
 // The text of the last line defining `name`; empty when none does.
 std::string procedureText(TextReader& reader, std::string_view name) {
   std::string text;
-  while (std::optional<std::string> line = reader.readLine(kLineField)) {
+  while (std::optional<std::string> line = reader.readLine(kProcedureFile.lineField)) {
     if (std::size_t start = matchProcedureLine(name, *line); start != 0) {
-      text = line->substr(start - 1, kTextLength);
+      text = line->substr(start - 1, kProcedureFile.textLength);
     }
   }
   return text;
@@ -77,9 +72,35 @@ std::size_t matchProcedureLine(std::string_view name, std::string_view line) {
   return first + name.size() + 2;
 }
 
+std::string findProcedureFile(const PathRules& rules) {
+  return findSupportFile(kProcedureFile.fileName, "", rules);
+}
+
+std::vector<ProcedureDefinition> readProcedureDefinitions(TextReader& reader) {
+  std::vector<ProcedureDefinition> defined;
+  while (std::optional<std::string> line = reader.readLine(kProcedureFile.lineField)) {
+    const std::size_t first = line->find_first_not_of(' ');
+    const std::size_t blank = first == std::string::npos ? first : line->find(' ', first);
+    if (blank == std::string::npos) {
+      continue;
+    }
+    std::string name = line->substr(first, blank - first);
+    std::string text = line->substr(matchProcedureLine(name, *line) - 1, kProcedureFile.textLength);
+    auto same = std::find_if(defined.begin(), defined.end(), [&](const ProcedureDefinition& known) {
+      return equalIgnoringCase(known.name, name);
+    });
+    if (same == defined.end()) {
+      defined.push_back({std::move(name), std::move(text)});
+    } else {
+      same->text = std::move(text);
+    }
+  }
+  return defined;
+}
+
 std::string listProcedures(TextReader& reader) {
   std::string listing = "\aKUV.PRC procedures list:\r\n";
-  while (std::optional<std::string> line = reader.readLine(kLineField)) {
+  while (std::optional<std::string> line = reader.readLine(kProcedureFile.lineField)) {
     listing += *line;
     listing += "\r\n";
   }
@@ -88,7 +109,7 @@ std::string listProcedures(TextReader& reader) {
 
 void expandProcedure(std::string_view name, ArgumentList& arguments, std::FILE* console,
                      const PathRules& rules) {
-  const std::string path = findSupportFile(kProcedureFileName, "", rules);
+  const std::string path = findProcedureFile(rules);
   TextReader reader = openProcedureFile(path, rules);
   if (name.empty()) {
     endRun(ExitCode::kCommandLine, listProcedures(reader));

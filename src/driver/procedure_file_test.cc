@@ -183,6 +183,34 @@ TEST(ProcedureFileTest, ListingReadsTheReaderItIsGiven) {
   EXPECT_EQ(listProcedures(reader), std::string(kHeading) + "A -a1\r\nB -b2\r\n");
 }
 
+TEST(ProcedureFileTest, DefinitionsAreWhatAnExpansionReads) {
+  const char* const files[] = {
+      "SOFT -a0.9\r\nhard -a2\r\nsoft -a0.8\r\n  OTHER  x y\r\n",
+      "SOFT -a1.2 -b10 -g0.9 -q16 -as1.1 -bs20 -gv1.5 -qv8\r\n",
+      "A -a1\r\n\x1AZ -b2\r\n",  // Ctrl-Z ends the text
+      "A -a1\nB -b2\rC -q4",
+  };
+  for (const char* procedures : files) {
+    TextReader reader(memoryFile(procedures), kPosixRules, true);
+    const std::vector<ProcedureDefinition> defined = readProcedureDefinitions(reader);
+    ASSERT_FALSE(defined.empty()) << procedures;
+    for (const ProcedureDefinition& definition : defined) {
+      ProcedureFixture fixture(procedures);
+      ArgumentList arguments = listOf({"-p"}, 2);
+      expandProcedure(definition.name, arguments, fixture.console.file(), kPosixRules);
+      EXPECT_EQ(fixture.console.text(), definition.name + ": " + definition.text + "\r\n");
+    }
+  }
+  // The first definition's place and spelling, the last one's text; a lone word defines none.
+  TextReader reader(memoryFile("soft -a1\r\nHARD -a2\r\n\r\nLONE\r\nSOFT -a3\r\nX \r\n"),
+                    kPosixRules, true);
+  const std::vector<ProcedureDefinition> defined = readProcedureDefinitions(reader);
+  ASSERT_EQ(defined.size(), 3U);
+  EXPECT_EQ(defined[0].name + "|" + defined[0].text, "soft|-a3");
+  EXPECT_EQ(defined[1].name + "|" + defined[1].text, "HARD|-a2");
+  EXPECT_EQ(defined[2].name + "|" + defined[2].text, "X|");
+}
+
 TEST(ProcedureFileTest, MissingProcedureFileEndsWithExitTwo) {
   const char* const names[] = {"", "PASTEL"};
   for (const char* name : names) {

@@ -96,19 +96,32 @@ InputImage openInput(const RunSettings& settings) {
 }  // namespace
 
 LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console) {
+  return loadLinePlan(settings, console, [](char) {});
+}
+
+LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console,
+                      const std::function<void(char option)>& beforeFile) {
+  const auto named = [&](const std::string& name, char option) {
+    if (!name.empty()) {
+      beforeFile(option);
+    }
+    return !name.empty();
+  };
   LinePlan plan;
-  if (!settings.rgbMatrixFile.empty()) {
+  if (named(settings.rgbMatrixFile, 'm')) {
     plan.rgbMatrix = loadMatrixFile(settings.rgbMatrixFile, MatrixKind::kRgb, console, kHostRules);
   }
-  if (!settings.hsvMatrixFile.empty()) {
+  if (named(settings.hsvMatrixFile, 'n')) {
     plan.hsvMatrix = loadMatrixFile(settings.hsvMatrixFile, MatrixKind::kHsv, console, kHostRules);
   }
-  if (!settings.operatorFile.empty()) {
+  if (named(settings.operatorFile, 'o')) {
     plan.operatorSet = loadOperatorFile(settings.operatorFile, console, kHostRules);
   }
   ChannelTables& tables = plan.tables;
+  named(settings.rgbTableFile, 't');
   loadTransformTable(settings.rgbTableFile, "RGB", tables[kRed], tables[kGreen], tables[kBlue],
                      console, kHostRules);
+  named(settings.hsvTableFile, 'u');
   loadTransformTable(settings.hsvTableFile, "HSV", tables[kHue], tables[kSaturation],
                      tables[kValue], console, kHostRules);
   buildChannelTables(tables, settings.corrections);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,11 @@ RunSettings readLookWords(const std::vector<std::string>& words, std::FILE* cons
 // ("using" lines, overflow warnings); a bad support file ends the run (exit 2). The run calls it
 // before the output exists, so a bad file leaves nothing behind.
 LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console);
+
+// The same, telling `beforeFile` the letter of the option that named each support file just
+// before that file is read ('m', 'n', 'o', 't', 'u', in that order), so that a caller knows
+// which file each console line and a run's end belong to.
+LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console,
+                      const std::function<void(char option)>& beforeFile);
 
 }  // namespace kuv

@@ -16,7 +16,6 @@ namespace kuv {
 namespace {
 
 constexpr std::size_t kDosNameBytes = 31;  // the longest variable name DOS compares
-const char kLibraryFileName[] = "KUV.GTH";
 
 bool isShiftJisLead(char c) {
   return isLeadByte(static_cast<std::uint8_t>(c));

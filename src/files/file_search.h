@@ -10,6 +10,9 @@
 
 namespace kuv {
 
+// The library of support files, looked for by the support-file search like one of them.
+inline constexpr char kLibraryFileName[] = "KUV.GTH";
+
 // The variable's value, empty when unset, cut to the rules' environment length.
 // With DOS variable names the name is upper-cased and cut to 31 bytes (a lead
 // byte keeps its partner); otherwise it is looked up as given.

@@ -2,6 +2,7 @@
 // desktop_posix.cc answers on POSIX hosts (there is no Windows studio yet).
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace kuv {
@@ -16,9 +17,11 @@ void waitForEndSignal();
 // Ends a waitForEndSignal, from any thread.
 void endSignalWait();
 
-// Starts the desktop's browser on `url` without waiting for it; false when none could start.
-// The browser's command line does not hold `url` (every user can read a command line): it
-// names a page readable by this user alone that sends the browser on, removed at the end.
-bool startBrowser(const std::string& url);
+// Starts the desktop's browser on `url` without waiting for it, its helper's own output
+// silenced. `failed` is called (from another thread, at most once) when no browser could be
+// started: the helper is missing, or it ends with a failure within a few seconds. The
+// browser's command line does not hold `url` (every user can read a command line): it names a
+// page readable by this user alone that sends the browser on, removed at the end.
+void startBrowser(const std::string& url, std::function<void()> failed);
 
 }  // namespace kuv

@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/desktop.h"
@@ -97,12 +99,13 @@ void endSignalWait() {
   kill(getpid(), SIGTERM);
 }
 
-bool startBrowser(const std::string& url) {
+void startBrowser(const std::string& url, std::function<void()> failed) {
   static Launcher launcher;
   std::string program = "xdg-open";
   std::string address = launcher.write(url);
   if (address.empty()) {
-    return false;
+    failed();
+    return;
   }
   std::vector<char*> words = {program.data(), address.data(), nullptr};
   // The browser gets the signals the studio holds back.
@@ -112,19 +115,38 @@ bool startBrowser(const std::string& url) {
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  // The helper's complaints are not the studio's console; the one line of failed() is.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t child = 0;
-  const int failed =
-      posix_spawnp(&child, program.c_str(), nullptr, &attributes, words.data(), environ);
+  const int spawnFailed =
+      posix_spawnp(&child, program.c_str(), &actions, &attributes, words.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (failed != 0) {
-    return false;
+  if (spawnFailed != 0) {
+    failed();
+    return;
   }
-  // Reaped when it ends, so that it leaves no zombie behind while the studio runs.
-  std::thread([child] {
+  // Reaped when it ends, so that it leaves no zombie behind while the studio runs. A helper
+  // that runs the browser in the foreground ends only with it: what ends later is no failure
+  // to start.
+  std::thread([child, failed = std::move(failed)] {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(5);
     int status = 0;
-    waitpid(child, &status, 0);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+      if (Clock::now() > until) {
+        waitpid(child, &status, 0);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      failed();
+    }
   }).detach();
-  return true;
 }
 
 }  // namespace kuv

@@ -40,4 +40,9 @@ std::FILE* overwritingStream(std::span<std::uint8_t> bytes);
 // when it can't be made. Closed by the caller.
 std::FILE* discardingStream();
 
+// A stream that writes over `bytes` (which must outlive it) the bytes written from the
+// `skip`th on, as many as `bytes` holds, and takes and drops all the others; null when it
+// can't be made. Closed by the caller.
+std::FILE* windowStream(std::span<std::uint8_t> bytes, std::size_t skip);
+
 }  // namespace kuv

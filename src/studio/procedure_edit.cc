@@ -2,20 +2,20 @@
 #include "studio/procedure_edit.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 #include <optional>
+#include <span>
 
 #include "driver/procedure_file.h"
 #include "files/file_names.h"
 #include "files/path_rules.h"
 #include "files/text_reader.h"
+#include "host/memory_streams.h"
 #include "studio/studio_refusal.h"
 
 namespace kuv::studio {
 namespace {
-
-constexpr std::size_t kNameLength = 38;  // a -p word's name under the DOS rules
-constexpr std::size_t kTextLength = 40;  // what kuv reads of a procedure
-constexpr std::size_t kLineField = 160;  // what kuv reads of a line
 
 [[noreturn]] void refuse(const std::string& reason) {
   throw StudioRefusal{422, reason};
@@ -51,11 +51,12 @@ std::string_view textPart(std::string_view bytes) {
   return bytes.substr(0, std::min(bytes.find(kEndOfFileMark), bytes.size()));
 }
 
-// The last line that defines `name`, as kuv matches it on the first 160 bytes.
+// The last line that defines `name`, as kuv matches it on the part of a line it reads.
 std::optional<FileLine> lastDefiningLine(std::string_view text, std::string_view name) {
   std::optional<FileLine> found;
   for (const FileLine& line : linesOf(text)) {
-    if (matchProcedureLine(name, text.substr(line.start, std::min(line.length, kLineField))) != 0) {
+    if (matchProcedureLine(
+            name, text.substr(line.start, std::min(line.length, kProcedureFile.lineField))) != 0) {
       found = line;
     }
   }
@@ -70,8 +71,9 @@ void checkName(std::string_view name) {
   if (name.empty()) {
     refuse("a procedure needs a name");
   }
-  if (name.size() > kNameLength) {
-    refuse("a procedure name has at most 38 characters");
+  if (name.size() > kProcedureFile.nameLength) {
+    refuse("a procedure name has at most " + std::to_string(kProcedureFile.nameLength) +
+           " characters");
   }
   if (!std::all_of(name.begin(), name.end(), isPrintableAscii)) {
     refuse("a procedure name is made of ASCII letters, digits and signs, without blanks");
@@ -124,22 +126,30 @@ std::string procedureLineOf(std::string_view name, const std::vector<std::string
     }
     joined += (joined.empty() ? "" : " ") + word;
   }
-  if (joined.size() > kTextLength) {
-    refuse("kuv reads 40 characters of a procedure; these words take " +
-           std::to_string(joined.size()) + ": " + joined);
+  if (joined.size() > kProcedureFile.textLength) {
+    refuse("kuv reads " + std::to_string(kProcedureFile.textLength) +
+           " characters of a procedure; these words take " + std::to_string(joined.size()) + ": " +
+           joined);
   }
   return std::string(name) + " " + joined;
 }
 
 std::string procedureTextIn(std::string_view bytes, std::string_view name) {
-  const std::string_view text = textPart(bytes);
-  const std::optional<FileLine> line = lastDefiningLine(text, name);
-  if (!line) {
+  if (bytes.empty()) {
     return {};
   }
-  const std::string_view content = text.substr(line->start, std::min(line->length, kLineField));
-  const std::size_t start = matchProcedureLine(name, content);
-  return std::string(content.substr(std::min(start - 1, content.size()), kTextLength));
+  std::FILE* stream =
+      readingStream(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  if (stream == nullptr) {
+    throw std::bad_alloc();
+  }
+  TextReader reader(stream, kHostRules, true);
+  for (const ProcedureDefinition& defined : readProcedureDefinitions(reader)) {
+    if (equalIgnoringCase(defined.name, name)) {
+      return defined.text;
+    }
+  }
+  return {};
 }
 
 EditedFile withProcedureLine(std::string_view bytes, std::string_view name, std::string_view line) {

@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "driver/procedure_file.h"
 #include "driver/run_driver.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
@@ -27,6 +28,7 @@
 #include "studio/studio_preview.h"
 #include "studio/studio_settings.h"
 #include "studio/studio_support.h"
+#include "studio/studio_views.h"
 #include "studio/studio_writes.h"
 #include "version.h"
 
@@ -58,16 +60,24 @@ void requireKeys(const nlohmann::json& request, std::initializer_list<const char
   }
 }
 
-// The settings of a request. The studio reads nothing outside the picture's folder and the
-// search's places, so a support file is named without a folder.
+// The studio reads nothing outside the picture's folder and the search's places, so a support
+// file is named without a folder: the refusal of one that is, or "" for none.
+std::string folderRefusalOf(const StudioSettings& settings) {
+  const std::optional<std::string> word = supportNameWithFolder(settings);
+  return word ? "the studio takes support files from the current folder, PATH, KUVPATH and " +
+                    std::string(kLibraryFileName) + " only: " + *word + " names a folder"
+              : std::string();
+}
+
+StudioSettings decodedSettingsOf(const nlohmann::json& request) {
+  return request.contains("settings") ? decodeSettings(request["settings"]) : StudioSettings{};
+}
+
+// The settings of a save or an apply, refused with 422 when they name a folder.
 StudioSettings settingsOf(const nlohmann::json& request) {
-  StudioSettings settings =
-      request.contains("settings") ? decodeSettings(request["settings"]) : StudioSettings{};
-  if (const std::optional<std::string> word = supportNameWithFolder(settings)) {
-    refuse(422,
-           "the studio takes support files from the current folder, PATH, KUVPATH and "
-           "KUV.GTH only: " +
-               *word + " names a folder");
+  StudioSettings settings = decodedSettingsOf(request);
+  if (const std::string refusal = folderRefusalOf(settings); !refusal.empty()) {
+    refuse(422, refusal);
   }
   return settings;
 }
@@ -82,21 +92,6 @@ nlohmann::json pictureJson(const StudioPicture& picture) {
       {"kind", picture.kind}};
 }
 
-// The pixels a fit view shows: the picture itself when it fits, else its reduced copy.
-struct FitPixels {
-  std::shared_ptr<const std::vector<std::uint8_t>> pixels;
-  ImageGeometry geometry;
-  bool reduced = false;
-};
-
-void refuseRowsLargerThanARender(std::int64_t width, std::int64_t rows) {
-  if (width * rows > kLargestRenderPixels) {
-    refuse(413, "view: " + std::to_string(width) + " X " + std::to_string(rows) +
-                    " pixels are more than the " + std::to_string(kLargestRenderPixels) +
-                    " a render holds: ask for fewer rows");
-  }
-}
-
 // One of the kRendersAtOnce places, held while it lives.
 class RenderSlot {
  public:
@@ -108,78 +103,6 @@ class RenderSlot {
  private:
   const Studio& studio_;
 };
-
-FitPixels fitPixels(const Studio& studio, const StudioPicture& picture, const PreviewView& view) {
-  // A window larger than a render holds gets a copy reduced further, not a refusal.
-  int factor = fitFactor(picture.geometry, view.maxWidth, view.maxHeight);
-  while (std::int64_t{reducedSize(picture.geometry, factor).width} *
-             reducedSize(picture.geometry, factor).height >
-         kLargestRenderPixels) {
-    ++factor;
-  }
-  if (factor == 1) {
-    // Not owned: the picture outlives the render.
-    return {std::shared_ptr<const std::vector<std::uint8_t>>(
-                &picture.pixels, [](const std::vector<std::uint8_t>*) {}),
-            picture.geometry, false};
-  }
-  const ReducedSize size = reducedSize(picture.geometry, factor);
-  const ImageGeometry geometry{static_cast<std::int16_t>(size.width),
-                               static_cast<std::int16_t>(size.height)};
-  // Kept for every factor asked: the copy for factor f holds 1/f^2 of the picture, so all of
-  // them together stay below two thirds of it.
-  std::lock_guard<std::mutex> hold(studio.reducedLock);
-  auto& copy = studio.reduced[factor];
-  if (!copy) {
-    copy = std::make_shared<const std::vector<std::uint8_t>>(
-        reducePixels(picture.pixels, picture.geometry, factor));
-  }
-  return {copy, geometry, true};
-}
-
-// The pixels of a view, before and after, and meta.image.
-struct ViewRender {
-  std::string after;
-  std::span<const std::uint8_t> before;
-  nlohmann::json image;
-  std::shared_ptr<const std::vector<std::uint8_t>> held;  // what `before` lies in
-};
-
-ViewRender renderFit(const Studio& studio, const StudioPicture& picture, const LinePlan& plan,
-                     const PreviewView& view) {
-  const FitPixels fit = fitPixels(studio, picture, view);
-  return {runPlan(plan, *fit.pixels, fit.geometry),
-          *fit.pixels,
-          {{"width", fit.geometry.width},
-           {"height", fit.geometry.height},
-           {"top", 0},
-           {"reduced", fit.reduced},
-           {"sourceWidth", picture.geometry.width},
-           {"sourceHeight", picture.geometry.height}},
-          fit.pixels};
-}
-
-ViewRender renderRows(const StudioPicture& picture, const LinePlan& plan, const PreviewView& view) {
-  const ImageGeometry geometry = picture.geometry;
-  const auto [first, last] = view.rows.value_or(std::pair{0, int{geometry.height}});
-  if (last > geometry.height) {
-    refuse(400, "view: rows lie beyond the picture's " + std::to_string(geometry.height) + " rows");
-  }
-  refuseRowsLargerThanARender(geometry.width, last - first);
-  RowsRun run = runPlanOnRows(plan, picture.pixels, geometry, first, last);
-  const std::size_t lineSize = std::size_t(geometry.width) * 3;
-  return {std::move(run.bytes),
-          std::span(picture.pixels)
-              .subspan(std::size_t(first) * lineSize, std::size_t(last - first) * lineSize),
-          {{"width", geometry.width},
-           {"height", last - first},
-           {"top", first},
-           {"reduced", false},
-           {"sourceWidth", geometry.width},
-           {"sourceHeight", geometry.height},
-           {"rowsComputed", {run.computed.first, run.computed.second}}},
-          nullptr};
-}
 
 bool hasPictureExtension(const std::string& name) {
   const std::string extension = splitFileName(name, kHostRules).extension;
@@ -289,6 +212,43 @@ nlohmann::json changedSince(const std::vector<std::string>& files, const ChangeT
   return changed;
 }
 
+// The output word a render's command line shows: the request's, else the last one applied,
+// with the refusal Apply would give it ("" when none).
+struct ShownOutput {
+  std::string word;
+  std::string refusal;
+};
+
+ShownOutput shownOutputOf(const Studio& studio, const std::optional<std::string>& output) {
+  if (!output) {
+    return {studio.output, ""};
+  }
+  try {
+    return {checkedOutputWord(*output), ""};
+  } catch (const StudioRefusal& refusal) {
+    return {*output, refusal.message};
+  }
+}
+
+// The settings as kuv judges them on the command line shown; the studio's own refusals (a
+// support file in a folder, never read; an output Apply would refuse) take kuv's place, so
+// that the words and the command line stay current.
+Evaluation judgedSettings(const StudioSettings& settings, const std::string& input,
+                          const ShownOutput& output) {
+  const std::string folderRefusal = folderRefusalOf(settings);
+  if (folderRefusal.empty() && output.refusal.empty()) {
+    return evaluateSettings(settings, input, output.word);
+  }
+  Evaluation evaluation;
+  evaluation.words = wordsOf(settings);
+  evaluation.refused =
+      folderRefusal.empty()
+          ? nlohmann::json{{"text", output.refusal}, {"group", "output"}}
+          : nlohmann::json{{"text", folderRefusal},
+                           {"group", supportNameWithFolder(settings)->substr(1, 1)}};
+  return evaluation;
+}
+
 }  // namespace
 
 std::unique_ptr<Studio> openStudio(const StudioStart& start) {
@@ -309,22 +269,37 @@ nlohmann::json describeStudio(const Studio& studio) {
           {"picture", studio.picture ? pictureJson(*studio.picture) : nlohmann::json()},
           {"pictures", pictureNames(studio.folder)},
           {"procedureFile", procedures.empty() ? nlohmann::json() : nlohmann::json(procedures)},
+          {"procedureFileName", kProcedureFile.fileName},
+          {"procedureNameLength", kProcedureFile.nameLength},
           {"procedures", listProcedures(procedures)},
           {"support", studio.support},
           {"renderPixels", kLargestRenderPixels},
           {"output", studio.output}};
 }
 
-Rendered renderPreview(const Studio& studio, const nlohmann::json& request) {
-  requireKeys(request, {"settings", "view"});
-  const StudioSettings settings = settingsOf(request);
-  const PreviewView view =
-      decodeView(request.contains("view") ? request["view"] : nlohmann::json());
+RenderRequest decodeRenderRequest(const nlohmann::json& body) {
+  requireKeys(body, {"settings", "view", "output"});
+  RenderRequest request{decodedSettingsOf(body),
+                        decodeView(body.contains("view") ? body["view"] : nlohmann::json()),
+                        std::nullopt};
+  if (body.contains("output")) {
+    if (!body["output"].is_string()) {
+      refuse(400, "output must be a string");
+    }
+    request.output = body["output"].get<std::string>();
+  }
+  return request;
+}
+
+Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
+  const StudioSettings& settings = request.settings;
+  const PreviewView& view = request.view;
   const StudioPicture& picture = pictureOf(studio);
-  const Evaluation evaluation = evaluateSettings(settings, picture.word, studio.output);
+  const ShownOutput output = shownOutputOf(studio, request.output);
+  const Evaluation evaluation = judgedSettings(settings, picture.word, output);
   std::vector<std::string> words = wordTexts(evaluation.words);
   words.push_back(picture.word);
-  words.push_back(studio.output);
+  words.push_back(output.word);
   Rendered rendered;
   rendered.meta = {{"words", wordTexts(evaluation.words)},
                    {"commandLine", commandLineOf(words)},
@@ -332,6 +307,7 @@ Rendered renderPreview(const Studio& studio, const nlohmann::json& request) {
                    {"refused", evaluation.refused},
                    {"exportRefusal", evaluation.exportRefusal},
                    {"curves", nullptr},
+                   {"matrices", false},
                    {"histograms", nullptr},
                    {"image", nullptr}};
   if (!evaluation.plan) {
@@ -343,8 +319,9 @@ Rendered renderPreview(const Studio& studio, const nlohmann::json& request) {
       view.fit ? renderFit(studio, picture, plan, view) : renderRows(picture, plan, view);
   rendered.meta["image"] = shown.image;
   rendered.meta["curves"] = curvesOf(plan);
-  rendered.meta["histograms"] = {{"before", histogramsOf(shown.before)},
-                                 {"after", histogramsOf(shown.after)}};
+  // The curves are the channel tables alone: a matrix mixes the channels before them.
+  rendered.meta["matrices"] = plan.useRgbMatrix || plan.useHsvMatrix;
+  rendered.meta["histograms"] = wholeHistograms(studio, picture, plan, view, shown);
   rendered.after = std::move(shown.after);
   if (view.before) {
     rendered.before = std::string(shown.before.begin(), shown.before.end());
@@ -353,13 +330,18 @@ Rendered renderPreview(const Studio& studio, const nlohmann::json& request) {
 }
 
 nlohmann::json saveProcedure(Studio& studio, const nlohmann::json& request) {
-  static_cast<void>(studio);  // the procedure file is found as a run finds it
   requireKeys(request, {"name", "settings"});
   if (!request.contains("name") || !request["name"].is_string()) {
     refuse(400, "name must be a string");
   }
   const std::string name = request["name"];
   const StudioSettings settings = settingsOf(request);
+  // A procedure kuv would refuse to run is no look to keep.
+  const Evaluation evaluation =
+      evaluateSettings(settings, studio.picture ? studio.picture->word : "in", studio.output);
+  if (!evaluation.refused.is_null()) {
+    refuse(422, evaluation.refused["text"]);
+  }
   const std::vector<std::string> words = wordTexts(wordsOf(settings));
   const ProcedureTarget target = procedureTarget(procedureFilePath());
   std::string line;
@@ -384,9 +366,6 @@ nlohmann::json applySettings(Studio& studio, const nlohmann::json& request) {
   if (picture.kind != "q0") {
     refuse(409, "kuv reads Q0 pictures: convert it first (q0png -r " + picture.name + " ...)");
   }
-  if (std::optional<char> letter = selectorClash(settings)) {
-    refuse(422, std::string(" error: Misuse of option -") + *letter);
-  }
   std::vector<std::string> words = wordTexts(wordsOf(settings));
   words.push_back(picture.word);
   words.push_back(output);
@@ -410,9 +389,7 @@ nlohmann::json exportLook(Studio& studio, const nlohmann::json& request) {
   const StudioSettings settings = settingsOf(request);
   const StudioPicture& picture = pictureOf(studio);
   const std::string output = outputWordOf(request);
-  if (std::optional<char> letter = selectorClash(settings)) {
-    refuse(422, std::string(" error: Misuse of option -") + *letter);
-  }
+  // The words are kuv-lut's to judge, as a run's are kuv's.
 #ifdef KUV_STUDIO_PNG
   std::vector<std::string> words = wordTexts(wordsOf(settings));
   std::vector<std::string> kuvWords = words;
@@ -455,6 +432,7 @@ nlohmann::json openPicture(Studio& studio, const nlohmann::json& request) {
   }
   const std::lock_guard<std::mutex> hold(studio.reducedLock);
   studio.reduced.clear();
+  studio.beforeHistograms.clear();
   return describeStudio(studio);
 }
 

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "studio/studio_picture.h"
+#include "studio/studio_preview.h"
 #include "studio/studio_refusal.h"
+#include "studio/studio_settings.h"
 
 namespace kuv::studio {
 
@@ -37,6 +39,8 @@ struct Studio {
   // Reduced copies for the fit view, by reduction factor; made on first use.
   mutable std::mutex reducedLock;
   mutable std::map<int, std::shared_ptr<const std::vector<std::uint8_t>>> reduced;
+  // The histograms of the picture (1) and of its reduced copies, by factor; under reducedLock.
+  mutable std::map<int, nlohmann::json> beforeHistograms;
   mutable std::counting_semaphore<kRendersAtOnce> renderSlots{kRendersAtOnce};
 };
 
@@ -56,9 +60,20 @@ struct Rendered {
   std::string before;  // the same view before, when asked for
 };
 
+// A render, decoded once from its body by the server.
+struct RenderRequest {
+  StudioSettings settings;
+  PreviewView view;
+  std::optional<std::string> output;  // the command line's output word; none: the last applied
+};
+
+// Reads the body of POST /api/render ({"settings", "view", "output"}, each optional); a
+// malformed one throws StudioRefusal 400.
+RenderRequest decodeRenderRequest(const nlohmann::json& body);
+
 // POST /api/render; may run on several threads at once. Throws StudioRefusal, 413 for rows
 // of more than kLargestRenderPixels; a fit view is reduced until it holds no more.
-Rendered renderPreview(const Studio& studio, const nlohmann::json& request);
+Rendered renderPreview(const Studio& studio, const RenderRequest& request);
 
 // POST /api/save, /api/apply, /api/export, /api/open: one at a time, never beside a render. Throw
 // StudioRefusal.

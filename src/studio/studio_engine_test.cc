@@ -9,6 +9,7 @@
 #include <set>
 
 #include "cli_support.h"
+#include "studio/studio_preview.h"
 #include "studio/studio_settings.h"
 #include "test_support.h"
 
@@ -77,6 +78,9 @@ TEST_F(StudioEngineTest, PreviewIsWhatKuvWrites) {
       {{"o", "sharpen"}},
       {{"z", 5}},
       {{"z", 1}, {"f", true}},
+      {{"z", "+5"}},
+      {{"z", "$5"}},
+      {{"a", {{"rgb", "r2"}}}},
       {{"f", true}, {"a", {{"rgb", "1.1"}}}},
       {{"procedure", "SEPIA"}, {"g", {{"v", "1.1"}}}},
       {{"procedure", "VIVID"}, {"a", {{"rgb", "0.9"}}}},
@@ -86,8 +90,9 @@ TEST_F(StudioEngineTest, PreviewIsWhatKuvWrites) {
   const std::size_t lineSize = std::size_t{640} * 3;
   for (const nlohmann::json& settings : cases) {
     SCOPED_TRACE(settings.dump());
-    const Rendered whole =
-        renderPreview(*studio, renderRequest(settings, {{"scale", "full"}, {"before", true}}));
+    const Rendered whole = renderPreview(
+        *studio,
+        decodeRenderRequest(renderRequest(settings, {{"scale", "full"}, {"before", true}})));
     ASSERT_TRUE(whole.meta["refused"].is_null()) << whole.meta["refused"].dump();
     std::vector<std::string> words = whole.meta["words"];
     words.insert(words.end(), {"chart", "out"});
@@ -99,13 +104,36 @@ TEST_F(StudioEngineTest, PreviewIsWhatKuvWrites) {
     EXPECT_EQ(messageTexts(whole.meta), setupLines(run.output));
     for (const auto& [first, last] :
          {std::pair<std::size_t, std::size_t>{0, 1}, {137, 211}, {399, 400}, {1, 399}}) {
-      const Rendered band = renderPreview(
-          *studio, renderRequest(settings, {{"scale", "full"}, {"rows", {first, last}}}));
+      const Rendered band =
+          renderPreview(*studio, decodeRenderRequest(renderRequest(
+                                     settings, {{"scale", "full"}, {"rows", {first, last}}})));
       EXPECT_EQ(band.meta["image"]["top"], first);
       EXPECT_TRUE(band.after == written.substr(first * lineSize, (last - first) * lineSize))
           << "rows " << first << " to " << last;
+      // The histograms are the whole picture's, whatever rows are shown.
+      EXPECT_EQ(band.meta["histograms"]["after"], histogramsOf(written));
+      EXPECT_EQ(band.meta["histograms"]["before"], histogramsOf(sampleData("chart.q0")));
+      EXPECT_EQ(band.meta["histograms"]["reduced"], false);
     }
-    const Rendered fit = renderPreview(*studio, renderRequest(settings, {{"maxWidth", 640}}));
+    // A part of the rows: the columns asked, of the same bytes, histograms still the whole's.
+    const Rendered part = renderPreview(
+        *studio,
+        decodeRenderRequest(renderRequest(
+            settings,
+            {{"scale", "full"}, {"rows", {137, 211}}, {"columns", {100, 333}}, {"before", true}})));
+    std::string expected;
+    std::string before;
+    for (std::size_t row = 137; row < 211; ++row) {
+      expected += written.substr(row * lineSize + 300, std::size_t{233} * 3);
+      before += sampleData("chart.q0").substr(row * lineSize + 300, std::size_t{233} * 3);
+    }
+    EXPECT_EQ(part.meta["image"]["left"], 100);
+    EXPECT_EQ(part.meta["image"]["width"], 233);
+    EXPECT_TRUE(part.after == expected);
+    EXPECT_TRUE(part.before == before);
+    EXPECT_EQ(part.meta["histograms"]["after"], histogramsOf(written));
+    const Rendered fit =
+        renderPreview(*studio, decodeRenderRequest(renderRequest(settings, {{"maxWidth", 640}})));
     EXPECT_EQ(fit.meta["image"]["reduced"], false);
     EXPECT_TRUE(fit.after == written);
   }
@@ -122,6 +150,7 @@ TEST_F(StudioEngineTest, RefusalIsKuvsMessageBesideItsControl) {
       {{{"a", {{"s", "x"}}}, {"q", {{"s", "4"}}}}, "s"},
       {{{"q", {{"b", "1"}}}}, "b"},
       {{{"z", 10}}, "z"},
+      {{{"z", "0"}}, "z"},
       {{{"t", "nosuch"}}, "t"},
       {{{"m", "sepia"}, {"o", "nosuch"}}, "o"},
       {{{"procedure", "NOSUCH"}}, "procedure"},
@@ -130,7 +159,8 @@ TEST_F(StudioEngineTest, RefusalIsKuvsMessageBesideItsControl) {
   const std::unique_ptr<Studio> studio = openStudio({"chart"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings.dump());
-    const Rendered rendered = renderPreview(*studio, renderRequest(c.settings, {}));
+    const Rendered rendered =
+        renderPreview(*studio, decodeRenderRequest(renderRequest(c.settings, {})));
     ASSERT_FALSE(rendered.meta["refused"].is_null());
     EXPECT_EQ(rendered.meta["refused"]["group"], c.group);
     EXPECT_TRUE(rendered.meta["image"].is_null());
@@ -145,6 +175,33 @@ TEST_F(StudioEngineTest, RefusalIsKuvsMessageBesideItsControl) {
   }
 }
 
+TEST_F(StudioEngineTest, TheCommandLineEndsWithTheOutputAsked) {
+  struct Case {
+    nlohmann::json output;  // null: none asked
+    std::string commandLine;
+    bool refused;
+  };
+  const Case cases[] = {
+      {nullptr, "kuv -gv1.2 chart out", false},
+      {"res", "kuv -gv1.2 chart res", false},
+      {"my look's", "kuv -gv1.2 chart 'my look'\\''s'", false},
+      {"-x", "kuv -gv1.2 chart -x", true},
+      {"a/b", "kuv -gv1.2 chart a/b", true},
+  };
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  for (const Case& c : cases) {
+    nlohmann::json request = renderRequest({{"g", {{"v", "1.2"}}}}, {});
+    if (!c.output.is_null()) {
+      request["output"] = c.output;
+    }
+    const Rendered rendered = renderPreview(*studio, decodeRenderRequest(request));
+    EXPECT_EQ(rendered.meta["commandLine"], c.commandLine);
+    EXPECT_EQ(!rendered.meta["refused"].is_null(), c.refused) << c.commandLine;
+    EXPECT_EQ(rendered.after.empty(), c.refused) << c.commandLine;
+  }
+  EXPECT_THROW(renderPreview(*studio, decodeRenderRequest({{"output", 5}})), StudioRefusal);
+}
+
 TEST_F(StudioEngineTest, SupportFilesAreReadFromTheSearchOnly) {
   makeFolder("looks");
   writeFile("looks/warm.tbl", sampleData("warm.tbl"));
@@ -152,21 +209,26 @@ TEST_F(StudioEngineTest, SupportFilesAreReadFromTheSearchOnly) {
   for (const char* key : {"t", "u", "m", "n", "o"}) {
     for (const char* name : {"looks/warm", "/etc/passwd", "..\\x"}) {
       const nlohmann::json settings = {{key, name}};
-      for (const auto& call :
-           {std::function<void()>([&] { renderPreview(*studio, renderRequest(settings, {})); }),
-            std::function<void()>([&] {
-              applySettings(*studio, {{"settings", settings}, {"output", "o"}});
-            }),
-            std::function<void()>([&] {
-              saveProcedure(*studio, {{"name", "X"}, {"settings", settings}});
-            })}) {
+      const std::string refusal = "-" + std::string(key) + name + " names a folder";
+      // A preview shows it as a refusal beside the control, with the words it was given.
+      const Rendered rendered =
+          renderPreview(*studio, decodeRenderRequest(renderRequest(settings, {})));
+      EXPECT_NE(rendered.meta["refused"].value("text", "").find(refusal), std::string::npos);
+      EXPECT_EQ(rendered.meta["refused"]["group"], key);
+      EXPECT_EQ(rendered.meta["words"], nlohmann::json::array({"-" + std::string(key) + name}));
+      EXPECT_TRUE(rendered.after.empty());
+      for (const auto& call : {std::function<void()>([&] {
+                                 applySettings(*studio, {{"settings", settings}, {"output", "o"}});
+                               }),
+                               std::function<void()>([&] {
+                                 saveProcedure(*studio, {{"name", "X"}, {"settings", settings}});
+                               })}) {
         try {
           call();
           ADD_FAILURE() << key << name;
-        } catch (const StudioRefusal& refusal) {
-          EXPECT_EQ(refusal.status, 422);
-          EXPECT_NE(refusal.message.find("-" + std::string(key) + name + " names a folder"),
-                    std::string::npos);
+        } catch (const StudioRefusal& refusal422) {
+          EXPECT_EQ(refusal422.status, 422);
+          EXPECT_NE(refusal422.message.find(refusal), std::string::npos);
         }
       }
     }
@@ -178,8 +240,9 @@ TEST_F(StudioEngineTest, SupportFilesAreReadFromTheSearchOnly) {
 TEST_F(StudioEngineTest, MessagesSitBesideTheControlThatCausedThem) {
   writeFile("big.opr", "KUV_OPERATOR\r\n0 0 0\r\n0 200 0\r\n0 0 0\r\n0\r\n");
   const std::unique_ptr<Studio> studio = openStudio({"chart"});
-  const Rendered rendered = renderPreview(
-      *studio, renderRequest({{"procedure", "SEPIA"}, {"o", "big"}, {"t", "warm"}}, {}));
+  const Rendered rendered =
+      renderPreview(*studio, decodeRenderRequest(renderRequest(
+                                 {{"procedure", "SEPIA"}, {"o", "big"}, {"t", "warm"}}, {})));
   const nlohmann::json expected = {
       {{"text", "SEPIA: -msepia"}, {"kind", "info"}, {"group", "procedure"}},
       {{"text", "using RGB transform matrix: sepia.mtx"}, {"kind", "info"}, {"group", "procedure"}},
@@ -203,7 +266,7 @@ TEST_F(StudioEngineTest, TheListedSupportFilesAreTheOnesKuvFinds) {
     for (const nlohmann::json& entry : support[list]) {
       names.push_back(entry["name"]);
       const Rendered rendered =
-          renderPreview(*studio, renderRequest({{option, entry["name"]}}, {}));
+          renderPreview(*studio, decodeRenderRequest(renderRequest({{option, entry["name"]}}, {})));
       ASSERT_TRUE(rendered.meta["refused"].is_null()) << entry.dump();
       const std::string text = rendered.meta["messages"].back()["text"];
       EXPECT_TRUE(text.ends_with(": " + entry["shows"].get<std::string>())) << text;
@@ -215,7 +278,7 @@ TEST_F(StudioEngineTest, TheListedSupportFilesAreTheOnesKuvFinds) {
 }
 
 Rendered renderWhole(const Studio& studio, const nlohmann::json& settings) {
-  return renderPreview(studio, renderRequest(settings, {{"scale", "full"}}));
+  return renderPreview(studio, decodeRenderRequest(renderRequest(settings, {{"scale", "full"}})));
 }
 
 TEST_F(StudioEngineTest, ASavedProcedureGivesTheSamePixels) {
@@ -270,6 +333,7 @@ TEST_F(StudioEngineTest, ARefusedOrFailedSaveKeepsTheOldFile) {
       {{"name", "LOOK"}, {"settings", nlohmann::json::object()}},
       {{"name", 5}},
       {{"name", "LOOK"}, {"settings", {{"x", 1}}}},
+      {{"name", "OZ"}, {"settings", {{"z", 3}, {"o", "laplace"}}}},
   };
   for (const nlohmann::json& request : requests) {
     EXPECT_THROW(saveProcedure(*studio, request), StudioRefusal) << request.dump();
@@ -365,7 +429,8 @@ TEST_F(StudioEngineTest, PicturesAndRendersBeyondTheirBoundsAreRefused) {
   const std::unique_ptr<Studio> studio = openStudio({"wide"});
   EXPECT_EQ(describeStudio(*studio)["renderPixels"], 16777216);
   try {
-    renderPreview(*studio, renderRequest(nlohmann::json::object(), {{"scale", "full"}}));
+    renderPreview(
+        *studio, decodeRenderRequest(renderRequest(nlohmann::json::object(), {{"scale", "full"}})));
     ADD_FAILURE() << "rendered the whole picture";
   } catch (const StudioRefusal& refusal) {
     EXPECT_EQ(refusal.status, 413);
@@ -376,12 +441,14 @@ TEST_F(StudioEngineTest, PicturesAndRendersBeyondTheirBoundsAreRefused) {
   // A window that would show it whole gets a reduced copy within the bound.
   const nlohmann::json fit = {{"scale", "fit"}, {"maxWidth", 5000}, {"maxHeight", 5000}};
   const nlohmann::json fitted =
-      renderPreview(*studio, renderRequest(nlohmann::json::object(), fit)).meta["image"];
+      renderPreview(*studio, decodeRenderRequest(renderRequest(nlohmann::json::object(), fit)))
+          .meta["image"];
   EXPECT_EQ(fitted["width"], 2049);
   EXPECT_EQ(fitted["reduced"], true);
   const nlohmann::json band = {{"scale", "full"}, {"rows", {100, 4095}}};
   EXPECT_EQ(
-      renderPreview(*studio, renderRequest(nlohmann::json::object(), band)).meta["image"]["height"],
+      renderPreview(*studio, decodeRenderRequest(renderRequest(nlohmann::json::object(), band)))
+          .meta["image"]["height"],
       3995);
 }
 
@@ -393,7 +460,7 @@ TEST_F(StudioEngineTest, ThePicturesListedAreThoseOfItsFolder) {
   EXPECT_EQ(state["procedureFile"], "KUV.PRC");
   EXPECT_EQ(state["output"], "out");
   try {
-    renderPreview(*none, renderRequest(nlohmann::json::object(), {}));
+    renderPreview(*none, decodeRenderRequest(renderRequest(nlohmann::json::object(), {})));
     ADD_FAILURE() << "rendered without a picture";
   } catch (const StudioRefusal& refusal) {
     EXPECT_EQ(refusal.status, 409);

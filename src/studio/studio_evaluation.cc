@@ -72,53 +72,37 @@ std::string culpritGroup(const std::vector<StudioWord>& words, const std::string
   return "files";
 }
 
-// The support files a run reads, in the order it reads them, with the start of their "using"
-// line and the group of the control that names them.
-struct SupportRead {
-  std::string_view usingLine;
-  std::string group;
-};
-
-std::vector<SupportRead> supportReads(const RunSettings& run, const StudioSettings& settings) {
-  const std::array<std::pair<bool, SupportRead>, 5> all = {{
-      {!run.rgbMatrixFile.empty(),
-       {"using RGB transform matrix: ", settings.rgbMatrix.empty() ? "procedure" : "m"}},
-      {!run.hsvMatrixFile.empty(),
-       {"using HSV transform matrix: ", settings.hsvMatrix.empty() ? "procedure" : "n"}},
-      {!run.operatorFile.empty(),
-       {"using mask operator: ", settings.valueOperator.empty() ? "procedure" : "o"}},
-      {!run.rgbTableFile.empty(),
-       {"using RGB transform table : ", settings.rgbTable.empty() ? "procedure" : "t"}},
-      {!run.hsvTableFile.empty(),
-       {"using HSV transform table : ", settings.hsvTable.empty() ? "procedure" : "u"}},
-  }};
-  std::vector<SupportRead> reads;
-  for (const auto& [named, read] : all) {
-    if (named) {
-      reads.push_back(read);
-    }
-  }
-  return reads;
+// The group of the control that names a support file: its own, or the procedure's when only
+// the procedure's words name it.
+std::string supportGroup(char option, const StudioSettings& settings) {
+  const std::string* given = option == 'm'   ? &settings.rgbMatrix
+                             : option == 'n' ? &settings.hsvMatrix
+                             : option == 'o' ? &settings.valueOperator
+                             : option == 't' ? &settings.rgbTable
+                                             : &settings.hsvTable;
+  return given->empty() ? "procedure" : std::string(1, option);
 }
 
-// The set-up's lines: each "using" line and the warnings after it belong to its file, and an
-// error to the first file named that got no "using" line.
-void placeSetupLines(const std::vector<std::string>& lines, const std::vector<SupportRead>& reads,
+// The set-up's console text, cut where each support file's reading began (`starts`: the
+// text's length then, and the group of that file): each part's lines belong to its file, and
+// the error that ends a run to the file being read.
+void placeSetupLines(const std::string& text,
+                     const std::vector<std::pair<std::size_t, std::string>>& starts,
                      Evaluation& evaluation) {
-  std::size_t done = 0;
+  std::size_t from = 0;
   std::string group = "files";
-  for (const std::string& line : lines) {
-    for (std::size_t at = done; at < reads.size(); ++at) {
-      if (line.rfind(reads[at].usingLine, 0) == 0) {
-        group = reads[at].group;
-        done = at + 1;
+  for (std::size_t part = 0; part <= starts.size(); ++part) {
+    const std::size_t to = part < starts.size() ? starts[part].first : text.size();
+    for (const std::string& line : consoleLines(text.substr(from, to - from))) {
+      if (kindOf(line) == "error") {
+        evaluation.refused = {{"text", line}, {"group", group}};
       }
+      evaluation.messages.push_back(messageOf(line, group));
     }
-    if (kindOf(line) == "error") {
-      group = done < reads.size() ? reads[done].group : "files";
-      evaluation.refused = {{"text", line}, {"group", group}};
+    if (part < starts.size()) {
+      group = starts[part].second;
+      from = to;
     }
-    evaluation.messages.push_back(messageOf(line, group));
   }
 }
 
@@ -155,10 +139,6 @@ Evaluation evaluateSettings(const StudioSettings& settings, const std::string& i
                             const std::string& outputWord) {
   Evaluation evaluation;
   evaluation.words = wordsOf(settings);
-  if (std::optional<char> letter = selectorClash(settings)) {
-    refuse(evaluation, errorLine(std::string("Misuse of option -") + *letter), "rgb");
-    return evaluation;
-  }
   RunSettings run;
   try {
     CapturedOutput console;
@@ -177,12 +157,15 @@ Evaluation evaluateSettings(const StudioSettings& settings, const std::string& i
     }
     evaluation.exportRefusal = exportRefusalOf(run);
     CapturedOutput setup;
+    std::vector<std::pair<std::size_t, std::string>> starts;
     try {
-      evaluation.plan = loadLinePlan(run, setup.file());
+      evaluation.plan = loadLinePlan(run, setup.file(), [&](char option) {
+        starts.emplace_back(setup.text().size(), supportGroup(option, settings));
+      });
     } catch (const RunEnd& end) {
       print(setup.file(), end.message);
     }
-    placeSetupLines(consoleLines(setup.text()), supportReads(run, settings), evaluation);
+    placeSetupLines(setup.text(), starts, evaluation);
     if (!evaluation.refused.is_null()) {
       evaluation.plan.reset();
     }

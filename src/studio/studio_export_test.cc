@@ -44,13 +44,14 @@ TEST(StudioExportTest, ExportIsKuvLutRunInProcess) {
   EXPECT_FALSE(fileExists("elsewhere.cube"));
 
   const nlohmann::json soft = {{"z", 5}};
-  const Rendered rendered = renderPreview(*studio, {{"settings", soft}, {"view", nullptr}});
+  const Rendered rendered =
+      renderPreview(*studio, decodeRenderRequest({{"settings", soft}, {"view", nullptr}}));
   const std::string refusal =
       " error: Can't make a lookup table with -z (reads the pixels around each pixel)";
   EXPECT_EQ(rendered.meta["exportRefusal"], refusal);
-  EXPECT_EQ(
-      renderPreview(*studio, {{"settings", settings}, {"view", nullptr}}).meta["exportRefusal"],
-      nullptr);
+  EXPECT_EQ(renderPreview(*studio, decodeRenderRequest({{"settings", settings}, {"view", nullptr}}))
+                .meta["exportRefusal"],
+            nullptr);
   const nlohmann::json refused = exportLook(*studio, {{"settings", soft}, {"output", "z.png"}});
   EXPECT_EQ(refused["exitCode"], 1);
   EXPECT_EQ(refused["written"], nlohmann::json::array());

@@ -92,10 +92,13 @@ void runStudio(const std::vector<std::string>& words) {
   });
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/?token=" + token;
   std::printf("KUV Studio: %s  (Ctrl-C ends it)\n", url.c_str());
-  if (command.open && !kuv::startBrowser(url)) {
-    std::printf("no browser could be started: open the address above\n");
-  }
   std::fflush(stdout);
+  if (command.open) {
+    kuv::startBrowser(url, [] {
+      std::fputs("No browser could be opened: the address above works in any browser.\n", stdout);
+      std::fflush(stdout);
+    });
+  }
   const bool served = server.serve();
   kuv::endSignalWait();
   ender.join();

@@ -107,8 +107,8 @@ ReducedSize reducedSize(ImageGeometry geometry, int factor) {
   return {(geometry.width + factor - 1) / factor, (geometry.height + factor - 1) / factor};
 }
 
-std::vector<std::uint8_t> reducePixels(const std::vector<std::uint8_t>& pixels,
-                                       ImageGeometry geometry, int factor) {
+std::vector<std::uint8_t> reducePixels(std::span<const std::uint8_t> pixels, ImageGeometry geometry,
+                                       int factor) {
   const ReducedSize size = reducedSize(geometry, factor);
   const std::size_t width = static_cast<std::size_t>(geometry.width);
   std::vector<std::uint8_t> reduced(std::size_t(size.width) * std::size_t(size.height) * 3);
@@ -119,11 +119,20 @@ std::vector<std::uint8_t> reducePixels(const std::vector<std::uint8_t>& pixels,
     std::fill(sums.begin(), sums.end(), std::uint64_t{0});
     for (int y = top; y < bottom; ++y) {
       const std::uint8_t* line = pixels.data() + std::size_t(y) * width * 3;
-      for (std::size_t x = 0; x < width; ++x) {
-        const std::size_t column = x / static_cast<std::size_t>(factor);
-        for (std::size_t channel = 0; channel < 3; ++channel) {
-          sums[column * 3 + channel] += line[x * 3 + channel];
+      // Block by block, so that no pixel costs a division.
+      for (std::size_t column = 0, x = 0; column < std::size_t(size.width); ++column) {
+        const std::size_t end = std::min(x + static_cast<std::size_t>(factor), width);
+        std::uint32_t red = 0;
+        std::uint32_t green = 0;
+        std::uint32_t blue = 0;
+        for (; x < end; ++x) {
+          red += line[x * 3];
+          green += line[x * 3 + 1];
+          blue += line[x * 3 + 2];
         }
+        sums[column * 3] += red;
+        sums[column * 3 + 1] += green;
+        sums[column * 3 + 2] += blue;
       }
     }
     std::uint8_t* out = reduced.data() + std::size_t(row) * std::size_t(size.width) * 3;
@@ -141,9 +150,9 @@ std::vector<std::uint8_t> reducePixels(const std::vector<std::uint8_t>& pixels,
 }
 
 int fitFactor(ImageGeometry geometry, int maxWidth, int maxHeight) {
-  const int across = (geometry.width + maxWidth - 1) / maxWidth;
-  const int down = (geometry.height + maxHeight - 1) / maxHeight;
-  return std::max({1, across, down});
+  // Rounded down: the copy stays at least as large as the picture is shown, so the screen only
+  // ever shrinks it.
+  return std::max({1, geometry.width / maxWidth, geometry.height / maxHeight});
 }
 
 }  // namespace kuv::studio

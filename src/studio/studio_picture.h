@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,11 @@ struct ReducedSize {
   int height;
 };
 ReducedSize reducedSize(ImageGeometry geometry, int factor);
-std::vector<std::uint8_t> reducePixels(const std::vector<std::uint8_t>& pixels,
-                                       ImageGeometry geometry, int factor);
+std::vector<std::uint8_t> reducePixels(std::span<const std::uint8_t> pixels, ImageGeometry geometry,
+                                       int factor);
 
-// The least factor that makes the picture fit maxWidth x maxHeight (both at least 1).
+// The largest factor whose copy is still no smaller than the picture shown within maxWidth x
+// maxHeight (both at least 1), so that a reduced copy is never stretched on the screen.
 int fitFactor(ImageGeometry geometry, int maxWidth, int maxHeight);
 
 }  // namespace kuv::studio

@@ -30,7 +30,8 @@ TEST(StudioPngTest, APngPictureHoldsTheBytesOfItsConversion) {
     EXPECT_EQ(picture["height"], png.height);
     EXPECT_TRUE(picture["sizeFrom"].is_null());
     const Rendered rendered = renderPreview(
-        *studio, {{"settings", {{"b", {{"rgb", "1"}}}}}, {"view", {{"before", true}}}});
+        *studio,
+        decodeRenderRequest({{"settings", {{"b", {{"rgb", "1"}}}}}, {"view", {{"before", true}}}}));
     EXPECT_TRUE(rendered.before == readFile("photo.q0"));
     EXPECT_EQ(rendered.meta["commandLine"], "kuv -b1 photo.q0 out");
   }

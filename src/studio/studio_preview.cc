@@ -30,15 +30,15 @@ int sideOf(const nlohmann::json& value, const std::string& key) {
   return static_cast<int>(value.get<std::int64_t>());
 }
 
-std::pair<int, int> rowsOf(const nlohmann::json& value) {
+std::pair<int, int> spanOf(const nlohmann::json& value, const std::string& key) {
   if (!value.is_array() || value.size() != 2 || !value[0].is_number_integer() ||
       !value[1].is_number_integer()) {
-    refuse("view: rows must be [first, last]");
+    refuse("view: " + key + " must be [first, last]");
   }
   const std::int64_t first = value[0].get<std::int64_t>();
   const std::int64_t last = value[1].get<std::int64_t>();
   if (first < 0 || last <= first || last > kLargestSide) {
-    refuse("view: rows must be [first, last] with 0 <= first < last");
+    refuse("view: " + key + " must be [first, last] with 0 <= first < last");
   }
   return {static_cast<int>(first), static_cast<int>(last)};
 }
@@ -69,27 +69,36 @@ PreviewView decodeView(const nlohmann::json& object) {
     } else if (key == "maxHeight") {
       view.maxHeight = sideOf(value, key);
     } else if (key == "rows") {
-      view.rows = rowsOf(value);
-    } else if (key == "before") {
+      view.rows = spanOf(value, key);
+    } else if (key == "columns") {
+      view.columns = spanOf(value, key);
+    } else if (key == "before" || key == "exact") {
       if (!value.is_boolean()) {
-        refuse("view: before must be true or false");
+        refuse("view: " + key + " must be true or false");
       }
-      view.before = value.get<bool>();
+      (key == "before" ? view.before : view.exact) = value.get<bool>();
     } else {
       refuse("view: unknown key " + key);
     }
   }
-  if (view.fit && view.rows) {
-    refuse("view: rows are for the full view");
+  if (view.fit && (view.rows || view.columns)) {
+    refuse("view: rows and columns are for the full view");
   }
   return view;
 }
 
-std::string runPlan(const LinePlan& plan, std::span<const std::uint8_t> pixels,
-                    ImageGeometry geometry) {
-  std::string output(pixels.size(), '\0');
+bool usesNeighbourhood(const LinePlan& plan) {
+  return plan.mask.preSmooth || plan.mask.rankSelect || plan.mask.useOperator;
+}
+
+namespace {
+
+// The pipeline over `pixels`, keeping `keep` bytes of its output from the `skip`th on.
+std::string runKeeping(const LinePlan& plan, std::span<const std::uint8_t> pixels,
+                       ImageGeometry geometry, std::size_t skip, std::size_t keep) {
+  std::string output(keep, '\0');
   Stream written(
-      overwritingStream(std::span(reinterpret_cast<std::uint8_t*>(output.data()), output.size())));
+      windowStream(std::span(reinterpret_cast<std::uint8_t*>(output.data()), output.size()), skip));
   Stream progress(discardingStream());
   if (!written || !progress) {
     throw std::bad_alloc();
@@ -98,6 +107,13 @@ std::string runPlan(const LinePlan& plan, std::span<const std::uint8_t> pixels,
   runLinePipeline({pixels, written.get(), progress.get(), "picture", "preview"}, geometry, plan,
                   buffers);
   return output;
+}
+
+}  // namespace
+
+std::string runPlan(const LinePlan& plan, std::span<const std::uint8_t> pixels,
+                    ImageGeometry geometry) {
+  return runKeeping(plan, pixels, geometry, 0, pixels.size());
 }
 
 RowsRun runPlanOnRows(const LinePlan& plan, std::span<const std::uint8_t> pixels,
@@ -109,12 +125,12 @@ RowsRun runPlanOnRows(const LinePlan& plan, std::span<const std::uint8_t> pixels
   }
   const auto [from, to] = run.computed;
   const std::size_t lineSize = std::size_t(geometry.width) * 3;
-  const ImageGeometry band{geometry.width, static_cast<std::int16_t>(to - from)};
-  run.bytes = runPlan(
-      plan, pixels.subspan(std::size_t(from) * lineSize, std::size_t(to - from) * lineSize), band);
-  // In place: a band of a large picture is not copied again.
-  run.bytes.resize(std::size_t(last - from) * lineSize);
-  run.bytes.erase(0, std::size_t(first - from) * lineSize);
+  // Only the rows asked are kept: the rows of context, above all the many that pre-smoothing
+  // needs above a band, pass by.
+  run.bytes = runKeeping(
+      plan, pixels.subspan(std::size_t(from) * lineSize, std::size_t(to - from) * lineSize),
+      {geometry.width, static_cast<std::int16_t>(to - from)}, std::size_t(first - from) * lineSize,
+      std::size_t(last - first) * lineSize);
   return run;
 }
 
@@ -143,7 +159,7 @@ nlohmann::json histogramsOf(std::span<const std::uint8_t> pixels) {
     ++counts[0][red];
     ++counts[1][green];
     ++counts[2][blue];
-    ++counts[3][std::max({red, green, blue})];
+    ++counts[3][std::max(red, std::max(green, blue))];
   }
   return {{"r", counts[0]}, {"g", counts[1]}, {"b", counts[2]}, {"v", counts[3]}};
 }

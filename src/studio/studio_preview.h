@@ -21,9 +21,17 @@ struct PreviewView {
   bool fit = true;  // "fit": the whole picture within maxWidth x maxHeight; "full": 1:1
   int maxWidth = 1600;
   int maxHeight = 1000;
-  std::optional<std::pair<int, int>> rows;  // full only: rows [first, second) of the picture
-  bool before = false;                      // also send the pixels before
+  std::optional<std::pair<int, int>> rows;     // full only: rows [first, second) of the picture
+  std::optional<std::pair<int, int>> columns;  // full only: columns [first, second) sent
+  bool before = false;                         // also send the pixels before
+  // fit only: where the picture is reduced and a neighbourhood option is set, reduce kuv's
+  // full-size result rather than filter the reduced copy (slower, and what kuv writes).
+  bool exact = false;
 };
+
+// Whether the plan looks at a pixel's neighbours (-f, -z, -o): then filtering a reduced copy
+// exaggerates its effect.
+bool usesNeighbourhood(const LinePlan& plan);
 
 // Reads the "view" object of a render request; a malformed one throws StudioRefusal 400.
 PreviewView decodeView(const nlohmann::json& object);

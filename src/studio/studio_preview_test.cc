@@ -41,16 +41,15 @@ TEST(StudioPreviewTest, AReducedPixelIsTheRoundedMeanOfItsBlock) {
   EXPECT_EQ(reducePixels(pixels, geometry, 5), std::vector<std::uint8_t>({66, 66, 189}));
 }
 
-TEST(StudioPreviewTest, TheFitFactorIsTheLeastThatFits) {
+TEST(StudioPreviewTest, TheFitFactorNeverLeavesACopySmallerThanTheView) {
   struct Case {
     std::int16_t width, height;
     int maxWidth, maxHeight, factor;
   };
-  const Case cases[] = {{640, 400, 640, 400, 1},
-                        {641, 400, 640, 400, 2},
-                        {4096, 4096, 1600, 1000, 5},
-                        {1, 32767, 1, 1, 32767},
-                        {100, 100, 1000, 1000, 1}};
+  const Case cases[] = {
+      {640, 400, 640, 400, 1},     {641, 400, 640, 400, 1},  {640, 400, 505, 600, 1},
+      {1280, 800, 640, 400, 2},    {1279, 800, 640, 400, 2}, {1279, 799, 640, 400, 1},
+      {4096, 4096, 1600, 1000, 4}, {1, 32767, 1, 1, 32767},  {100, 100, 1000, 1000, 1}};
   for (const Case& c : cases) {
     EXPECT_EQ(fitFactor({c.width, c.height}, c.maxWidth, c.maxHeight), c.factor)
         << c.width << " x " << c.height;
@@ -110,19 +109,70 @@ TEST(StudioPreviewTest, ALargePictureFitsAsItsReducedCopy) {
   }
   writeImage("big", width, height, bytes);
   const std::unique_ptr<Studio> studio = openStudio({"big"});
-  const Rendered rendered =
-      renderPreview(*studio, {{"settings", {{"z", 3}}},
-                              {"view", {{"maxWidth", 100}, {"maxHeight", 150}, {"before", true}}}});
-  EXPECT_EQ(rendered.meta["image"], nlohmann::json({{"width", 100},
-                                                    {"height", 67},
-                                                    {"top", 0},
-                                                    {"reduced", true},
-                                                    {"sourceWidth", 300},
-                                                    {"sourceHeight", 200}}));
-  const std::vector<std::uint8_t> reduced =
-      reducePixels({bytes.begin(), bytes.end()}, {300, 200}, 3);
+  const Rendered rendered = renderPreview(
+      *studio,
+      decodeRenderRequest({{"settings", {{"z", 3}}},
+                           {"view", {{"maxWidth", 100}, {"maxHeight", 150}, {"before", true}}}}));
+  nlohmann::json image = {{"width", 100},       {"height", 67},        {"top", 0},
+                          {"left", 0},          {"reduced", true},     {"approximate", true},
+                          {"sourceWidth", 300}, {"sourceHeight", 200}, {"fromResult", false}};
+  EXPECT_EQ(rendered.meta["image"], image);
+  const std::vector<std::uint8_t> pixels(bytes.begin(), bytes.end());
+  const std::vector<std::uint8_t> reduced = reducePixels(pixels, {300, 200}, 3);
   EXPECT_TRUE(rendered.before == std::string(reduced.begin(), reduced.end()));
   EXPECT_TRUE(rendered.after == runPlan(planOf({"-z3"}), reduced, {100, 67}));
+  // Asked for exactly: kuv's full-size result, reduced.
+  const Rendered exact = renderPreview(
+      *studio,
+      decodeRenderRequest({{"settings", {{"z", 3}}},
+                           {"view", {{"maxWidth", 100}, {"maxHeight", 150}, {"exact", true}}}}));
+  image["approximate"] = false;
+  image["fromResult"] = true;
+  EXPECT_EQ(exact.meta["image"], image);
+  const std::string whole = runPlan(planOf({"-z3"}), pixels, {300, 200});
+  const std::vector<std::uint8_t> expected =
+      reducePixels(std::vector<std::uint8_t>(whole.begin(), whole.end()), {300, 200}, 3);
+  EXPECT_TRUE(exact.after == std::string(expected.begin(), expected.end()));
+  // Without a neighbourhood option the reduced copy is filtered, exact or not.
+  const Rendered perPixel = renderPreview(
+      *studio,
+      decodeRenderRequest({{"settings", {{"a", {{"rgb", "1.2"}}}}},
+                           {"view", {{"maxWidth", 100}, {"maxHeight", 150}, {"exact", true}}}}));
+  EXPECT_EQ(perPixel.meta["image"]["approximate"], false);
+  EXPECT_TRUE(perPixel.after == runPlan(planOf({"-a1.2"}), reduced, {100, 67}));
+}
+
+TEST(StudioPreviewTest, AnExactFitViewIsKuvsWholeResultReduced) {
+  // Tall enough for several bands of rows, and a factor that does not divide the height.
+  const ScratchFolder folder;
+  const int width = 40;
+  const int height = 700;
+  std::string bytes;
+  for (int at = 0; at < width * height * 3; ++at) {
+    bytes += static_cast<char>((at * 29 + at / 120 * 7) & 0xFF);
+  }
+  writeImage("tall", width, height, bytes);
+  writeFile("laplace.opr", sampleData("laplace.opr"));
+  const std::unique_ptr<Studio> studio = openStudio({"tall"});
+  const std::vector<std::uint8_t> pixels(bytes.begin(), bytes.end());
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"-z3"}, {"-olaplace", "-w"}, {"-f", "-gv1.2"}}) {
+    nlohmann::json settings = {{"z", 3}};
+    if (words[0] == "-olaplace") {
+      settings = {{"o", "laplace"}, {"w", true}};
+    } else if (words[0] == "-f") {
+      settings = {{"f", true}, {"g", {{"v", "1.2"}}}};
+    }
+    const Rendered exact = renderPreview(
+        *studio,
+        decodeRenderRequest({{"settings", settings},
+                             {"view", {{"maxWidth", 40}, {"maxHeight", 100}, {"exact", true}}}}));
+    const std::string whole = runPlan(planOf(words), pixels, {40, 700});
+    const std::vector<std::uint8_t> expected =
+        reducePixels(std::vector<std::uint8_t>(whole.begin(), whole.end()), {40, 700}, 7);
+    EXPECT_EQ(exact.meta["image"]["fromResult"], true) << words[0];
+    EXPECT_TRUE(exact.after == std::string(expected.begin(), expected.end())) << words[0];
+  }
 }
 
 TEST(StudioPreviewTest, RendersAtOnceGiveWhatEachGivesAlone) {
@@ -142,14 +192,15 @@ TEST(StudioPreviewTest, RendersAtOnceGiveWhatEachGivesAlone) {
   // Each alone, on a studio of its own: no reduced copy made yet.
   std::vector<std::string> alone;
   for (const nlohmann::json& request : requests) {
-    const Rendered rendered = renderPreview(*openStudio({"big"}), request);
+    const Rendered rendered = renderPreview(*openStudio({"big"}), decodeRenderRequest(request));
     alone.push_back(rendered.meta.dump() + rendered.after);
   }
   std::vector<std::thread> threads;
   std::vector<std::string> together(std::size(requests) * 8);
   for (std::size_t at = 0; at < together.size(); ++at) {
     threads.emplace_back([&, at] {
-      const Rendered rendered = renderPreview(*studio, requests[at % std::size(requests)]);
+      const Rendered rendered =
+          renderPreview(*studio, decodeRenderRequest(requests[at % std::size(requests)]));
       together[at] = rendered.meta.dump() + rendered.after;
     });
   }
@@ -168,6 +219,8 @@ TEST(StudioPreviewTest, MalformedViewsAreRefused) {
       {{"maxWidth", 0}},
       {{"maxHeight", 40000}},
       {{"rows", {0, 2}}},
+      {{"columns", {0, 2}}},
+      {{"scale", "full"}, {"columns", {5, 2}}},
       {{"scale", "full"}, {"rows", {3, 3}}},
       {{"scale", "full"}, {"rows", {-1, 3}}},
       {{"scale", "full"}, {"rows", {1}}},

@@ -246,9 +246,9 @@ void StudioServer::State::routeApi() {
   });
   http.Post("/api/render", [this](const httplib::Request& request, httplib::Response& response) {
     guarded(response, [&] {
-      const nlohmann::json body = requestBody(request);
+      const RenderRequest decoded = decodeRenderRequest(requestBody(request));
       const auto lock = engine.forRender();
-      const Rendered rendered = renderPreview(studio, body);
+      const Rendered rendered = renderPreview(studio, decoded);
       const std::string meta =
           rendered.meta.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
       response.set_content(framedRender(meta, rendered.after, rendered.before),

@@ -1,9 +1,6 @@
 // Settings as typed, kuv's words in one order, and those words read back.
 #include "studio/studio_settings.h"
 
-#include <charconv>
-#include <system_error>
-
 #include "driver/option_parser.h"
 #include "studio/studio_refusal.h"
 
@@ -59,13 +56,15 @@ bool flagOf(const nlohmann::json& value, const std::string& key) {
   return value.get<bool>();
 }
 
-std::int32_t rankOf(const nlohmann::json& value) {
-  constexpr std::int64_t kLargest = 1000000;  // far beyond 9: kuv refuses it, not the decoding
-  if (!value.is_number_integer() || value.get<std::int64_t>() < -kLargest ||
-      value.get<std::int64_t>() > kLargest) {
-    refuse("settings: z must be a whole number");
+// A whole number is kept for the callers that send one; the text is what kuv reads.
+std::string rankOf(const nlohmann::json& value) {
+  if (value.is_number_integer()) {
+    return std::to_string(value.get<std::int64_t>());
   }
-  return static_cast<std::int32_t>(value.get<std::int64_t>());
+  if (!value.is_string()) {
+    refuse("settings: z must be a string or a whole number");
+  }
+  return textOf(value, "z");
 }
 
 void decodeChannels(const nlohmann::json& object, char letter, ChannelTexts& texts) {
@@ -119,19 +118,11 @@ char lowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Only the form wordsOf writes: no "+", no leading zeros, never 0 (that is "not set").
-bool readRank(std::string_view text, StudioSettings& settings) {
-  std::int32_t rank = 0;
-  const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), rank);
-  settings.rank = rank;
-  return fault == std::errc{} && end == text.data() + text.size() && rank != 0 &&
-         std::to_string(rank) == text;
-}
-
 // A word without a value: -w, -f, or -z and its rank; false for any other.
 bool readFlagWord(char letter, std::string_view rest, StudioSettings& settings) {
   if (letter == 'z') {
-    return readRank(rest, settings);
+    settings.rank = std::string(rest);
+    return !rest.empty();
   }
   if (!rest.empty()) {
     return false;
@@ -279,8 +270,8 @@ std::vector<StudioWord> wordsOf(const StudioSettings& settings) {
   if (settings.absoluteOperator) {
     words.push_back({"-w", "o"});
   }
-  if (settings.rank != 0) {
-    words.push_back({"-z" + std::to_string(settings.rank), "z"});
+  if (!settings.rank.empty()) {
+    words.push_back({"-z" + settings.rank, "z"});
   }
   if (settings.preSmooth) {
     words.push_back({"-f", "f"});
@@ -306,16 +297,6 @@ std::optional<StudioSettings> settingsOfWords(const std::vector<std::string>& wo
     }
   }
   return settings;
-}
-
-std::optional<char> selectorClash(const StudioSettings& settings) {
-  for (const ChannelOption& option : kChannelOptions) {
-    const std::string& text = (settings.*option.texts)[0];
-    if (!text.empty() && channelOf(text[0]) != kRgbAtOnce) {
-      return option.letter;
-    }
-  }
-  return std::nullopt;
 }
 
 std::optional<std::string> supportNameWithFolder(const StudioSettings& settings) {

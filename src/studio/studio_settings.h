@@ -31,7 +31,7 @@ struct StudioSettings {
   std::string hsvMatrix;          // -n
   std::string valueOperator;      // -o
   bool absoluteOperator = false;  // -w
-  std::int32_t rank = 0;          // -z; 0 = not set (any other value is kuv's to judge)
+  std::string rank;               // -z, as typed; "" = not set (kuv judges every other text)
   bool preSmooth = false;         // -f
   bool operator==(const StudioSettings&) const = default;
 };
@@ -44,8 +44,9 @@ struct StudioWord {
   std::string group;
 };
 
-// Reads the settings object of a request. Missing keys are "not set"; an unknown key, a value
-// of the wrong type, or a text holding a NUL byte throws StudioRefusal 400.
+// Reads the settings object of a request. Missing keys are "not set"; "z" is a text or a whole
+// number (read as its decimal text). An unknown key, a value of the wrong type, or a text
+// holding a NUL byte throws StudioRefusal 400.
 StudioSettings decodeSettings(const nlohmann::json& object);
 
 // The object decodeSettings reads, with every key.
@@ -62,10 +63,6 @@ std::vector<std::string> wordTexts(const std::vector<StudioWord>& words);
 // The settings that give exactly `words`, when they are words of the page's form (each option
 // once at most, in any order, letters in any case); empty for anything else.
 std::optional<StudioSettings> settingsOfWords(const std::vector<std::string>& words);
-
-// A value for the rgb slot that kuv would read as a channel's (its first character a selector
-// letter, so "-a" + "r2" is R's slope): the option letter, for the refusal; empty when fine.
-std::optional<char> selectorClash(const StudioSettings& settings);
 
 // The first support-file value (-t, -u, -m, -n, -o) that names a folder ("/" or "\" in it), so
 // that kuv would read it outside the current folder and the search's places; empty when none.

@@ -22,9 +22,6 @@
 namespace kuv::studio {
 namespace {
 
-constexpr std::size_t kProcedureLine = 160;  // kuv reads no more of a KUV.PRC line
-constexpr std::size_t kProcedureText = 40;   // nor more of a procedure's text
-
 struct SupportKind {
   const char* list;
   std::string_view extension;
@@ -120,43 +117,21 @@ std::string foundSupportFile(const std::string& name, std::string_view extension
 }
 
 std::string libraryFilePath() {
-  return findSupportFile("KUV.GTH", "", kHostRules);
+  return findSupportFile(kLibraryFileName, "", kHostRules);
 }
 
 std::string procedureFilePath() {
-  return findSupportFile("KUV.PRC", "", kHostRules);
+  return findProcedureFile(kHostRules);
 }
 
 nlohmann::json listProcedures(const std::string& path) {
-  struct Defined {
-    std::string name;
-    std::string text;
-  };
-  std::vector<Defined> defined;
   TextReader reader = TextReader::open(path, kHostRules);
   if (!reader.isOpen()) {
     return nlohmann::json::array();
   }
-  while (std::optional<std::string> line = reader.readLine(kProcedureLine)) {
-    const std::size_t first = line->find_first_not_of(' ');
-    const std::size_t blank = first == std::string::npos ? first : line->find(' ', first);
-    if (blank == std::string::npos) {
-      continue;
-    }
-    const std::string name = line->substr(first, blank - first);
-    const std::size_t start = matchProcedureLine(name, *line);
-    const std::string text = line->substr(start - 1, kProcedureText);
-    auto same = std::find_if(defined.begin(), defined.end(), [&](const Defined& known) {
-      return equalIgnoringCase(known.name, name);
-    });
-    if (same == defined.end()) {
-      defined.push_back({name, text});
-    } else {
-      same->text = text;
-    }
-  }
+  const std::vector<ProcedureDefinition> defined = readProcedureDefinitions(reader);
   nlohmann::json procedures = nlohmann::json::array();
-  for (const Defined& procedure : defined) {
+  for (const ProcedureDefinition& procedure : defined) {
     if (procedure.text.empty()) {
       continue;
     }

@@ -25,7 +25,7 @@ std::string procedureFilePath();
 std::string libraryFilePath();
 
 // [{"name", "words", "settings"}] for each procedure the file defines, in the order of their
-// first line, each with the text of its last defining line (cut at 40 bytes, as kuv cuts it);
+// first line, each with the text kuv expands for it (readProcedureDefinitions);
 // "settings" when the page's controls can show those words, else null. A name whose last
 // defining line is empty is left out, as kuv calls it undefined.
 nlohmann::json listProcedures(const std::string& path);

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "driver/procedure_file.h"
 #include "files/file_names.h"
+#include "files/file_search.h"
 #include "files/header_files.h"
 #include "files/matrix_files.h"
 #include "files/output_file.h"
@@ -75,7 +77,8 @@ std::string imageDescription(const std::string& image, ImageGeometry picture) {
 std::string readRole(const std::string& name, bool image) {
   const std::string extension = splitFileName(name, kHostRules).extension;
   const auto is = [&](std::string_view other) { return equalIgnoringCase(extension, other); };
-  if (equalIgnoringCase(name, "KUV.PRC") || equalIgnoringCase(name, "KUV.GTH")) {
+  if (equalIgnoringCase(name, kProcedureFile.fileName) ||
+      equalIgnoringCase(name, kLibraryFileName)) {
     return "a file kuv reads for every run";
   }
   if (is(kTableExtension) || is(kMatrixExtension) || is(kOperatorExtension)) {
@@ -162,7 +165,7 @@ std::vector<Replacement> replacementsOf(const std::vector<std::string>& targets,
 
 ProcedureTarget procedureTarget(const std::string& inUse) {
   const bool here = !inUse.empty() && isSameFolder(splitFileName(inUse, kHostRules).directory, "");
-  const std::string file = here ? inUse : "KUV.PRC";
+  const std::string file = here ? inUse : kProcedureFile.fileName;
   if (!danglingLinkTarget(file).empty() ||
       (fileKindOf(file) == FileKind::kOtherFile && isRegularFile(file))) {
     refuse(409, "the studio does not write " + file + ": a link");

@@ -214,8 +214,9 @@ TEST_F(StudioWritesTest, NoFifoOrDeviceIsOpenedOrListed) {
                             {{"name", "warm"}, {"shows", "warm.tbl"}}}));
   EXPECT_EQ(openPicture(*studio, {{"name", "bare.q0"}})["picture"]["width"], 640);
   for (const char* table : {"zero", "pipe"}) {
-    const Rendered rendered =
-        renderPreview(*studio, {{"settings", {{"t", table}}}, {"view", nlohmann::json::object()}});
+    const Rendered rendered = renderPreview(
+        *studio,
+        decodeRenderRequest({{"settings", {{"t", table}}}, {"view", nlohmann::json::object()}}));
     // kuv's own word for a table it can't read.
     EXPECT_EQ(rendered.meta["refused"]["text"], " error: Invalid " + std::string(table) + ".tbl");
   }

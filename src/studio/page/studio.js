@@ -2,10 +2,11 @@
 // pipeline), the pixels drawn unchanged onto canvases, the command line always shown.
 'use strict';
 
-(function () {
-  const $ = (id) => document.getElementById(id);
-
-  // ---- The settings, as the server takes them: every value is the text typed, "" when unset.
+// The page's pure rules, apart from the document so that node's test runner can hold them:
+// the settings as the server takes them, their form in the address, the render's frame and
+// the clipped shares.
+const kuvPage = (() => {
+  // Every value is the text typed, "" when unset.
   const CHANNELS = ['rgb', 'r', 'g', 'b', 'h', 's', 'v'];
   function emptySettings() {
     const perChannel = (keys) => Object.fromEntries(keys.map((key) => [key, '']));
@@ -15,10 +16,116 @@
       b: perChannel(CHANNELS),
       g: perChannel(CHANNELS.filter((key) => key !== 'h')),  // hue has no gamma
       q: perChannel(CHANNELS),
-      ch: '', t: '', u: '', m: '', n: '', o: '', w: false, z: 0, f: false,
+      ch: '', t: '', u: '', m: '', n: '', o: '', w: false, z: '', f: false,
     };
   }
+
+  // The settings after "#look=" in the page's address, so that a reload, a bookmark or a link
+  // restores them; the address never holds anything secret. Only known keys with values of
+  // their kind are taken; null when there are none to take.
+  const LOOK_KEY = 'look=';
+  function settingsFromAddress(hash) {
+    const at = hash.indexOf(LOOK_KEY);
+    if (at < 0) {
+      return null;
+    }
+    let read;
+    try {
+      read = JSON.parse(decodeURIComponent(hash.slice(at + LOOK_KEY.length)));
+    } catch (ignored) {
+      return null;  // a mangled address starts from kuv's defaults
+    }
+    if (!read || typeof read !== 'object') {
+      return null;
+    }
+    const merged = emptySettings();
+    for (const [key, value] of Object.entries(read)) {
+      const known = merged[key];
+      if (known !== null && typeof known === 'object') {
+        for (const [slot, text] of Object.entries(value && typeof value === 'object' ? value : {})) {
+          if (slot in known && typeof text === 'string') {
+            known[slot] = text;
+          }
+        }
+      } else if (key in merged && typeof value === typeof known) {
+        merged[key] = value;
+      }
+    }
+    return merged;
+  }
+  // "#look=" and the settings that differ from kuv's defaults; "" when none do.
+  function addressOf(current) {
+    const set = {};
+    const empty = emptySettings();
+    for (const [key, value] of Object.entries(current)) {
+      if (typeof value === 'object') {
+        const channels = Object.fromEntries(Object.entries(value).filter(([, text]) => text !== ''));
+        if (Object.keys(channels).length) {
+          set[key] = channels;
+        }
+      } else if (value !== empty[key]) {
+        set[key] = value;
+      }
+    }
+    return Object.keys(set).length ? '#' + LOOK_KEY + encodeURIComponent(JSON.stringify(set)) : '';
+  }
+
+  // A render's answer: the length of the meta (4 bytes, least significant first), the meta as
+  // JSON, the pixels after, then, when asked for, as many before.
+  function decodeFrame(bytes) {
+    const length = (bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24)) >>> 0;
+    const meta = JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + length)));
+    const size = meta.image ? meta.image.width * meta.image.height * 3 : 0;
+    const start = 4 + length;
+    return {
+      meta,
+      after: bytes.subarray(start, start + size),
+      before: bytes.subarray(start + size, start + 2 * size),
+    };
+  }
+
+  // The share of a channel's values at 0 and at 255, in per cent.
+  function clippedShares(counts) {
+    const total = counts.reduce((sum, count) => sum + count, 0) || 1;
+    return { low: (100 * (counts[0] || 0)) / total, high: (100 * (counts[255] || 0)) / total };
+  }
+  function clippingText(histograms) {
+    const parts = ['r', 'g', 'b'].map((key) => {
+      const shares = clippedShares(histograms[key] || [0]);
+      return key.toUpperCase() + ' ' + shares.low.toFixed(1) + '/' + shares.high.toFixed(1);
+    });
+    return 'Clipped 0/255 %: ' + parts.join(' ');
+  }
+
+  return { emptySettings, settingsFromAddress, addressOf, decodeFrame, clippedShares, clippingText };
+})();
+
+if (typeof module === 'object') {
+  module.exports = kuvPage;
+}
+
+typeof document === 'object' && (function () {
+  const $ = (id) => document.getElementById(id);
+  const { emptySettings, settingsFromAddress, addressOf, decodeFrame, clippingText } = kuvPage;
+
   let settings = emptySettings();
+
+  // Written a moment after the last change: the browser throttles a page that rewrites its
+  // address on every keystroke.
+  let addressTimer = 0;
+  function writeAddress() {
+    clearTimeout(addressTimer);
+    const hash = addressOf(settings);
+    if (hash !== location.hash) {
+      history.replaceState(history.state, '', location.pathname + location.search + hash);
+    }
+  }
+  function keepInAddress() {
+    clearTimeout(addressTimer);
+    addressTimer = setTimeout(writeAddress, 300);
+  }
+  window.addEventListener('pagehide', writeAddress);  // a reload right after a change keeps it
+  settings = settingsFromAddress(location.hash) || settings;
 
   // ---- The controls, in the order kuv applies them to a pixel.
   const KINDS = {
@@ -212,8 +319,7 @@
   function neighbourhoodControls(body) {
     body.append(checkControl('f', '-f', 'pre-smoothing'));
     const rank = { name: 'rank', min: 1, max: 9, step: 1, unset: '' };
-    const row = numberControl('z', '-z', rank, () => (settings.z ? String(settings.z) : ''),
-      (text) => { settings.z = /^-?\d{1,6}$/.test(text) ? Number(text) : text === '' ? 0 : text; },
+    const row = numberControl('z', '-z', rank, () => settings.z, (text) => { settings.z = text; },
       'rank of the neighbour taken, 1 largest, 5 median, 9 smallest');
     row.querySelector('input[type=text]').placeholder = 'none';
     body.append(row);
@@ -253,6 +359,7 @@
   function showStatus(kind, text) {
     status.dataset.state = kind;
     status.textContent = text;
+    status.title = text;  // the bar cuts a long one short
   }
 
   class Answer extends Error {
@@ -331,8 +438,10 @@
   const timings = [];     // change to pixels, milliseconds
   let drawnKey = '';
   let busyTimer = 0;
+  let resizeTimer = 0;   // a fit view redrawn for the window's new size
 
   function settingsChanged() {
+    keepInAddress();
     if (!changedAt) {
       changedAt = performance.now();
     }
@@ -366,7 +475,9 @@
       request.maxWidth = Math.max(16, Math.floor((viewport.clientWidth - 8 * halves) / halves * ratio));
       request.maxHeight = Math.max(16, Math.floor(viewport.clientHeight * ratio));
     } else if (bandNeeded()) {
-      request.rows = bandAround(visibleRows());
+      request.rows = bandAround(visibleRows(), state.picture.height,
+        Math.max(1, Math.floor(state.renderPixels / state.picture.width)));
+      request.columns = bandAround(visibleColumns(), state.picture.width);
     }
     return request;
   }
@@ -378,62 +489,79 @@
     const picture = state && state.picture;
     return Boolean(picture) && picture.width * picture.height > BAND_PIXELS;
   }
+  // Side by side at 1:1, before and after are two panes that scroll together; otherwise the
+  // viewport scrolls the one picture.
+  function panes() {
+    return view.layout === 'side' && view.scale === 'full';
+  }
+  function scroller() {
+    return panes() ? $('after-side') : $('viewport');
+  }
   function visibleRows() {
-    const viewport = $('viewport');
+    const viewport = scroller();
     const ratio = window.devicePixelRatio || 1;
-    const top = Math.max(0, viewport.scrollTop - $('pair').offsetTop) * ratio;
+    const top = Math.max(0, viewport.scrollTop - (panes() ? 0 : $('pair').offsetTop)) * ratio;
     return [Math.floor(top), Math.ceil(top + viewport.clientHeight * ratio)];
   }
-  function bandAround([top, bottom]) {
-    const height = state.picture.height;
+  function visibleColumns() {
+    const viewport = scroller();
+    const ratio = window.devicePixelRatio || 1;
+    const left = Math.max(0, viewport.scrollLeft - (panes() ? 0 : $('pair').offsetLeft)) * ratio;
+    return [Math.floor(left), Math.ceil(left + viewport.clientWidth * ratio)];
+  }
+  // The visible span with a margin on each side, within the picture's `size`, at most `most`.
+  function bandAround([top, bottom], size, most = Infinity) {
     const margin = Math.ceil((bottom - top) / 4);
-    let first = Math.min(height - 1, Math.max(0, top - margin));
-    let last = Math.max(first + 1, Math.min(height, bottom + margin));
+    let first = Math.min(size - 1, Math.max(0, top - margin));
+    let last = Math.max(first + 1, Math.min(size, bottom + margin));
     // The server renders at most state.renderPixels at once: the margins go first.
-    const most = Math.max(1, Math.floor(state.renderPixels / state.picture.width));
     if (last - first > most) {
-      first = Math.min(height - 1, Math.max(0, top));
-      last = Math.min(height, first + most);
+      first = Math.min(size - 1, Math.max(0, top));
+      last = Math.min(size, first + most);
     }
     return [first, last];
   }
   function bandCovers(image) {
     const [top, bottom] = visibleRows();
-    return image.top <= top && image.top + image.height >= Math.min(bottom, image.sourceHeight);
+    const [left, right] = visibleColumns();
+    const from = image.left || 0;
+    return image.top <= top && image.top + image.height >= Math.min(bottom, image.sourceHeight) &&
+      from <= left && from + image.width >= Math.min(right, image.sourceWidth);
   }
 
-  function zInvalid() {
-    return typeof settings.z === 'string';
-  }
+  // The settings whose first, approximate fit picture is drawn: the exact one is asked next.
+  let exactFor = null;
 
   async function render() {
     const snapshot = JSON.stringify(settings);
-    if (zInvalid()) {
-      showRefusal({ text: '-z takes a whole number, a rank from 1 to 9', group: 'z' });
-      changedAt = 0;
-      return;
-    }
     const request = viewRequest();
     const key = JSON.stringify(request);
     request.before = view.layout !== 'after' || view.showBefore ? !(beforeCache && beforeCache.key === key) : false;
+    if (view.scale === 'fit' && exactFor === snapshot + key) {
+      request.exact = true;
+    }
+    exactFor = null;
     clearTimeout(busyTimer);
     busyTimer = setTimeout(() => showStatus('busy', 'Rendering…'), 150);
     try {
-      const response = await call('/api/render', { settings: JSON.parse(snapshot), view: request });
-      const bytes = new Uint8Array(await response.arrayBuffer());
-      const length = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24);
-      const meta = JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + length)));
+      const response = await call('/api/render', { settings: JSON.parse(snapshot), view: request, output: outputWord() });
+      const frame = decodeFrame(new Uint8Array(await response.arrayBuffer()));
+      const meta = frame.meta;
       showMeta(meta);
       if (meta.refused || !meta.image) {
         showRefusal(meta.refused || { text: 'kuv refused these settings', group: '' });
       } else {
-        const size = meta.image.width * meta.image.height * 3;
-        const after = bytes.subarray(4 + length, 4 + length + size);
         if (request.before) {
-          beforeCache = { key, pixels: bytes.slice(4 + length + size, 4 + length + 2 * size), image: meta.image };
+          beforeCache = { key, pixels: frame.before.slice(), image: meta.image };
         }
-        draw(meta.image, after, key);
-        drawnKey = snapshot;
+        draw(meta.image, frame.after, key);
+        // Asked once: a picture too large to compute whole stays the first one, labelled so.
+        if (meta.image.approximate && !request.exact) {
+          exactFor = snapshot + key;
+          pending = true;
+        } else {
+          drawnKey = snapshot;
+        }
         document.body.classList.remove('stale');
         showStatus('', '');
       }
@@ -443,6 +571,7 @@
       }
     } catch (error) {
       if (error.code >= 400 && error.code !== 403) {
+        showMeta({ commandLine: lastMeta ? lastMeta.commandLine : '', refused: true, messages: [] });
         showRefusal({ text: error.message, group: '' });
       }
     } finally {
@@ -454,12 +583,12 @@
   }
 
   // RGB bytes onto a canvas, unchanged: the canvas holds exactly the bytes kuv computed.
-  function paint(canvas, image, rgb, height) {
-    if (canvas.width !== image.width || canvas.height !== height) {
-      canvas.width = image.width;
+  function paint(canvas, image, rgb, width, height) {
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
       canvas.height = height;
-    } else if (image.height !== height) {
-      canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);  // rows of another band
+    } else if (image.height !== height || image.width !== width) {
+      canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);  // another band's part
     }
     const pixels = new ImageData(image.width, image.height);
     const out = pixels.data;
@@ -469,7 +598,7 @@
       out[to + 2] = rgb[from + 2];
       out[to + 3] = 255;
     }
-    canvas.getContext('2d').putImageData(pixels, 0, image.top || 0);
+    canvas.getContext('2d').putImageData(pixels, image.left || 0, image.top || 0);
   }
 
   let lastImage = null;
@@ -479,23 +608,52 @@
     lastKey = key;
     const height = view.scale === 'full' ? image.sourceHeight : image.height;
     const before = beforeCache && beforeCache.key === key ? beforeCache.pixels : null;
-    paint($('after'), image, view.showBefore && before ? before : after, height);
+    const width = view.scale === 'full' ? image.sourceWidth : image.width;
+    paint($('after'), image, view.showBefore && before ? before : after, width, height);
     lastAfter = after;
     if (before) {
-      paint($('before'), image, before, height);
+      paint($('before'), image, before, width, height);
     }
     layoutPicture();
     const note = $('stage-note');
     note.hidden = !image.reduced;
-    if (image.reduced) {
-      note.textContent = 'Fit view from a reduced copy (' + image.width + ' x ' + image.height + ' of ' +
-        image.sourceWidth + ' x ' + image.sourceHeight + '); 1:1 shows the exact pixels';
+    const size = ' (' + image.width + ' x ' + image.height + ' of ' + image.sourceWidth + ' x ' +
+      image.sourceHeight + ')';
+    if (image.approximate) {
+      note.textContent = 'First picture, from a reduced copy' + size + ': -f, -z and -o act on it more ' +
+        'strongly than on the picture. The exact one follows…';
+    } else if (image.fromResult) {
+      note.textContent = "kuv's full-size result, reduced" + size;
+    } else if (image.reduced) {
+      note.textContent = 'Fit view from a reduced copy' + size + '; 1:1 shows the exact pixels';
     }
+    note.dataset.kind = image.approximate ? 'approximate' : image.reduced ? 'reduced' : '';
   }
   let lastAfter = null;
 
   // Sizes the canvases on the screen: fit scales them into the window, 1:1 gives each pixel of
   // the picture one pixel of the screen.
+  // At 1:1 the divider stays where it can be seen: moved past the visible part it stops at its
+  // edge; left outside it by a scroll or a change of scale it moves to its middle.
+  let dividerMoved = false;
+  function keepDividerInView() {
+    const moved = dividerMoved;
+    dividerMoved = false;
+    if (view.scale !== 'full' || view.layout !== 'divider') {
+      return;
+    }
+    const viewport = $('viewport');
+    const pair = $('pair');
+    const width = pair.offsetWidth;
+    const left = viewport.scrollLeft - pair.offsetLeft;
+    const right = left + viewport.clientWidth;
+    const at = (view.divider / 100) * width;
+    if (width > 0 && (at < left || at > right)) {
+      const to = moved ? Math.min(right - 1, Math.max(left + 1, at)) : (left + right) / 2;
+      view.divider = Math.min(100, Math.max(0, (to / width) * 100));
+    }
+  }
+
   function layoutPicture() {
     if (!lastImage) {
       return;
@@ -520,6 +678,7 @@
       canvas.style.width = width + 'px';
       canvas.style.height = height + 'px';
     }
+    keepDividerInView();
     $('divider').style.left = view.divider + '%';
     $('after-side').style.clipPath = view.layout === 'divider' ? 'inset(0 0 0 ' + view.divider + '%)' : '';
     $('divider').setAttribute('aria-valuenow', String(Math.round(view.divider)));
@@ -557,13 +716,9 @@
     }
   }
 
-  function commandLineFor(meta) {
-    const output = $('apply-output').value.trim();
-    let line = meta.commandLine || '';
-    if (state && state.output && output && output !== state.output && line.endsWith(' ' + state.output)) {
-      line = line.slice(0, -state.output.length) + (/^[\w.\/-]+$/.test(output) ? output : "'" + output.replace(/'/g, "'\\''") + "'");
-    }
-    return line;
+  // The output word the command line ends with: kuv-studio writes the whole line.
+  function outputWord() {
+    return $('apply-output').value.trim() || (state && state.output) || 'out';
   }
 
   let lastMeta = null;
@@ -574,7 +729,7 @@
       field.removeAttribute('aria-invalid');
     }
     const line = $('command-line');
-    line.textContent = commandLineFor(meta);
+    line.textContent = meta.commandLine || '';
     line.classList.toggle('refused', Boolean(meta.refused));
     // A table holds only what each pixel's own colour decides: kuv-lut says why not.
     const exportRefusal = meta.exportRefusal || (meta.refused ? meta.refused.text : '');
@@ -585,15 +740,18 @@
     }
     if (meta.curves) {
       drawCurves(meta.curves);
+      $('curves-note').hidden = !meta.matrices;
     }
     if (meta.histograms) {
       drawHistograms(meta.histograms);
+      $('histograms-source').textContent = meta.histograms.reduced ? 'whole picture, from a reduced copy' : 'whole picture';
+      $('clipping').textContent = clippingText(meta.histograms.after);
     }
   }
 
   function showRefusal(refusal) {
     document.body.classList.add('stale');
-    if (refusal.text && !(lastMeta && lastMeta.refused && (lastMeta.messages || []).some((m) => m.text === refusal.text))) {
+    if (refusal.text && !(lastMeta.messages || []).some((m) => m.text === refusal.text)) {
       addMessage(refusal, 'refused');
     }
     for (const control of document.querySelectorAll('#group-' + (GROUP_OF[refusal.group] || refusal.group) + ' .control.set input[type=text]')) {
@@ -684,11 +842,48 @@
     showStatus('', '');
   }
 
+  // The listing stands in for the picture until one is open, and comes back by its button.
+  function showPictures(shown) {
+    const listed = shown || !state.picture;
+    $('pictures').hidden = !listed;
+    $('viewport').hidden = listed;
+    $('show-pictures').setAttribute('aria-pressed', String(listed));
+  }
+
+  function listPictures() {
+    const list = $('picture-list');
+    list.innerHTML = '';
+    for (const name of state.pictures || []) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = name;
+      button.addEventListener('click', () => openPicture(name));
+      const li = document.createElement('li');
+      li.append(button);
+      list.append(li);
+    }
+    if (!(state.pictures || []).length) {
+      list.textContent = 'No Q0 or PNG pictures here. Start kuv-studio with a picture: kuv-studio PICTURE';
+    }
+  }
+
+  function showProcedures() {
+    const procedure = $('procedure');
+    procedure.innerHTML = '';
+    procedure.append(new Option(state.procedureFile ? '(none)' : '(no ' + state.procedureFileName + ' found)', ''));
+    $('save-name').maxLength = state.procedureNameLength;
+    for (const entry of state.procedures || []) {
+      const option = new Option(entry.name + '   ' + entry.words, entry.name);
+      procedure.append(option);
+    }
+    procedure.value = settings.procedure;
+  }
+
   function useState(described) {
     state = described;
     const picture = state.picture;
-    $('pictures').hidden = Boolean(picture);
-    $('viewport').hidden = !picture;
+    showPictures(false);
+    listPictures();
     if (picture) {
       $('picture-name').textContent = picture.name + '  ' + picture.width + ' x ' + picture.height +
         (picture.sizeFrom ? ' (size from ' + picture.sizeFrom + ')' : '') +
@@ -696,29 +891,8 @@
       document.title = 'KUV Studio: ' + picture.name;
     } else {
       $('picture-name').textContent = 'no picture';
-      const list = $('picture-list');
-      list.innerHTML = '';
-      for (const name of state.pictures || []) {
-        const button = document.createElement('button');
-        button.type = 'button';
-        button.textContent = name;
-        button.addEventListener('click', () => openPicture(name));
-        const li = document.createElement('li');
-        li.append(button);
-        list.append(li);
-      }
-      if (!(state.pictures || []).length) {
-        list.textContent = 'No Q0 or PNG pictures here. Start kuv-studio with a picture: kuv-studio PICTURE';
-      }
     }
-    const procedure = $('procedure');
-    procedure.innerHTML = '';
-    procedure.append(new Option(state.procedureFile ? '(none)' : '(no KUV.PRC found)', ''));
-    for (const entry of state.procedures || []) {
-      const option = new Option(entry.name + '   ' + entry.words, entry.name);
-      procedure.append(option);
-    }
-    procedure.value = settings.procedure;
+    showProcedures();
     if (!$('apply-output').value) {
       $('apply-output').value = state.output || 'out';
     }
@@ -753,14 +927,27 @@
       const saved = await response.json();
       showResult((saved.replaced ? 'Replaced in ' : 'Added to ') + saved.file +
         (saved.madeFrom ? ' (made here from ' + saved.madeFrom + ')' : '') + ':  ' + saved.line, false);
-      const described = await (await call('/api/state')).json();
-      state.procedures = described.procedures;
-      state.procedureFile = described.procedureFile;
-      const keep = settings.procedure;
-      useState(state);
-      settings.procedure = keep;
+      await refreshProcedures();
+      if (otherTabs) {
+        otherTabs.postMessage('procedures');
+      }
     } catch (error) {
       showResult('Not saved: ' + error.message, true);
+    }
+  }
+
+  // Every tab of the studio lists the one procedure file: a save in one is read again by all.
+  const otherTabs = typeof BroadcastChannel === 'function' ? new BroadcastChannel('kuv-studio') : null;
+  // The list read again; the picture too when the procedure in use now reads otherwise.
+  async function refreshProcedures() {
+    const described = await (await call('/api/state')).json();
+    const wordsOf = (list) => ((list || []).find((entry) => entry.name === settings.procedure) || {}).words;
+    const changed = settings.procedure !== '' && wordsOf(described.procedures) !== wordsOf(state.procedures);
+    state.procedures = described.procedures;
+    state.procedureFile = described.procedureFile;
+    showProcedures();
+    if (changed) {
+      settingsChanged();
     }
   }
 
@@ -852,6 +1039,7 @@
   }
 
   function changeView(change) {
+    dividerMoved = 'divider' in change;
     const rerender = ('scale' in change && change.scale !== view.scale) ||
       ('layout' in change && change.layout !== view.layout);
     setView(change);
@@ -910,24 +1098,40 @@
 
   function wirePanning() {
     const viewport = $('viewport');
-    viewport.addEventListener('scroll', () => {
+    const scrolled = () => {
       if (view.scale === 'full' && lastImage && bandNeeded() && !bandCovers(lastImage)) {
         requestRender();
       }
+    };
+    viewport.addEventListener('scroll', () => {
+      scrolled();
+      layoutPicture();
     });
+    // The two panes show the same part of the picture, whichever of them is moved.
+    const panesOf = [$('before-side'), $('after-side')];
+    for (const pane of panesOf) {
+      pane.addEventListener('scroll', () => {
+        const other = panesOf[pane === panesOf[0] ? 1 : 0];
+        if (other.scrollLeft !== pane.scrollLeft || other.scrollTop !== pane.scrollTop) {
+          other.scrollLeft = pane.scrollLeft;
+          other.scrollTop = pane.scrollTop;
+        }
+        scrolled();
+      });
+    }
     let from = null;
     viewport.addEventListener('pointerdown', (event) => {
       if (view.scale !== 'full' || event.target === $('divider')) {
         return;
       }
-      from = { x: event.clientX, y: event.clientY, left: viewport.scrollLeft, top: viewport.scrollTop };
+      from = { x: event.clientX, y: event.clientY, left: scroller().scrollLeft, top: scroller().scrollTop };
       viewport.setPointerCapture(event.pointerId);
       viewport.classList.add('panning');
     });
     viewport.addEventListener('pointermove', (event) => {
       if (from) {
-        viewport.scrollLeft = from.left - (event.clientX - from.x);
-        viewport.scrollTop = from.top - (event.clientY - from.y);
+        scroller().scrollLeft = from.left - (event.clientX - from.x);
+        scroller().scrollTop = from.top - (event.clientY - from.y);
       }
     });
     const stop = () => {
@@ -993,40 +1197,49 @@
       settingsChanged();
     });
     $('copy').addEventListener('click', copyCommand);
+    $('show-pictures').addEventListener('click', () => state && showPictures($('pictures').hidden));
+    if (otherTabs) {
+      otherTabs.addEventListener('message', () => { refreshProcedures().catch(() => {}); });
+    }
+    // Saved by another studio or by hand while this tab was away.
+    window.addEventListener('focus', () => { state && refreshProcedures().catch(() => {}); });
     $('save-form').addEventListener('submit', save);
     $('apply-form').addEventListener('submit', apply);
     $('export-form').addEventListener('submit', exportLook);
-    $('apply-output').addEventListener('input', () => {
-      if (lastMeta) {
-        $('command-line').textContent = commandLineFor(lastMeta);
-      }
-    });
+    $('apply-output').addEventListener('input', requestRender);
     wireDivider();
     wirePanning();
     wireKeys();
-    let resizeTimer = 0;
     window.addEventListener('resize', () => {
       layoutPicture();
       clearTimeout(resizeTimer);
-      resizeTimer = setTimeout(() => view.scale === 'fit' && requestRender(), 150);
+      resizeTimer = setTimeout(() => {
+        resizeTimer = 0;
+        if (view.scale === 'fit') {
+          requestRender();
+        }
+      }, 150);
     });
     loadState().catch(() => {});
   }
 
   // What the browser test reads: whether the newest settings are drawn, and the timings.
   window.kuvStudio = {
-    idle: () => !inFlight && !pending && drawnKey === JSON.stringify(settings),
-    settled: () => !inFlight && !pending,
+    idle: () => !inFlight && !pending && !resizeTimer && drawnKey === JSON.stringify(settings) &&
+      !(view.scale === 'full' && lastImage && bandNeeded() && !bandCovers(lastImage)),
+    settled: () => !inFlight && !pending && !resizeTimer,
     timings: () => timings.slice(),
     settings: () => JSON.parse(JSON.stringify(settings)),
-    afterPixels: () => {
+    image: () => lastImage && Object.assign({}, lastImage),
+    afterPixels: (part) => {
       const canvas = $('after');
-      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const [x, y, width, height] = part || [0, 0, canvas.width, canvas.height];
+      const data = canvas.getContext('2d').getImageData(x, y, width, height).data;
       let text = '';
       for (let i = 0; i < data.length; i += 4) {
         text += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
       }
-      return { width: canvas.width, height: canvas.height, rgb: btoa(text) };
+      return { width, height, rgb: btoa(text) };
     },
   };
 
