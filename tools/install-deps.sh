@@ -66,6 +66,8 @@ if for_work test; then
   need chromium command -v chromium
   need chromium-driver command -v chromedriver
   need python3-selenium /usr/bin/python3 -c 'import selenium'
+  # the README's batch recipe
+  need parallel command -v parallel
 fi
 if for_work test windows; then
   need libgtest-dev test -f /usr/include/gtest/gtest.h
