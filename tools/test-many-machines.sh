@@ -196,6 +196,19 @@ check_run() {
     failures=$((failures + 1))
   fi
 }
+# Checks that nothing but parallel's own (an empty ~/.parallel/tmp) is left on either machine
+# after run $1.
+check_homes() {  # LABEL
+  local host left
+  for host in a b; do
+    left=$(find "$scratch/home-$host" -mindepth 1 ! -type d; find "$scratch/home-$host" -mindepth 1 \
+      -type d ! -path '*/.parallel' ! -path '*/.parallel/tmp')
+    if [[ -n $left ]]; then
+      echo "FAIL ($1): left on machine $host: $left" >&2
+      failures=$((failures + 1))
+    fi
+  done
+}
 check_run 2/machine-a,2/machine-b warm
 for host in a b; do
   # Each machine logs the commands it ran; an image it sent back shows that it ran a job.
@@ -203,15 +216,23 @@ for host in a b; do
     echo "FAIL: machine $host ran nothing" >&2
     failures=$((failures + 1))
   fi
-  # parallel may keep an empty ~/.parallel/tmp; nothing else may stay.
-  left=$(find "$scratch/home-$host" -mindepth 1 ! -type d; find "$scratch/home-$host" -mindepth 1 \
-    -type d ! -path '*/.parallel' ! -path '*/.parallel/tmp')
-  if [[ -n $left ]]; then
-    echo "FAIL: left on machine $host: $left" >&2
-    failures=$((failures + 1))
-  fi
 done
+check_homes warm
 check_run : here
+
+# A host without a job count, reached without ssh's connection sharing, as most are: the one
+# message is kuv-many's own about the broken image (no warnings of parallel, no rsync errors).
+status=0
+(cd "$data" && PARALLEL_SSH="$PARALLEL_SSH -o ControlMaster=no -o ControlPath=none" timeout 300 \
+  "$tree/tools/kuv-many" machine-a support quiet "${options[@]}" "${images[@]}") \
+  >/dev/null 2>"$scratch/quiet.err" || status=$?
+if [[ $status -ne $expected_failures || $(cat "$scratch/quiet.err") != \
+  "kuv-many: not written: $data/photos/broken.q0" ]] || ! diff -r "$scratch/expected" "$data/quiet" >&2; then
+  echo "FAIL (a host without a count): status $status, standard error:" >&2
+  cat "$scratch/quiet.err" >&2
+  failures=$((failures + 1))
+fi
+check_homes quiet
 
 # A re-run that fails keeps the good output and its header, here and over ssh; the header is
 # found under its DOS name, upper case and cut to 8.
