@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test command's summary, on fake steps and reports: every step gets its line (passed,
-# FAILED, not run), a failed step stops none of the others, the counts are never negative, and
-# the exit status is the first failure's. Usage: test_summary_test.sh [SOURCE TREE]
+# FAILED, skipped, not run), a failed step stops none of the others, the counts are never
+# negative, and the exit status is the first failure's. Usage: test_summary_test.sh [SOURCE TREE]
 set -uo pipefail
 source_tree=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 scratch=$(mktemp -d)
@@ -80,10 +80,16 @@ summary: 3 passed, 1 failed, 0 skipped" '
     run_step third -- true
   }'
 
-check "all passed" 0 "== only
+# 77: a step that can't run here is skipped, not failed.
+check "passed and skipped" 0 "== only
+== elsewhere
 == summary
 only: passed (3 passed, 0 failed, 0 skipped)
-summary: 3 passed, 0 failed, 0 skipped" '
-  every_step() { run_step only later/ctest.xml -- true; }'
+elsewhere: skipped
+summary: 3 passed, 0 failed, 1 skipped" '
+  every_step() {
+    run_step only later/ctest.xml -- true
+    run_step elsewhere -- sh -c "exit 77"
+  }'
 
 exit $((failures > 0))

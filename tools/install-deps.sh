@@ -66,8 +66,12 @@ if for_work test; then
   need chromium command -v chromium
   need chromium-driver command -v chromedriver
   need python3-selenium /usr/bin/python3 -c 'import selenium'
-  # the README's batch recipe
+  # the README's batch recipe, and kuv-many over two ssh servers on this machine
   need parallel command -v parallel
+  need openssh-server test -x /usr/sbin/sshd
+  need openssh-client command -v ssh
+  need rsync command -v rsync
+  need procps command -v pgrep
 fi
 if for_work test windows; then
   need libgtest-dev test -f /usr/include/gtest/gtest.h

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The test command: the include layers, the format, clang-tidy, KUV built twice, with g++
 # (warnings fatal) and with clang++ under AddressSanitizer and UndefinedBehaviorSanitizer, every
-# test run in both, the Windows build under Wine, and short fuzz runs. Each build has its own
-# folder under build/. It ends with a line per step and one closing line,
-# "summary: N passed, N failed, N skipped", counted over the tests of every build.
+# test run in both, kuv-many over two ssh servers, the Windows build under Wine, and short fuzz
+# runs. Each build has its own folder under build/. It ends with a line per step and one closing
+# line, "summary: N passed, N failed, N skipped", counted over the tests of every build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/build-folders.sh
@@ -43,11 +43,19 @@ sanitizer_tests() {
       --output-junit "$PWD/build/sanitize/ctest.xml"
 }
 
+# kuv-many over two ssh servers on this machine, with the kuv just built where there is one.
+many_machines() {
+  local kuv=()
+  [[ -x build/release/kuv ]] && kuv=("KUV=$PWD/build/release/kuv")
+  env "${kuv[@]}" timeout 300 bash tools/test-many-machines.sh
+}
+
 every_step() {
   run_step layers -- bash tools/check-layers.sh
   run_step format -- check_format
   run_step clang-tidy -- timeout 1200 bash tools/tidy.sh
   run_step "g++ build and tests" build/release/ctest.xml -- release_tests
+  run_step "kuv-many over two ssh servers" -- many_machines
   run_step "Windows build (MinGW-w64) and its tests under Wine" build/windows/ctest-cp932.xml \
     build/windows/ctest-cp1252.xml build/windows/host-comparison.xml -- \
     timeout 2400 bash tools/windows-tests.sh

@@ -1,6 +1,6 @@
 # shellcheck shell=bash
-# The closing summary of the test command: one line per planned step (passed, FAILED or not
-# run, with the counts of the JUnit reports its tests wrote), each skip's reason, and the line
+# The closing summary of the test command: one line per planned step (passed, FAILED, skipped
+# or not run, with the counts of the JUnit reports its tests wrote), each skip's reason, and the line
 # "summary: N passed, N failed, N skipped" over every step. Sourced by tools/run-tests.sh, which
 # sets "trap closing EXIT" and then calls run_steps.
 
@@ -104,6 +104,13 @@ run_step() {  # NAME REPORT... -- COMMAND...
   echo "== $summary_step"
   local status=0
   "$@" || status=$?
+  if [[ $status -eq 77 ]]; then
+    # 77: the step found that it can't run here (as CTest's SKIP_RETURN_CODE is used).
+    summary_lines[$summary_step]="$summary_step: skipped"
+    summary_skipped=$((summary_skipped + 1))
+    summary_step=''
+    return
+  fi
   tally "$summary_step" "$status" "${summary_step_reports[@]}"
   summary_step=''
   if [[ $status -ne 0 && $summary_first_failure -eq 0 ]]; then
