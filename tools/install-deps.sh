@@ -3,7 +3,7 @@
 # needs root for apt-get).
 # Usage: tools/install-deps.sh [test|demo|windows|package|bench|fuzz]
 #   test     the test command, tools/run-tests.sh (the default)
-#   demo     tools/demo.sh and tools/make-pictures.sh: the two programs alone
+#   demo     tools/demo.sh and tools/make-pictures.sh: the programs alone, without the tests
 #   windows  tools/windows-tests.sh
 #   package  tools/test-package.sh
 #   bench    bench/run.sh
