@@ -373,9 +373,16 @@ done
 
 # SIGKILL while the runs go on, then while the pairs are placed; the next run on that folder
 # removes what both left, here and on the machines, and writes every output.
+# Kills the run started, and fails when it had ended already.
+kill_run() {  # LABEL
+  if ! kill -KILL -- "-$run_pid" 2>/dev/null; then
+    echo "FAIL ($1): the run had ended before the SIGKILL" >&2
+    failures=$((failures + 1))
+  fi
+}
 start_run killed KUV="$scratch/slow-kuv"
 await_jobs
-kill -KILL -- "-$run_pid"
+kill_run "SIGKILL in the runs"
 await_run || true
 check_pairs "SIGKILL in the runs" killed some
 if [[ -z $(find "$scratch/home-a" "$scratch/home-b" -maxdepth 1 -name '.kuv-many-*') ]]; then
@@ -385,11 +392,11 @@ fi
 mv "$data/killed" "$scratch/killed-first"
 start_run killed PATH="$scratch/slow-mv:$PATH"
 touch "$scratch/placing"
-for _ in $(seq 300); do
+for _ in $(seq 1500); do
   [[ -n $(find "$data/killed" -mindepth 1 -maxdepth 1 -cnewer "$scratch/placing" ! -name '.*') ]] && break
   sleep 0.02
 done
-kill -KILL -- "-$run_pid"
+kill_run "SIGKILL in the placing"
 await_run || true
 check_pairs "SIGKILL in the placing" killed some
 cp -r "$scratch/killed-first/." "$data/killed/"  # both runs' leftovers in one folder
