@@ -6,8 +6,8 @@
 # the same with ":" (this machine) alone, a host without a job count, and stops by SIGINT,
 # SIGTERM, SIGHUP and SIGKILL. Everything lives in one temporary folder, removed at the end with
 # both servers stopped. Takes about 25 s; a step of tools/run-tests.sh. Exits 77 (skipped) where
-# sshd can't listen on 127.0.0.1. Needs parallel, openssh-server, openssh-client, rsync and
-# procps (installed with apt-get when run as root and missing).
+# sshd can't listen on 127.0.0.1 or let this user log in. Needs parallel, openssh-server,
+# openssh-client, rsync and procps (installed with apt-get when run as root and missing).
 # Usage: bash tools/test-many-machines.sh   (KUV=path tests another kuv)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -132,7 +132,11 @@ export PARALLEL_SSH="ssh -F $scratch/ssh_config"
 export HOME=$scratch/home-local  # parallel keeps its notes in ~/.parallel
 mkdir "$HOME"
 for host in a b; do
-  timeout 20 ssh -F "$scratch/ssh_config" "machine-$host" true
+  if ! timeout 20 ssh -F "$scratch/ssh_config" "machine-$host" true; then
+    echo "skipped: no ssh login to machine $host here:" >&2
+    cat "$scratch/sshd-$host.log" >&2
+    exit 77
+  fi
 done
 
 # A dozen images of different sizes, with .ipr, .fal, an upper-case header or none (640 x 400),
