@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <span>
 
 #include "colour/hsv.h"
 #include "colour/matrix_transforms.h"
@@ -190,10 +191,10 @@ std::optional<RunEnd> pipelineEnd(const ImageStreams& streams, ImageGeometry geo
   return std::nullopt;
 }
 
-}  // namespace
-
-StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const LinePlan& plan,
-                        std::optional<std::size_t> outputCapacity, bool consoleIsTerminal) {
+// streamImage, with the input a stream or, `inMemory`, the bytes themselves.
+StreamedRun streamInput(const std::string& input, ImageGeometry geometry, const LinePlan& plan,
+                        std::optional<std::size_t> outputCapacity, bool consoleIsTerminal,
+                        bool inMemory) {
   StreamedRun run;
   CapturedConsole console;
   // Without a capacity, one that is never reached: the writes are counted all the same.
@@ -211,11 +212,17 @@ StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const 
     ADD_FAILURE() << (outputCapacity ? "no bounded output on this host" : "no scratch stream");
     return run;
   }
-  std::FILE* in = memoryFile(input);
-  run.end = pipelineEnd({in, output, console.file(), "in.q0", "out.q0", consoleIsTerminal},
-                        geometry, plan);
-  run.inputPosition = std::ftell(in);
-  std::fclose(in);
+  if (inMemory) {
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+    run.end = pipelineEnd({bytes, output, console.file(), "in.q0", "out.q0", consoleIsTerminal},
+                          geometry, plan);
+  } else {
+    std::FILE* in = memoryFile(input);
+    run.end = pipelineEnd({in, output, console.file(), "in.q0", "out.q0", consoleIsTerminal},
+                          geometry, plan);
+    run.inputPosition = std::ftell(in);
+    std::fclose(in);
+  }
   // A scratch stream is read back; the sink holds what reached it.
   if (!counted) {
     run.output = scratchText(output);
@@ -227,6 +234,18 @@ StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const 
   }
   run.console = console.text();
   return run;
+}
+
+}  // namespace
+
+StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const LinePlan& plan,
+                        std::optional<std::size_t> outputCapacity, bool consoleIsTerminal) {
+  return streamInput(input, geometry, plan, outputCapacity, consoleIsTerminal, false);
+}
+
+StreamedRun streamImageFromMemory(const std::string& input, ImageGeometry geometry,
+                                  const LinePlan& plan, std::optional<std::size_t> outputCapacity) {
+  return streamInput(input, geometry, plan, outputCapacity, false, true);
 }
 
 std::optional<StreamedRun> streamImageBetweenFiles(const std::string& input, ImageGeometry geometry,

@@ -33,6 +33,11 @@ StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const 
                         std::optional<std::size_t> outputCapacity = std::nullopt,
                         bool consoleIsTerminal = false);
 
+// The same with the input handed over as bytes in memory (inputPosition stays 0).
+StreamedRun streamImageFromMemory(const std::string& input, ImageGeometry geometry,
+                                  const LinePlan& plan,
+                                  std::optional<std::size_t> outputCapacity = std::nullopt);
+
 // The same with both images in files, as a run of kuv has them, so that the host may copy
 // between them; a capacity is a full disk there (a limit on the size of files). The console
 // is no file, so the limit leaves it alone. Null where the host can't limit the size.

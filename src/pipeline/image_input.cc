@@ -10,7 +10,18 @@ std::uint8_t* lineAt(const ImageInput& input, std::size_t block, std::size_t lin
   return input.blocks.data() + (block * input.blockLines + line) * input.lineSize;
 }
 
-// Reads the lines of the block that is not handed out from. A short read means the file
+// Up to `size` bytes of the source into `to`; fewer only where it has ended or failed.
+std::size_t readSource(ImageSource& source, std::uint8_t* to, std::size_t size) {
+  if (source.file != nullptr) {
+    return std::fread(to, 1, size, source.file);
+  }
+  const std::size_t got = std::min(size, source.bytes.size());
+  std::copy_n(source.bytes.begin(), got, to);
+  source.bytes = source.bytes.subspan(got);
+  return got;
+}
+
+// Reads the lines of the block that is not handed out from. A short read means the source
 // has ended or failed, and that is final: a line it leaves incomplete is never handed out,
 // and the file is not asked again (a read that failed once may go on with later bytes,
 // which would shift every line after it).
@@ -20,8 +31,7 @@ bool fillOtherBlock(ImageInput& input) {
     return false;
   }
   const std::size_t other = 1 - input.block;
-  const std::size_t got =
-      std::fread(lineAt(input, other, 0), 1, lines * input.lineSize, input.file);
+  const std::size_t got = readSource(input.source, lineAt(input, other, 0), lines * input.lineSize);
   const std::size_t whole = got / input.lineSize;
   input.linesUnread = whole == lines ? input.linesUnread - lines : 0;
   if (whole == 0) {
@@ -40,10 +50,10 @@ std::size_t inputBlocksSize(std::size_t lineSize, std::size_t lines) {
   return 2 * std::clamp<std::size_t>(lines, 1, blockLines) * lineSize;
 }
 
-ImageInput imageInput(std::FILE* file, std::span<std::uint8_t> blocks, std::size_t lineSize,
-                      std::size_t lines) {
+ImageInput imageInput(const ImageSource& source, std::span<std::uint8_t> blocks,
+                      std::size_t lineSize, std::size_t lines) {
   ImageInput input;
-  input.file = file;
+  input.source = source;
   input.blocks = blocks;
   input.lineSize = lineSize;
   input.blockLines = blocks.size() / 2 / lineSize;

@@ -17,11 +17,21 @@ inline constexpr std::size_t kInputBlockBytes = std::size_t{64} * 1024;
 // in turn (a block holds no more lines than the image).
 std::size_t inputBlocksSize(std::size_t lineSize, std::size_t lines);
 
+// Where the image's bytes come from: an open file, read in blocks, or bytes already in
+// memory, copied into the blocks as a read would bring them (a preview of a picture held
+// whole). Implicit from either, so a caller passes the file or the bytes as they are.
+struct ImageSource {
+  ImageSource(std::FILE* from) : file(from) {}
+  ImageSource(std::span<const std::uint8_t> from) : bytes(from) {}
+  std::FILE* file = nullptr;            // when null, the bytes are the image
+  std::span<const std::uint8_t> bytes;  // the image's bytes not yet read
+};
+
 //   blocks: [ block 0: line, line, ... ][ block 1: line, line, ... ]
 // The blocks are filled in turn, so a line handed out stays in place while the line after
 // it is handed out: a window of two raw lines needs no copies.
 struct ImageInput {
-  std::FILE* file = nullptr;
+  ImageSource source{nullptr};
   std::span<std::uint8_t> blocks;
   std::size_t lineSize = 0;
   std::size_t blockLines = 0;   // lines a block holds
@@ -31,14 +41,14 @@ struct ImageInput {
   std::size_t linesGiven = 0;   // lines handed out of it
 };
 
-// An image of `lines` lines of `lineSize` bytes (both at least 1) in `file`, to be read into
-// `blocks` (room for two lines at least). Nothing is read yet.
-ImageInput imageInput(std::FILE* file, std::span<std::uint8_t> blocks, std::size_t lineSize,
-                      std::size_t lines);
+// An image of `lines` lines of `lineSize` bytes (both at least 1) in `source`, to be read
+// into `blocks` (room for two lines at least). Nothing is read yet.
+ImageInput imageInput(const ImageSource& source, std::span<std::uint8_t> blocks,
+                      std::size_t lineSize, std::size_t lines);
 
 // The next whole line, read with the rest of its block when its block is used up; null when
-// the file ends (or fails) before that line is complete, or every line has been handed out.
-// The file is never read beyond the last line.
+// the source ends (or fails) before that line is complete, or every line has been handed
+// out. The source is never read beyond the last line.
 std::uint8_t* nextInputLine(ImageInput& input);
 
 }  // namespace kuv

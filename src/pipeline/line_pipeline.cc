@@ -2,22 +2,19 @@
 #include "pipeline/line_pipeline.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <optional>
-#include <string_view>
 
 #include "colour/hsv_lines.h"
 #include "colour/matrix_lines.h"
-#include "host/file_copy.h"
 #include "host/processor_features.h"
 #include "pipeline/image_input.h"
 #include "pipeline/image_output.h"
+#include "pipeline/line_progress.h"
 #include "pipeline/mask_lines.h"
 #include "pipeline/raw_lines.h"
+#include "pipeline/unchanged_copy.h"
 #include "run_end.h"
 
 namespace kuv {
@@ -27,21 +24,6 @@ VectorLevel hostVectorLevel() {
   return widestVectorLevel(features.avx2, features.avx512Permutes);
 }
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Off a terminal the progress may wait this long for the lines before it to be written.
-constexpr Clock::duration kProgressHold = std::chrono::milliseconds(100);
-
-// The progress lines of output lines firstOwed .. lastOwed are not on the console yet.
-struct Progress {
-  std::FILE* console = nullptr;
-  int height = 0;
-  bool atOnce = false;
-  int firstOwed = 0;
-  int lastOwed = -1;
-  Clock::time_point shownAt{};
-};
 
 // Everything the loop needs, settled before the first line: the stages of the run as
 // whole-line kernels, the tables that can be left out because they change nothing, the
@@ -178,50 +160,6 @@ void settleKernels(LineRun& run) {
   run.valueTable = !isIdentity(tables[kValue]);
 }
 
-// The number shown before output line `line` (0 .. height-1): the height, then the input
-// lines not yet read once that line's read-ahead is done: H, H-2, H-3, ..., 1, 0 (only 1
-// for a height of 1, as the first output line reads two input lines).
-int linesLeftShown(int line, int height) {
-  return line == 0 ? height : height - 1 - line;
-}
-
-// "%4d line(s) left" CR at `text`; returns its length (at most kLongestProgress).
-constexpr std::size_t kLongestProgress = 11 + 14;
-std::size_t formatProgress(int linesLeft, char* text) {
-  std::array<char, 11> digits{};
-  const std::size_t length = static_cast<std::size_t>(
-      std::to_chars(digits.begin(), digits.end(), linesLeft).ptr - digits.begin());
-  const std::size_t blanks = length < 4 ? 4 - length : 0;
-  std::fill_n(text, blanks, ' ');
-  std::copy_n(digits.begin(), length, text + blanks);
-  constexpr std::string_view kText = " line(s) left\r";
-  std::copy(kText.begin(), kText.end(), text + blanks + length);
-  return blanks + length + kText.size();
-}
-
-// Puts the owed progress of the lines up to `line` on the console, flushed.
-void showProgress(Progress& progress, int line) {
-  std::array<char, 4096> text{};
-  std::size_t used = 0;
-  for (; progress.firstOwed <= std::min(line, progress.lastOwed); ++progress.firstOwed) {
-    if (used + kLongestProgress > text.size()) {
-      std::fwrite(text.data(), 1, used, progress.console);
-      used = 0;
-    }
-    used += formatProgress(linesLeftShown(progress.firstOwed, progress.height), text.data() + used);
-  }
-  std::fwrite(text.data(), 1, used, progress.console);
-  std::fflush(progress.console);
-  progress.shownAt = Clock::now();
-}
-
-void oweProgress(Progress& progress, int line) {
-  progress.lastOwed = line;
-  if (progress.atOnce) {
-    showProgress(progress, line);
-  }
-}
-
 // Writes the lines composed so far; a refusal ends the run at the refused line, whose
 // progress is the last shown.
 void writeOrEnd(LineRun& run) {
@@ -234,48 +172,6 @@ void writeOrEnd(LineRun& run) {
 bool changesNoByte(const LinePlan& plan) {
   return !plan.needHsv && !plan.useRgbMatrix && isIdentity(plan.tables[kRed]) &&
          isIdentity(plan.tables[kGreen]) && isIdentity(plan.tables[kBlue]);
-}
-
-// A run that changes no byte, off a terminal, has the host copy the image between the files
-// as cat does, and ends as the line loop would: a refused write at its line, an input that
-// ends early with the lines before the one read ahead, the progress up to there. False when
-// the first chunk moved nothing (the host can't copy between these files, or the run ends
-// at once): then nothing has moved, and the line loop runs.
-bool copyUnchanged(LineRun& run) {
-  const std::uint64_t lineSize = run.width * 3;
-  const auto height = static_cast<std::uint64_t>(run.height);
-  const std::uint64_t chunkLines = std::max<std::uint64_t>(kCopyChunkBytes / lineSize, 1);
-  std::uint64_t done = 0;  // lines copied
-  while (done < height) {
-    const std::uint64_t lines = std::min(chunkLines, height - done);
-    const HostCopy copy = copyBetweenFiles(run.streams.input, run.streams.output, lines * lineSize);
-    if (done == 0 && copy.bytes == 0 && copy.end != CopyEnd::kCopied) {
-      return false;
-    }
-    if (copy.end == CopyEnd::kCopied) {
-      done += lines;
-      run.progress.lastOwed = static_cast<int>(done - 1);
-      if (Clock::now() - run.progress.shownAt >= kProgressHold) {
-        showProgress(run.progress, run.progress.lastOwed);
-      }
-      continue;
-    }
-    const std::uint64_t whole = done + copy.bytes / lineSize;
-    if (copy.end == CopyEnd::kInputEnded) {
-      // The line loop had written the lines before the one it read ahead.
-      const std::uint64_t kept = whole == 0 ? 0 : whole - 1;
-      run.progress.lastOwed = static_cast<int>(kept);
-      if (cutFile(run.streams.output, kept * lineSize)) {
-        showProgress(run.progress, run.progress.lastOwed);
-        endRun(ExitCode::kFile, errorLine("Abnormal end of " + run.streams.inputName));
-      }
-    }
-    run.progress.lastOwed = static_cast<int>(std::min(whole, height - 1));
-    showProgress(run.progress, run.progress.lastOwed);
-    endRun(ExitCode::kFile, "\r\n" + errorLine("Can't write " + run.streams.outputName));
-  }
-  showProgress(run.progress, run.height - 1);
-  return true;
 }
 
 // The lines composed before it are written first: they would have been, before this read.
@@ -297,9 +193,7 @@ void putLine(LineRun& run, const std::uint8_t* bytes, int line) {
     writeOrEnd(run);
   } else if (blockIsComplete(run.output)) {
     writeOrEnd(run);
-    if (Clock::now() - run.progress.shownAt >= kProgressHold) {
-      showProgress(run.progress, line);
-    }
+    showProgressWhenDue(run.progress, line);
   }
 }
 
@@ -412,7 +306,9 @@ void runLinePipeline(const ImageStreams& streams, ImageGeometry geometry, const 
   }
   // Lines are read and written in whole blocks, or one by one, each in one call that
   // reaches the file: unbuffered, so a refusal shows how many bytes were taken.
-  std::setvbuf(streams.input, nullptr, _IONBF, 0);
+  if (streams.input.file != nullptr) {
+    std::setvbuf(streams.input.file, nullptr, _IONBF, 0);
+  }
   std::setvbuf(streams.output, nullptr, _IONBF, 0);
   LineRun run{streams, plan, buffers};
   run.width = static_cast<std::size_t>(geometry.width);
@@ -423,8 +319,9 @@ void runLinePipeline(const ImageStreams& streams, ImageGeometry geometry, const 
   run.progress = Progress{.console = streams.console,
                           .height = run.height,
                           .atOnce = streams.consoleIsTerminal,
-                          .shownAt = Clock::now()};
-  if (!run.progress.atOnce && changesNoByte(plan) && copyUnchanged(run)) {
+                          .shownAt = ProgressClock::now()};
+  if (!run.progress.atOnce && streams.input.file != nullptr && changesNoByte(plan) &&
+      copyUnchanged(streams, geometry, run.progress)) {
     return;
   }
   settleKernels(run);

@@ -9,6 +9,7 @@
 #include "colour/coefficient_sets.h"
 #include "colour/line_kernels.h"
 #include "image_geometry.h"
+#include "pipeline/image_input.h"
 #include "pipeline/line_window.h"
 #include "pipeline/mask_operations.h"
 
@@ -32,7 +33,7 @@ struct LinePlan {
 };
 
 struct ImageStreams {
-  std::FILE* input;       // opened, not read from
+  ImageSource input;      // a file opened, not read from; or the image's bytes in memory
   std::FILE* output;      // newly created, not written to
   std::FILE* console;     // progress line and messages
   std::string inputName;  // for messages only
@@ -43,9 +44,7 @@ struct ImageStreams {
 };
 
 // A run that changes no byte, off a terminal, has the host copy the image from file to file
-// where it can, in chunks of whole lines of about this size (at least one), so that the
-// progress waits no longer than it may; it ends as the line loop would.
-inline constexpr std::uint64_t kCopyChunkBytes = std::uint64_t{8} << 20;
+// where it can (unchanged_copy.h); it ends as the line loop would.
 
 // Writes exactly height lines, showing "%4d line(s) left" CR on the console
 // before each; the progress line is left open. Reads the input in blocks of
@@ -60,8 +59,9 @@ inline constexpr std::uint64_t kCopyChunkBytes = std::uint64_t{8} << 20;
 // the progress reaches the console when the lines before it are written, at
 // least every 0.1 s, and before the run returns or ends.
 // Buffers that do not fit the width are allocated afresh first; a width or
-// height below 1 writes nothing. Both images are made unbuffered first, so neither may
+// height below 1 writes nothing. Both files are made unbuffered first, so neither may
 // have been read or written before, nor keep its bytes in its own buffer (open_memstream).
+// An input in memory costs what a file read costs: a copy into the blocks.
 void runLinePipeline(const ImageStreams& streams, ImageGeometry geometry, const LinePlan& plan,
                      LineBuffers& buffers);
 

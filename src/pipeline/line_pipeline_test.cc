@@ -13,6 +13,7 @@
 
 #include "pipeline/image_input.h"
 #include "pipeline/line_window.h"
+#include "pipeline/unchanged_copy.h"
 #include "reference_pipeline.h"
 #include "test_support.h"
 
@@ -479,6 +480,34 @@ TEST(LinePipelineTest, ATerminalEndsEveryRunAlike) {
                     streamImage(cut, geometry, named.plan, std::nullopt, true));
         expectAlike(streamImage(image, geometry, named.plan, size),
                     streamImage(image, geometry, named.plan, size, true));
+      }
+    }
+  }
+}
+
+// An input in memory is read as a stream is: every short input, at and around the edges of
+// lines and blocks, and every refused write end the run alike, with the same bytes.
+TEST(LinePipelineTest, AnInputInMemoryEndsAsAStream) {
+  const int width = 4096;
+  const std::size_t lineSize = imageBytes(width, 1);
+  const std::size_t block = inputBlocksSize(lineSize, 1000) / 2;
+  const int height = static_cast<int>(2 * block / lineSize) + 3;
+  const ImageGeometry geometry = geometryOf(width, height);
+  const std::string image = randomBytes(imageBytes(width, height), 41);
+  const std::size_t sizes[] = {0,         1,     lineSize,  lineSize + 1,    block - 1,
+                               block + 1, block, 2 * block, image.size() - 1};
+  for (const NamedPlan& named : bothWindows()) {
+    SCOPED_TRACE(named.name);
+    expectAlike(streamImage(image + "surplus", geometry, named.plan),
+                streamImageFromMemory(image + "surplus", geometry, named.plan));
+    for (const std::size_t size : sizes) {
+      SCOPED_TRACE("bytes " + std::to_string(size));
+      const std::string cut = image.substr(0, size);
+      expectAlike(streamImage(cut, geometry, named.plan),
+                  streamImageFromMemory(cut, geometry, named.plan));
+      if (!kWindowsHost) {  // no stream there that can refuse
+        expectAlike(streamImage(image, geometry, named.plan, size),
+                    streamImageFromMemory(image, geometry, named.plan, size));
       }
     }
   }

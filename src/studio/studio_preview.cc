@@ -88,16 +88,15 @@ PreviewView decodeView(const nlohmann::json& object) {
 std::string runPlan(const LinePlan& plan, std::span<const std::uint8_t> pixels,
                     ImageGeometry geometry) {
   std::string output(pixels.size(), '\0');
-  Stream input(readingStream(pixels));
   Stream written(
       overwritingStream(std::span(reinterpret_cast<std::uint8_t*>(output.data()), output.size())));
   Stream progress(discardingStream());
-  if (!input || !written || !progress) {
+  if (!written || !progress) {
     throw std::bad_alloc();
   }
   LineBuffers buffers = allocateLineBuffers(geometry);
-  runLinePipeline({input.get(), written.get(), progress.get(), "picture", "preview"}, geometry,
-                  plan, buffers);
+  runLinePipeline({pixels, written.get(), progress.get(), "picture", "preview"}, geometry, plan,
+                  buffers);
   return output;
 }
 
