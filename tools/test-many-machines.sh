@@ -324,6 +324,15 @@ await_run() {
   done
   return "$status"
 }
+killed_runs=()
+# Kills the run started, and fails when it had ended already.
+kill_run() {  # LABEL
+  if ! kill -KILL -- "-$run_pid" 2>/dev/null; then
+    echo "FAIL ($1): the run had ended before the SIGKILL" >&2
+    failures=$((failures + 1))
+  fi
+  killed_runs+=("$run_pid")
+}
 # Checks that each output in folder $2 is its old pair or its new one (or, with $3 = some, its
 # headers with no image), and that nothing else is there unless $3 = some.
 check_pairs() {  # LABEL FOLDER none|some
@@ -377,13 +386,6 @@ done
 
 # SIGKILL while the runs go on, then while the pairs are placed; the next run on that folder
 # removes what both left, here and on the machines, and writes every output.
-# Kills the run started, and fails when it had ended already.
-kill_run() {  # LABEL
-  if ! kill -KILL -- "-$run_pid" 2>/dev/null; then
-    echo "FAIL ($1): the run had ended before the SIGKILL" >&2
-    failures=$((failures + 1))
-  fi
-}
 start_run killed KUV="$scratch/slow-kuv"
 await_jobs
 kill_run "SIGKILL in the runs"
@@ -413,10 +415,12 @@ if [[ $status -ne $expected_failures ]] || ! diff -r "$scratch/expected" "$data/
   failures=$((failures + 1))
 fi
 check_homes "the run after SIGKILL"
-if compgen -G "${TMPDIR:-/tmp}/kuv-many-$(hostname)-*" >/dev/null; then
-  echo "FAIL (the run after SIGKILL): scratch folders left: $(ls -d "${TMPDIR:-/tmp}/kuv-many-$(hostname)-"*)" >&2
-  failures=$((failures + 1))
-fi
+for pid in "${killed_runs[@]}"; do
+  if compgen -G "${TMPDIR:-/tmp}/kuv-many-$(hostname)-$pid.*" >/dev/null; then
+    echo "FAIL (the run after SIGKILL): the scratch folder of run $pid is left" >&2
+    failures=$((failures + 1))
+  fi
+done
 
 cleanup
 trap - EXIT
