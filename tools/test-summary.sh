@@ -1,8 +1,8 @@
 # shellcheck shell=bash
 # The closing summary of the test command: one line per planned step (passed, FAILED, skipped
-# or not run, with the counts of the JUnit reports its tests wrote), each skip's reason, and the line
-# "summary: N passed, N failed, N skipped" over every step. Sourced by tools/run-tests.sh, which
-# sets "trap closing EXIT" and then calls run_steps.
+# or not run, with the counts of the JUnit reports its tests wrote), each skip's reason, and the
+# line "summary: N passed, N failed, N skipped" over every step. Sourced by tools/run-tests.sh,
+# which sets "trap closing EXIT" and then calls run_steps.
 
 # Prints "TESTS FAILURES SKIPPED" of one report, then each skip's reason, one a line.
 read_report() {  # FILE
