@@ -182,8 +182,13 @@ void operatorPixelsBench(benchmark::State& state) {
 
 // Smoothing rewrites its below line, so the values drift; the work per pixel does not.
 void smoothingLineBench(benchmark::State& state) {
+  VectorLevel level{};
+  if (!levelOf(state, level)) {
+    return;
+  }
+  const SmoothLine smooth = smoothLine(level);
   PlaneRing ring{&data().above, &data().current, &data().below};
-  runLines(state, [&] { smoothBelowLine(ring, kWidth); });
+  runLines(state, [&] { smoothBelowLine(ring, kWidth, smooth); });
 }
 
 void smoothingPixelsBench(benchmark::State& state) {
@@ -217,21 +222,21 @@ void matrixPixelsBench(benchmark::State& state) {
   });
 }
 
-// Argument: 0 the baseline kernels, 1 the AVX2 ones, 2 AVX-512 (only the lookups differ).
+// Argument: 0 the baseline kernels, 1 the AVX2 ones, 2 the AVX-512 ones.
 BENCHMARK(tableOnlyLineBench)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(tablesPerPixelBench);
-BENCHMARK(splitAndJoinBench)->Arg(0)->Arg(1);
-BENCHMARK(rgbToHsvLinesBench)->Arg(0)->Arg(1);
+BENCHMARK(splitAndJoinBench)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(rgbToHsvLinesBench)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(rgbToHsvPixelsBench);
-BENCHMARK(hsvToRgbLinesBench)->Arg(0)->Arg(1);
+BENCHMARK(hsvToRgbLinesBench)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(hsvToRgbPixelsBench);
-BENCHMARK(medianLinesBench)->Arg(0)->Arg(1);
+BENCHMARK(medianLinesBench)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(medianPixelsBench);
-BENCHMARK(operatorLinesBench)->Arg(0)->Arg(1);
+BENCHMARK(operatorLinesBench)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(operatorPixelsBench);
-BENCHMARK(smoothingLineBench);
+BENCHMARK(smoothingLineBench)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(smoothingPixelsBench);
-BENCHMARK(matrixLinesBench)->Arg(0)->Arg(1);
+BENCHMARK(matrixLinesBench)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(matrixPixelsBench);
 
 }  // namespace

@@ -16,7 +16,7 @@ bench_prelude "$work"
 
 # What the script writes into WORK, removed at the end unless KEEP=1 (and WORK too when
 # the script made it); anything else in WORK is never touched.
-written=(laplace.opr luma.mtx in.q0 in.ipr short.q0 short.ipr tall.q0 tall.ipr out.q0 out.ipr
+written=(laplace.opr luma.mtx sepia.mtx in.q0 in.ipr short.q0 short.ipr tall.q0 tall.ipr out.q0 out.ipr
   times.csv hyperfine.log out-im.rgb in.v out-vips.v)
 clean_up() {
   if [ "${KEEP:-}" = 1 ]; then
@@ -29,7 +29,7 @@ clean_up() {
   fi
 }
 trap clean_up EXIT
-cp samples/laplace.opr samples/luma.mtx "$work"/
+cp samples/laplace.opr samples/luma.mtx samples/sepia.mtx "$work"/
 cd "$work"
 make_picture() {  # make_picture NAME WIDTH HEIGHT: pseudo-random pixels and their header
   if [ ! -f "$1.q0" ] || [ "$(stat -c %s "$1.q0")" -ne $(($2 * $3 * 3)) ]; then
@@ -51,6 +51,7 @@ operations=(
   "median after pre-smoothing|-z5 -f|median 1.3"
   "3 x 3 Laplacian of V|-olaplace|peer 0.249"
   "3 x 3 RGB matrix (luma)|-mluma|peer 0.103"
+  "all of them at once|-f -olaplace -w -msepia -as1.2|cat 1.1"
 )
 
 commands=("cat in.q0 > out.q0")

@@ -5,18 +5,23 @@
 // last the bytes of in.q0 (NULs included). An empty part is a missing file. Only words that
 // begin with "-" are kept, every "/" becomes "_", and "in out" follows them. A run that
 // succeeds is run again on its image cut short (where the first image byte says) and with
-// bytes added.
+// bytes added, and its pixels are made again from the image in memory at every kernel level
+// the processor runs.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "colour/line_kernels.h"
 #include "driver/run_driver.h"
 #include "fuzz_support.h"
+#include "pipeline/image_input.h"
 
 namespace kuv::fuzz {
 namespace {
@@ -27,6 +32,7 @@ const std::vector<std::string> kInputFiles = {"in.ipr", "in.fal", "f.tbl",
 
 struct Expected {
   bool invalidHeader = false;
+  ImageGeometry geometry;
   std::size_t imageBytes = 0;  // height x width x 3
 };
 
@@ -46,6 +52,7 @@ Expected expectedRun(std::string_view ipr, std::string_view fal) {
   if (geometry.width < 0) {
     geometry = {640, 400};
   }
+  expected.geometry = geometry;
   expected.imageBytes = std::size_t{3} * static_cast<std::size_t>(geometry.width) *
                         static_cast<std::size_t>(geometry.height);
   return expected;
@@ -123,6 +130,87 @@ void checkOutput(int code, const std::string& console, const std::vector<std::st
   }
 }
 
+// A stream's bytes from its start.
+std::string streamText(std::FILE* stream) {
+  std::string text;
+  std::rewind(stream);
+  for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
+    text.push_back(static_cast<char>(c));
+  }
+  return text;
+}
+
+struct MemoryRun {
+  std::string output;
+  std::string console;
+  std::string end;  // the message of a run that ended early
+};
+
+// The pipeline on `image` in memory into a scratch file, with a console taken for a terminal
+// or not.
+MemoryRun runFromMemory(const LinePlan& plan, std::string_view image, ImageGeometry geometry,
+                        LineBuffers& buffers, bool terminal) {
+  std::FILE* console = std::tmpfile();
+  std::FILE* output = std::tmpfile();
+  if (console == nullptr || output == nullptr) {
+    finding("no scratch stream");
+  }
+  MemoryRun run;
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(image.data()), image.size());
+  try {
+    runLinePipeline({bytes, output, console, "in.q0", "out.q0", terminal}, geometry, plan, buffers);
+  } catch (const RunEnd& end) {
+    run.end = end.message;
+  }
+  run.output = streamText(output);
+  run.console = streamText(console);
+  std::fclose(console);
+  std::fclose(output);
+  return run;
+}
+
+// The pixels of a successful run once more, from the image in memory (as the studio hands it
+// over) and at every kernel level the processor runs: each gives the bytes the run wrote.
+// Then with one line to a block, so that even a tiny image has more blocks than the input's
+// slots and is written behind (off a terminal): whole, or cut where the first byte says, it
+// ends as on a terminal, where each line is written at once.
+void checkLevels(const std::vector<std::string>& options, std::string_view image,
+                 const Expected& expected) {
+  std::vector<std::string> words = options;
+  words.insert(words.end(), {"in", "out"});
+  std::FILE* console = std::tmpfile();
+  if (console == nullptr) {
+    finding("no scratch stream");
+  }
+  LinePlan plan = loadLinePlan(readRunWords(words, console), console);
+  std::fclose(console);
+  const std::string written = readFile("out.q0").value_or("");
+  for (const VectorLevel level : vectorLevelsUpTo(hostVectorLevel())) {
+    plan.vectorLevel = level;
+    LineBuffers buffers = allocateLineBuffers(expected.geometry);
+    if (runFromMemory(plan, image, expected.geometry, buffers, false).output != written) {
+      finding("level " + std::to_string(static_cast<int>(level)) +
+              " from memory gave other bytes than the run");
+    }
+  }
+  LineBuffers narrow = allocateLineBuffers(expected.geometry);
+  narrow.inputBlocks.resize(kInputSlots * expected.imageBytes /
+                            static_cast<std::size_t>(expected.geometry.height));
+  const std::size_t cut =
+      expected.imageBytes * static_cast<std::uint8_t>(image.empty() ? 0 : image[0]) / 256;
+  for (const std::string_view input : {image, image.substr(0, cut)}) {
+    const MemoryRun behind = runFromMemory(plan, input, expected.geometry, narrow, false);
+    const MemoryRun atOnce = runFromMemory(plan, input, expected.geometry, narrow, true);
+    if (behind.output != atOnce.output || behind.console != atOnce.console ||
+        behind.end != atOnce.end) {
+      finding("a run written behind ended otherwise than on a terminal");
+    }
+    if (input.size() == image.size() && behind.output != written) {
+      finding("a run written behind gave other bytes than the run");
+    }
+  }
+}
+
 // The stream never looks ahead more than it may: the same run on the image cut short ends as an
 // abnormal end and keeps the good output that was there, or, where there was none, leaves a
 // prefix of the full output; surplus bytes change nothing.
@@ -173,6 +261,7 @@ void fuzzOneInput(std::string_view bytes) {
   checkCode(code, console, expected);
   checkOutput(code, console, parts, !options.empty(), expected);
   if (code == 0) {
+    checkLevels(options, parts[6], expected);
     checkStreaming(options, parts[6], expected);
   }
   for (std::size_t i = 0; i < kInputFiles.size(); ++i) {

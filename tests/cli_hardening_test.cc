@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,6 +97,9 @@ TEST(CliHardeningTest, OutputNeverReachesTheInput) {
   // Links that lead nowhere yet, but would create a header beside the input.
   ASSERT_TRUE(makeSymlink("in.fal", "ghost.q0"));
   ASSERT_TRUE(makeSymlink("sub/../ghost.q0", "hop.q0"));
+  // ... or a case twin of the input's names, which later runs would read as the input's.
+  ASSERT_TRUE(makeSymlink("IN.FAL", "twin.q0"));
+  ASSERT_TRUE(makeSymlink("sub/../In.Q0", "imagetwin.q0"));
   const std::string absolute = folder.path() + "/in";
   struct Case {
     std::vector<std::string> words;
@@ -106,7 +110,8 @@ TEST(CliHardeningTest, OutputNeverReachesTheInput) {
       {{"in", "here/in"}, "in.q0"},      {{"in", "chain"}, "in.q0"},
       {{"link", "in"}, "link.q0"},       {{absolute, "in.q0"}, absolute + ".q0"},
       {{"in", "here/in.ipr"}, "in.ipr"}, {{"in", "ghost"}, "in.fal"},
-      {{"in", "here/hop"}, "in.fal"},
+      {{"in", "here/hop"}, "in.fal"},    {{"in", "twin"}, "in.fal"},
+      {{"in", "imagetwin"}, "in.q0"},
   };
   for (const Case& c : cases) {
     CliResult result = runKuvCommand(c.words);
@@ -115,6 +120,34 @@ TEST(CliHardeningTest, OutputNeverReachesTheInput) {
     expectUntouched(c.words[1]);
   }
   EXPECT_FALSE(fileExists("in.fal"));
+  EXPECT_EQ(entriesBelowHere(),
+            (std::set<std::string>{"chain.q0", "ghost.q0", "here", "hop.q0", "imagetwin.q0",
+                                   "in.ipr", "in.q0", "link.q0", "sub", "twin.q0"}));
+}
+
+// A header link that leads nowhere yet is followed and creates the header, as the image's does,
+// unless the file it would create is named like one of the input's.
+TEST(CliHardeningTest, HeaderCopiesThroughDanglingLinksAreMade) {
+  KUV_SKIP_ON_WINDOWS("symlinks need a privilege");
+  struct Case {
+    const char* target;  // where out.ipr leads
+    bool made;
+  };
+  const Case cases[] = {
+      {"new.ipr", true}, {"sub/new.ipr", true}, {"in.fal", false},
+      {"IN.FAL", false}, {"IN.IPR", false},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    writeInput();
+    makeFolder("sub");
+    ASSERT_TRUE(makeSymlink(c.target, "out.ipr"));
+    CliResult result = runKuvCommand({"in", "out"});
+    EXPECT_EQ(result.output, runConsole("in.q0", "out.q0", 2)) << c.target;
+    EXPECT_EQ(readFile("out.q0"), kPixels) << c.target;
+    EXPECT_EQ(readFile(c.target), c.made ? kHeader : "") << c.target;
+    EXPECT_EQ(fileExists("in.fal") || fileExists("IN.FAL"), false) << c.target;
+  }
 }
 
 TEST(CliHardeningTest, HeaderCopiesNeverWriteThroughLinksIntoTheInput) {

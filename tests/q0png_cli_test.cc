@@ -88,6 +88,9 @@ TEST(Q0pngCliTest, OutputNamedLikeAnInputFileIsRefused) {
       {{"photo", "LOOKS/../photo.IPR"}, "PHOTO.IPR"},
       {{"PHOTO.Q0", "photo.q0"}, "PHOTO.Q0"},
       {{"-r", "PHOTO.PNG", "./photo.png"}, "PHOTO.PNG"},
+      // Judged where a link leads: the header PHOTO.Q0 lacks, the PNG read.
+      {{"photo", "twin"}, "PHOTO.fal"},
+      {{"-r", "PHOTO.PNG", "pngtwin"}, "PHOTO.PNG"},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
@@ -95,6 +98,8 @@ TEST(Q0pngCliTest, OutputNamedLikeAnInputFileIsRefused) {
     writeFile("PHOTO.IPR", "1 1\r\n");
     writeFile("PHOTO.PNG", encodeTestPng(pngOf(1, 1, PNG_COLOR_TYPE_GRAY, 8, {0x10})));
     makeFolder("LOOKS");
+    ASSERT_TRUE(makeSymlink("photo.fal", "twin.png"));
+    ASSERT_TRUE(makeSymlink("photo.png", "pngtwin.q0"));
     const std::set<std::string> before = entriesBelowHere();
     CliResult result = runQ0pngCommand(c.words);
     EXPECT_EQ(result.exitCode, 2) << c.words.back();

@@ -2,13 +2,16 @@
 """KUV Studio in a real browser: headless chromium, driven through chromedriver, on a copy of
 the sample chart. It moves the page's controls, checks the command line shown, compares the
 canvas pixels at 1:1 with what kuv writes for that command line, saves a procedure, applies the
-settings, is refused with a wrong token, loses the connection, and keeps screenshots.
+settings, is refused with a wrong token, keeps working beside a second studio and after a
+reload, opens through the launcher page of --open, lets a page of another local port neither
+drive it nor learn its token, loses the connection, and keeps screenshots.
 
 Usage: studio_browser_test.py --studio KUV_STUDIO --kuv KUV --samples DIR --screenshots DIR
 """
 
 import argparse
 import base64
+import http.server
 import os
 import re
 import select
@@ -18,6 +21,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.error
 import urllib.request
@@ -46,10 +50,10 @@ def wait_for(what, condition, seconds=WAIT_SECONDS):
     raise Failure("timed out waiting for " + what)
 
 
-def start_studio(studio, folder):
+def start_studio(studio, folder, *words, environment=None):
     """Starts kuv-studio on the chart in `folder`; returns the process and the address printed."""
-    process = subprocess.Popen([studio, "chart"], cwd=folder, stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT, env=clean_environment())
+    process = subprocess.Popen([studio, "chart", *words], cwd=folder, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, env=environment or clean_environment())
     ready, _, _ = select.select([process.stdout], [], [], WAIT_SECONDS)
     if not ready:
         process.kill()
@@ -296,6 +300,134 @@ def check_wrong_token(port, token):
                 raise Failure("%s answered %d, not 403" % (address, error.code))
 
 
+# A page of another local web server: it finds the studio's port in its own address and tries
+# what a page may send anywhere without asking: no-cors fetches as text/plain, with the
+# browser's cookies, and then a plain form.
+ATTACK_PAGE = """<!DOCTYPE html>
+<title>another page</title>
+<form id="form" method="POST" enctype="text/plain">
+<input type="hidden" name='{"name": "FORMED", "settings": {}, "x": "' value='"}'>
+</form>
+<script>
+const studio = 'http://127.0.0.1:' + new URLSearchParams(location.search).get('port');
+const body = JSON.stringify({name: 'PWNED', settings: {a: {rgb: '9'}}});
+Promise.allSettled([
+  fetch(studio + '/api/save', {method: 'POST', mode: 'no-cors', credentials: 'include',
+                               headers: {'Content-Type': 'text/plain'}, body}),
+  fetch(studio + '/api/apply', {method: 'POST', mode: 'no-cors', credentials: 'include',
+                                body: JSON.stringify({settings: {}, output: 'pwned'})}),
+  fetch(studio + '/api/state', {mode: 'no-cors', credentials: 'include'}),
+]).then(() => {
+  const form = document.getElementById('form');
+  form.action = studio + '/api/save';
+  form.submit();
+});
+</script>
+"""
+
+
+class AttackServer:
+    """The other local web server: serves ATTACK_PAGE and keeps the headers of every request."""
+
+    def __init__(self):
+        heard = self.heard = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                heard.append(str(self.headers))
+                page = ATTACK_PAGE.encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(page)))
+                self.end_headers()
+                self.wfile.write(page)
+
+            def log_message(self, *ignored):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.timeout = WAIT_SECONDS
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def check_other_origin(page, port, token, folder):
+    with open(os.path.join(folder, "KUV.PRC"), "rb") as original:
+        kept = original.read()
+    names = sorted(os.listdir(folder))
+    attacker = AttackServer()
+    try:
+        page.browser.get(f"http://127.0.0.1:{attacker.port}/attack.html?port={port}")
+        wait_for("the other page's requests and its form", lambda: page.browser.current_url.startswith(
+            f"http://127.0.0.1:{port}/api/save"))
+        page.shoot("other-origin")
+    finally:
+        attacker.close()
+    with open(os.path.join(folder, "KUV.PRC"), "rb") as after:
+        if after.read() != kept:
+            raise Failure("a page of another port changed KUV.PRC")
+    if sorted(os.listdir(folder)) != names:
+        raise Failure("a page of another port made files: %s" % (set(os.listdir(folder)) - set(names)))
+    for headers in attacker.heard:
+        if token in headers or "kuv_studio" in headers:
+            raise Failure("the browser gave the token to another port: %r" % headers)
+    print("a page of another port was refused; it heard no token in", len(attacker.heard), "requests")
+
+
+XDG_OPEN = """#!/bin/sh
+printf '%s' "$1" > "$(dirname "$0")/launched"
+"""
+
+
+def check_two_studios_and_a_reload(page, arguments, folder):
+    """A second studio, opened through --open's launcher page in another tab, and the first one
+    again: both draw, also after a reload, and no address bar keeps the token."""
+    second_folder = os.path.join(folder, "second")
+    bin_folder = os.path.join(folder, "bin")
+    os.makedirs(bin_folder)
+    shutil.copytree(arguments.samples, second_folder)
+    with open(os.path.join(bin_folder, "xdg-open"), "w") as script:
+        script.write(XDG_OPEN)
+    os.chmod(os.path.join(bin_folder, "xdg-open"), 0o755)
+    environment = dict(clean_environment(), PATH=bin_folder + ":/usr/bin:/bin", TMPDIR=folder)
+    second, _, second_port, _ = start_studio(arguments.studio, second_folder, "--open",
+                                             environment=environment)
+    try:
+        launched = os.path.join(bin_folder, "launched")
+        wait_for("xdg-open to be started", lambda: os.path.exists(launched) and os.path.getsize(launched))
+        with open(launched) as recorded:
+            launcher = recorded.read()
+        first_tab = page.browser.current_window_handle
+        page.browser.switch_to.new_window("tab")
+        page.browser.get("file://" + launcher)
+        wait_for("the launcher to lead to the second studio", lambda: page.browser.current_url.startswith(
+            f"http://127.0.0.1:{second_port}/"))
+        page.wait_drawn()
+        for _ in range(2):
+            if "token" in page.browser.current_url:
+                raise Failure("the address bar keeps the token: " + page.browser.current_url)
+            page.type_value("v", "g-v", "1.3")
+            page.wait_drawn()
+            if page.element("status").get_attribute("data-state") == "forbidden":
+                raise Failure("a studio was refused beside another one")
+            page.browser.switch_to.window(first_tab)
+        page.browser.refresh()
+        page.wait_drawn()
+        page.type_value("v", "g-v", "1.4")
+        page.wait_drawn()
+        if page.element("status").get_attribute("data-state") == "forbidden":
+            raise Failure("the studio refused its page after a reload")
+        page.shoot("after-reload")
+        print("two studios in one browser, and a reload: both draw; launcher", launcher)
+    finally:
+        second.terminate()
+        second.wait(timeout=WAIT_SECONDS)
+
+
 def run(arguments):
     folder = tempfile.mkdtemp(prefix="kuv-studio-browser-")
     studio = browser = None
@@ -318,6 +450,9 @@ def run(arguments):
 
         browser.get(address)
         page.wait_drawn()
+        check_other_origin(page, port, token, folder)
+        browser.get(address)
+        page.wait_drawn()
         page.shoot("start")
         check_fidelity(page, arguments.kuv, folder)
         measure_moves(page)
@@ -333,6 +468,7 @@ def run(arguments):
         check_refusal(page)
         check_save(page, folder)
         check_apply(page, arguments.kuv, folder)
+        check_two_studios_and_a_reload(page, arguments, folder)
 
         studio.terminate()
         if studio.wait(timeout=WAIT_SECONDS) != 0:

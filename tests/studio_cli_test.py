@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""kuv-studio as a user starts it: the one line it prints, --port, its refusals, and its end
-on SIGINT and SIGTERM with exit code 0.
+"""kuv-studio as a user starts it: the one line it prints, --port, its refusals, its end on
+SIGINT, SIGTERM and SIGHUP with exit code 0, --open without the token on any command line,
+and a raw socket client's heads and bodies that break the server's bounds.
 
 Usage: studio_cli_test.py KUV_STUDIO SAMPLES
 """
@@ -14,6 +15,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 import urllib.request
 
 WAIT_SECONDS = 30
@@ -59,6 +61,165 @@ def ends_on(studio, folder, signal_number, words):
     return faults
 
 
+def started(studio, folder, *words, environment=None):
+    """A running studio, its port and token; None when it printed no address."""
+    process = subprocess.Popen([studio, *words], cwd=folder, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, env=environment)
+    match = LINE.match(first_line(process))
+    if not match:
+        process.kill()
+        process.wait()
+        return None
+    return process, int(match.group(1)), match.group(2)
+
+
+def stopped(process):
+    """Ends the studio with SIGTERM; its exit code, or None when it did not end at once."""
+    process.send_signal(signal.SIGTERM)
+    try:
+        return process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        return None
+
+
+def raw_answer(port, parts, pause=0.0, seconds=15):
+    """Sends the byte strings `parts` on one connection, `pause` seconds apart, and returns the
+    first line of what comes back ("" for nothing)."""
+    with socket.create_connection(("127.0.0.1", port), timeout=seconds) as connection:
+        try:
+            for part in parts:
+                connection.sendall(part)
+                time.sleep(pause)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the answer may have come before the rest was sent
+        answer = b""
+        try:
+            while b"\r\n" not in answer:
+                more = connection.recv(4096)
+                if not more:
+                    break
+                answer += more
+        except (socket.timeout, ConnectionResetError):
+            pass
+        return answer.split(b"\r\n")[0].decode(errors="replace")
+
+
+def bounds(studio, folder):
+    """Heads and bodies past the bounds, slow clients and many connections: the faults found."""
+    running = started(studio, folder, "chart")
+    if not running:
+        return ["no studio for the bounds"]
+    process, port, token = running
+    faults = []
+    host = b"Host: 127.0.0.1:%d\r\n" % port
+    chunked = (b"POST /api/render HTTP/1.1\r\n" + host + b"Transfer-Encoding: chunked\r\n\r\n" +
+               b"".join(b"400\r\n" + b" " * 1024 + b"\r\n" for _ in range(70)))
+    cases = [
+        ("a head of 17 KiB", [b"GET / HTTP/1.1\r\n" + host + b"X: " + b"a" * 17000 + b"\r\n\r\n"], 0,
+         "HTTP/1.1 431 "),
+        ("a head of 4 MiB", [b"GET / HTTP/1.1\r\n" + host] + [b"X: " + b"a" * 8000 + b"\r\n"] * 500, 0,
+         "HTTP/1.1 431 "),
+        ("150 header lines", [b"GET / HTTP/1.1\r\n" + host + b"X: 1\r\n" * 150 + b"\r\n"], 0,
+         "HTTP/1.1 431 "),
+        ("a chunked body of 70 KiB", [chunked], 0, "HTTP/1.1 413 "),
+        ("a length of 70 KiB", [b"POST /api/render HTTP/1.1\r\n" + host + b"Content-Length: 71680\r\n\r\n"],
+         0, "HTTP/1.1 413 "),
+        ("a header line every 0.5 s", [b"GET / HTTP/1.1\r\n"] + [b"X: 1\r\n"] * 30, 0.5,
+         "HTTP/1.1 408 "),
+    ]
+    for name, parts, pause, expected in cases:
+        line = raw_answer(port, parts, pause)
+        if not line.startswith(expected):
+            faults.append("%s: answered %r, not %r" % (name, line, expected))
+    # Slow clients past the connection bound give way to a person's request.
+    slow = [socket.create_connection(("127.0.0.1", port), timeout=5) for _ in range(40)]
+    try:
+        for connection in slow:
+            connection.sendall(b"GET / HTTP/1.1\r\n")
+        request = urllib.request.Request(f"http://127.0.0.1:{port}/api/state",
+                                         headers={"X-Kuv-Token": token})
+        with urllib.request.urlopen(request, timeout=WAIT_SECONDS) as answer:
+            if answer.status != 200:
+                faults.append("the state behind 40 slow clients: %d" % answer.status)
+        for connection in slow[-3:]:
+            connection.sendall(b"X: 1\r\n")
+        if stopped(process) != 0:
+            faults.append("did not end at once with 0 on SIGTERM while clients were slow")
+    finally:
+        for connection in slow:
+            connection.close()
+    return faults
+
+
+def shared_port(studio, folder):
+    """A second studio on the port of a running one is refused: the faults found."""
+    running = started(studio, folder, "chart")
+    if not running:
+        return ["no first studio"]
+    process, port, _ = running
+    faults = []
+    try:
+        result = subprocess.run([studio, "chart", "--port", str(port)], cwd=folder,
+                                capture_output=True, timeout=5)
+    except subprocess.TimeoutExpired:
+        stopped(process)
+        return ["a second studio served on the taken port %d" % port]
+    if result.returncode != 2 or b" error: Can't serve on 127.0.0.1:%d" % port not in result.stdout:
+        faults.append("a second studio on a taken port: exit %d, %r" % (result.returncode, result.stdout))
+    stopped(process)
+    return faults
+
+
+XDG_OPEN = """#!/bin/sh
+printf '%s\\n' "$0" "$@" > "$(dirname "$0")/argv"
+stat -c %a "$1" > "$(dirname "$0")/mode"
+cp "$1" "$(dirname "$0")/launcher"
+"""
+
+
+def opened(studio, folder):
+    """--open gives the browser a page only this user can read, not the address: the faults."""
+    bin_folder = os.path.join(folder, "bin")
+    os.makedirs(bin_folder)
+    with open(os.path.join(bin_folder, "xdg-open"), "w") as script:
+        script.write(XDG_OPEN)
+    os.chmod(os.path.join(bin_folder, "xdg-open"), 0o755)
+    environment = dict(os.environ, PATH=bin_folder + ":/usr/bin:/bin", TMPDIR=folder)
+    running = started(studio, folder, "chart", "--open", environment=environment)
+    if not running:
+        return ["--open printed no address"]
+    process, port, token = running
+    faults = []
+    deadline = time.monotonic() + WAIT_SECONDS
+    while not os.path.exists(os.path.join(bin_folder, "launcher")) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    time.sleep(0.2)
+    if not os.path.exists(os.path.join(bin_folder, "argv")):
+        stopped(process)
+        return ["xdg-open was not started"]
+    with open(os.path.join(bin_folder, "argv")) as recorded:
+        argv = recorded.read()
+    if token in argv:
+        faults.append("the token is on xdg-open's command line: %r" % argv)
+    launcher = argv.split("\n")[1]
+    if not os.path.isfile(launcher):
+        stopped(process)
+        return faults + ["xdg-open was given no launcher page: %r" % argv]
+    with open(os.path.join(bin_folder, "mode")) as mode:
+        if mode.read().strip() != "600":
+            faults.append("the launcher page can be read by others")
+    with open(os.path.join(bin_folder, "launcher")) as page:
+        if f"http://127.0.0.1:{port}/?token={token}" not in page.read():
+            faults.append("the launcher page does not send the browser to the studio")
+    if stopped(process) != 0:
+        faults.append("--open: did not end with 0")
+    if os.path.exists(launcher):
+        faults.append("the launcher page is left behind")
+    return faults
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
@@ -100,7 +261,11 @@ def main():
         faults = ends_on(studio, folder, signal.SIGINT, ["chart"])
         faults += ends_on(studio, folder, signal.SIGTERM, ["chart", "--port", str(free_port())])
         faults += ends_on(studio, folder, signal.SIGTERM, [])
+        faults += ends_on(studio, folder, signal.SIGHUP, ["chart"])
         faults += refusals(studio, folder)
+        faults += shared_port(studio, folder)
+        faults += opened(studio, folder)
+        faults += bounds(studio, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     for fault in faults:

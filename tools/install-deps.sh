@@ -66,6 +66,9 @@ if for_work test; then
   need chromium command -v chromium
   need chromium-driver command -v chromedriver
   need python3-selenium /usr/bin/python3 -c 'import selenium'
+  # what a replaced output keeps: access-control lists and extended attributes
+  need acl command -v setfacl
+  need attr command -v setfattr
   # the README's batch recipe, and kuv-many over two ssh servers on this machine
   need parallel command -v parallel
   need openssh-server test -x /usr/sbin/sshd

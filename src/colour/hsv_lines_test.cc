@@ -27,7 +27,7 @@ struct Line {
 
 constexpr std::size_t kSquare = 1 << 16;  // one line per first channel value
 
-// The levels that have kernels of their own (AVX-512 runs the AVX2 copies of these).
+// The kernels of the levels this host runs, each once.
 template <typename Kernel>
 std::vector<Kernel> distinctKernels(Kernel (*kernelFor)(VectorLevel)) {
   std::vector<Kernel> kernels;

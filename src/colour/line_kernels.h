@@ -6,10 +6,12 @@
 
 // Each kernel is one plain loop that the compiler vectorises, built once per level; a run
 // picks its level once. On x86-64 with GCC or clang a second copy is built for AVX2, whose
-// byte shuffles and wider lanes make most kernels several times faster.
+// byte shuffles and wider lanes make most kernels several times faster, and a third for
+// AVX-512 (byte and word lanes, byte permutes), twice as wide again.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KUV_AVX2_LINES 1
 #define KUV_AVX2_TARGET __attribute__((target("avx2")))
+#define KUV_AVX512_TARGET __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi")))
 #else
 #define KUV_AVX2_LINES 0
 #endif
@@ -23,8 +25,7 @@
 
 namespace kuv {
 
-// kAvx512 is AVX-512 with its byte permutes (VBMI): the table lookups use them, every other
-// kernel runs its AVX2 copy there.
+// kAvx512 is AVX-512 with its byte and word lanes (BW) and byte permutes (VBMI).
 enum class VectorLevel { kBaseline, kAvx2, kAvx512 };
 
 // The widest level that a processor with these features runs, among the copies built here.
@@ -59,10 +60,16 @@ struct LineCopies<kLoop> {
   KUV_AVX2_TARGET static void avx2(Args... args) {
     kLoop(args...);
   }
+  KUV_AVX512_TARGET static void avx512(Args... args) {
+    kLoop(args...);
+  }
 #endif
   static Kernel at(VectorLevel level) {
 #if KUV_AVX2_LINES
-    if (level != VectorLevel::kBaseline) {
+    if (level == VectorLevel::kAvx512) {
+      return avx512;
+    }
+    if (level == VectorLevel::kAvx2) {
       return avx2;
     }
 #endif

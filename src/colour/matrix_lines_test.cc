@@ -75,7 +75,7 @@ using SetCheck = std::function<bool(const NamedSet&, std::uint8_t, std::uint8_t,
                                     std::uint8_t, std::uint8_t, std::uint8_t)>;
 
 // Every triple for the marked sets in the kernel the host runs; 2^20 random triples otherwise.
-// A level that runs the same kernel as a lower one (AVX-512 runs the AVX2 copies) is skipped.
+// A level that runs the same kernel as a lower one is skipped.
 template <typename Make>
 void sweepEverySet(Make make, const SetCheck& check) {
   std::mt19937 random(3);

@@ -15,6 +15,7 @@
 #include "files/path_rules.h"
 #include "files/table_files.h"
 #include "host/file_identity.h"
+#include "host/stop_signals.h"
 #include "host/terminal.h"
 #include "pipeline/line_pipeline.h"
 #include "run_end.h"
@@ -140,6 +141,7 @@ void processImage(const RunSettings& settings, std::FILE* console) {
                    isTerminal(console)},
                   geometry, plan, buffers);
   input.file.reset();
+  const HeldStops stops;  // a stop waits until image and headers are in place
   // A failed final flush loses image data: that is a write error, not success.
   if (!output.close() || !output.commit()) {
     endRun(ExitCode::kFile, "\r\n" + errorLine("Can't write " + settings.outputName));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/file_identity.h"
+#include "host/file_replacement.h"
 
 namespace kuv {
 
@@ -18,15 +19,21 @@ enum class Leftover {
 
 // A file being written. It is written under a temporary name in the folder of the
 // file it replaces and takes the name on commit(), so the name holds the old file or
-// the new one, whole. Not committed, it is abandoned when it goes: a file that had the
-// name is kept unchanged, and where none had, the name gets what `leftover` says; no
-// temporary file stays. A symlink stays a symlink: the file it leads to is the one
-// replaced (or made). A device or a FIFO is written in place, as there is nothing in it
-// to keep, and so is an output in a folder where no new file can be made.
+// the new one, whole; the new file keeps the old one's mode, owner, group, access-control
+// list and extended attributes (host/file_replacement.h). Not committed, it is abandoned
+// when it goes: a file that had the name is kept unchanged, and where none had, the name
+// gets what `leftover` says; no temporary file stays, nor after a stop by SIGINT, SIGTERM
+// or SIGHUP (host/stop_signals.h). A symlink stays a symlink: the file it leads to is the
+// one replaced (or made). Written in place: a device, a FIFO, a link chain ending at an
+// open pipe, socket or terminal (nothing in them to keep), an output in a folder where no
+// new file can be made, and, after a copy of it was kept beside it, a file whose
+// replacement could not keep all of the above or take its name; abandoned, the copy goes
+// back into it.
 class OutputFile {
  public:
   // file() is null when nothing can be written under `name`: a folder, a file that may
-  // not be written, a loop of links, a missing folder.
+  // not be written, a loop of links, a missing folder, a name the host refuses (too long),
+  // an old file that can't be kept while it is written in place.
   OutputFile(std::string name, Leftover leftover);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -48,11 +55,12 @@ class OutputFile {
   void abandon();
 
   std::string name_;
-  std::string target_;     // the file the name stands for (where its links lead)
-  std::string temporary_;  // while it exists
+  std::string target_;           // the file the name stands for (where its links lead)
+  ReplacementFile replacement_;  // its name set while the new file exists
+  InPlaceFile backup_;           // written in place: the copy of the old file, while kept
   FileHandle file_;
   Leftover leftover_;
-  bool inPlace_ = false;       // a device, a FIFO, or a folder closed to new files
+  bool inPlace_ = false;       // a device, a FIFO, a folder closed to new files, a backup
   bool replacesFile_ = false;  // a file had the name when the output was begun
 };
 

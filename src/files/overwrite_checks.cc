@@ -1,6 +1,7 @@
 // The overwrite checks of both programs: names, folders and files compared.
 #include "files/overwrite_checks.h"
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,7 @@ std::string clashingHeader(const std::string& output, const InputNames& input,
     if (isNamedLike(output, headerNameOf(input.completed, extension, rules), rules) ||
         isNamedLike(output, built, rules) || (!found->empty() && isSameFile(output, *found)) ||
         (!target.empty() &&
-         (isSameFolderEntry(target, shown) || isSameFolderEntry(target, built)))) {
+         (isNamedLike(target, shown, rules) || isNamedLike(target, built, rules)))) {
       return shown;
     }
   }
@@ -55,6 +56,12 @@ void refuseOverwritingImage(const std::string& output, const InputNames& input,
       isSameFile(output, input.found)) {
     endCantOverwrite(input.found);
   }
+  // Judged where it leads: a link to a case twin would make the file later runs read.
+  const std::string target = danglingLinkTarget(output);
+  if (!target.empty() &&
+      (isNamedLike(target, input.completed, rules) || isNamedLike(target, input.found, rules))) {
+    endCantOverwrite(input.found);
+  }
 }
 
 void refuseOverwritingInput(const std::string& output, const InputNames& input,
@@ -78,8 +85,20 @@ void refuseOverwritingOutput(const std::string& output, const std::string& other
 
 bool mayWriteHeaderCopy(const std::string& outputHeader, const InputNames& input,
                         const std::string& outputImage, const PathRules& rules) {
-  if (!danglingLinkTarget(outputHeader).empty() ||
-      isNamedLike(outputHeader, input.completed, rules)) {
+  // A link that leads nowhere yet is judged by the file it would create.
+  const std::string target = danglingLinkTarget(outputHeader);
+  const std::string& made = target.empty() ? outputHeader : target;
+  if (isNamedLike(made, input.completed, rules) || isNamedLike(made, input.found, rules)) {
+    return false;
+  }
+  for (const std::string_view extension : {".fal", ".ipr"}) {
+    if (isNamedLike(made, headerNameOf(input.completed, extension, rules), rules) ||
+        isNamedLike(made, headerNameOf(input.found, extension, rules), rules)) {
+      return false;
+    }
+  }
+  const std::string imageMade = writtenFile(outputImage);
+  if (!target.empty() && !imageMade.empty() && isSameFolderEntry(target, imageMade)) {
     return false;
   }
   std::vector<std::string> keptFiles;

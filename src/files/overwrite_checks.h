@@ -34,9 +34,9 @@ void refuseOverwritingInput(const std::string& output, const InputNames& input,
 void refuseOverwritingOutput(const std::string& output, const std::string& other);
 
 // Whether the header copy may write `outputHeader` beside `outputImage`: never over the input
-// image, a header found or the output image (same name, or device and inode), never under a
-// name like the input's completed name, and never through a link that leads nowhere (it would
-// create a file elsewhere, perhaps a header the input lacks yet).
+// image, a header found or the output image (same name, or device and inode), and never under
+// a name like the input's names or its header names, judged where a link that leads nowhere
+// would create the file (a header the input lacks yet would be read by every later run).
 bool mayWriteHeaderCopy(const std::string& outputHeader, const InputNames& input,
                         const std::string& outputImage, const PathRules& rules);
 

@@ -6,17 +6,19 @@
 
 namespace kuv {
 
-// Holds back SIGINT and SIGTERM in this thread and in every thread it starts afterwards, so
+// Holds back SIGINT, SIGTERM and SIGHUP in this thread and in every thread it starts afterwards, so
 // that only waitForEndSignal takes them. Call it before any other thread is started.
 void holdEndSignals();
 
-// Waits until SIGINT or SIGTERM arrives, or endSignalWait is called.
+// Waits until SIGINT, SIGTERM or SIGHUP arrives, or endSignalWait is called.
 void waitForEndSignal();
 
 // Ends a waitForEndSignal, from any thread.
 void endSignalWait();
 
 // Starts the desktop's browser on `url` without waiting for it; false when none could start.
+// The browser's command line does not hold `url` (every user can read a command line): it
+// names a page readable by this user alone that sends the browser on, removed at the end.
 bool startBrowser(const std::string& url);
 
 }  // namespace kuv

@@ -1,9 +1,12 @@
 // The desktop calls on POSIX hosts: signals through sigwait, the browser through xdg-open.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,8 +22,58 @@ sigset_t endSignals() {
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);  // the terminal closed
   return signals;
 }
+
+std::string escapedForHtml(std::string_view text) {
+  std::string escaped;
+  for (const char c : text) {
+    escaped += c == '&' ? "&amp;" : c == '"' ? "&quot;" : c == '<' ? "&lt;" : std::string(1, c);
+  }
+  return escaped;
+}
+
+// The page that sends the browser on to the address, in a folder of its own that only this
+// user can enter; both go when the studio ends.
+class Launcher {
+ public:
+  ~Launcher() {
+    if (!file_.empty()) {
+      unlink(file_.c_str());
+      rmdir(folder_.c_str());
+    }
+  }
+  // The launcher's name, or "" when it could not be written.
+  std::string write(const std::string& url) {
+    const char* temporary = std::getenv("TMPDIR");
+    std::string folder =
+        std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
+        "/kuv-studio-XXXXXX";
+    if (!file_.empty() || mkdtemp(folder.data()) == nullptr) {
+      return "";
+    }
+    const std::string file = folder + "/open.html";
+    const int out = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::string href = escapedForHtml(url);
+    const std::string page =
+        "<!DOCTYPE html>\n<meta charset=\"utf-8\">\n<meta http-equiv=\"refresh\" "
+        "content=\"0; url=" +
+        href + "\">\n<title>KUV Studio</title>\n<a href=\"" + href + "\">KUV Studio</a>\n";
+    const bool written =
+        out >= 0 && ::write(out, page.data(), page.size()) == static_cast<ssize_t>(page.size());
+    if (out >= 0) {
+      close(out);
+    }
+    folder_ = folder;
+    file_ = file;
+    return written ? file : "";
+  }
+
+ private:
+  std::string folder_;
+  std::string file_;
+};
 
 }  // namespace
 
@@ -42,8 +95,12 @@ void endSignalWait() {
 }
 
 bool startBrowser(const std::string& url) {
+  static Launcher launcher;
   std::string program = "xdg-open";
-  std::string address = url;
+  std::string address = launcher.write(url);
+  if (address.empty()) {
+    return false;
+  }
   std::vector<char*> words = {program.data(), address.data(), nullptr};
   // The browser gets the signals the studio holds back.
   posix_spawnattr_t attributes;

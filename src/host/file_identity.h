@@ -28,7 +28,9 @@ bool canNameFile(std::string_view path);
 // Opens `path` to read its bytes; null when it can't be opened or is a folder.
 FileHandle openForReading(const std::string& path);
 
-// Creates `path`, or empties it, to write bytes; null when that fails.
+// Creates `path`, or empties it, to write bytes; null when that fails. A link chain that ends
+// at a socket open in this process (/dev/stdout, /proc/self/fd/N), which can't be opened
+// again, writes to that descriptor.
 FileHandle openForWriting(const std::string& path);
 
 // True when `path` exists and is not a folder (unreadable files count).
@@ -49,6 +51,10 @@ enum class FileKind {
   kOtherFile,  // isFoundFile alone: a device, or a link to a file
 };
 FileKind fileKindOf(const std::string& path);
+
+// True when `path`, links followed, is a device, a FIFO or a socket, such as /dev/stdout on a
+// pipe: a stream, written where it is, with nothing in it to keep. Never on Windows.
+bool isOpenStream(const std::string& path);
 
 // True when the two names are equal, or both lead to one existing file (links,
 // hard links, "./a" and "a").

@@ -1,4 +1,5 @@
 // File identity on a POSIX host: stat, lstat, fstat, readlink and realpath, device and inode.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,20 @@ bool isLink(const std::string& path) {
   return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+// N for the link /proc/self/fd/N or /dev/fd/N, which stands for this process's descriptor N
+// (and leads to no name where it is a socket); -1 for every other name.
+int descriptorNamed(const std::string& path) {
+  for (const std::string_view folder : {"/proc/self/fd/", "/dev/fd/"}) {
+    const std::string_view rest =
+        std::string_view(path).substr(path.starts_with(folder) ? folder.size() : path.size());
+    if (!rest.empty() && rest.size() < 9 &&
+        rest.find_first_not_of("0123456789") == std::string_view::npos) {
+      return std::stoi(std::string(rest));
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 bool canNameFile(std::string_view path) {
@@ -72,7 +87,38 @@ FileHandle openForReading(const std::string& path) {
 }
 
 FileHandle openForWriting(const std::string& path) {
-  return FileHandle(canNameFile(path) ? std::fopen(path.c_str(), "wb") : nullptr);
+  if (!canNameFile(path)) {
+    return nullptr;
+  }
+  FileHandle file(std::fopen(path.c_str(), "wb"));
+  if (file) {
+    return file;
+  }
+  std::string end = path;
+  for (int hop = 0; hop < kLongestLinkChain && isLink(end); ++hop) {
+    const int descriptor = descriptorNamed(end);
+    struct stat info {};
+    if (descriptor >= 0 && fstat(descriptor, &info) == 0 && S_ISSOCK(info.st_mode)) {
+      const int copy = dup(descriptor);
+      file.reset(copy < 0 ? nullptr : fdopen(copy, "wb"));
+      if (copy >= 0 && !file) {
+        close(copy);
+      }
+      return file;
+    }
+    const std::string target = linkTarget(end);
+    if (target.empty()) {
+      break;
+    }
+    end = target[0] == '/' ? target : folderOf(end).append(target);
+  }
+  return nullptr;
+}
+
+bool isOpenStream(const std::string& path) {
+  const std::optional<struct stat> info = statusOf(path);
+  return info && (S_ISCHR(info->st_mode) || S_ISBLK(info->st_mode) || S_ISFIFO(info->st_mode) ||
+                  S_ISSOCK(info->st_mode));
 }
 
 bool isFoundFile(const std::string& path) {

@@ -138,6 +138,10 @@ FileKind fileKindOf(const std::string& path) {
   return isPlainFile(path) ? FileKind::kPlainFile : FileKind::kOtherFile;
 }
 
+bool isOpenStream(const std::string& /*path*/) {
+  return false;
+}
+
 bool isSameFile(const std::string& left, const std::string& right) {
   if (left == right || (canNameFile(left) && canNameFile(right) && equalNames(left, right))) {
     return true;

@@ -78,3 +78,38 @@ bool mayWrite(const std::string& path) {
 }
 
 }  // namespace kuv
+
+namespace kuv {
+
+// Windows carries no owners or attributes here, so a replacement always keeps what it can and
+// nothing is written in place with a backup; a held replacement is one by its name.
+ReplacementFile createHeldReplacementFor(const std::string& target) {
+  return createReplacementFor(target);
+}
+
+bool putInPlaceOf(ReplacementFile& replacement, const std::string& target) {
+  return putInPlaceOf(replacement.name, target);
+}
+
+bool putInPlaceIfFree(ReplacementFile& replacement, const std::string& target) {
+  return putInPlaceIfFree(replacement.name, target);
+}
+
+void removeReplacement(ReplacementFile& replacement) {
+  const std::optional<std::wstring> wide = wideFileName(replacement.name);
+  if (wide) {
+    DeleteFileW(wide->c_str());
+  }
+}
+
+InPlaceFile openInPlaceWithBackup(const std::string& /*target*/) {
+  return {};
+}
+
+bool putBackupBack(InPlaceFile& /*written*/) {
+  return false;
+}
+
+void removeBackup(InPlaceFile& /*written*/) {}
+
+}  // namespace kuv

@@ -21,7 +21,7 @@ std::size_t readSource(ImageSource& source, std::uint8_t* to, std::size_t size) 
   return got;
 }
 
-// Reads the lines of the block that is not handed out from. A short read means the source
+// Reads the next block into the next slot. A short read means the source
 // has ended or failed, and that is final: a line it leaves incomplete is never handed out,
 // and the file is not asked again (a read that failed once may go on with later bytes,
 // which would shift every line after it).
@@ -30,7 +30,8 @@ bool fillOtherBlock(ImageInput& input) {
   if (lines == 0) {
     return false;
   }
-  const std::size_t other = 1 - input.block;
+  const std::size_t other = input.blocksRead % kInputSlots;
+  ++input.blocksRead;
   const std::size_t got = readSource(input.source, lineAt(input, other, 0), lines * input.lineSize);
   const std::size_t whole = got / input.lineSize;
   input.linesUnread = whole == lines ? input.linesUnread - lines : 0;
@@ -47,7 +48,7 @@ bool fillOtherBlock(ImageInput& input) {
 
 std::size_t inputBlocksSize(std::size_t lineSize, std::size_t lines) {
   const std::size_t blockLines = std::max<std::size_t>(kInputBlockBytes / lineSize, 1);
-  return 2 * std::clamp<std::size_t>(lines, 1, blockLines) * lineSize;
+  return kInputSlots * std::clamp<std::size_t>(lines, 1, blockLines) * lineSize;
 }
 
 ImageInput imageInput(const ImageSource& source, std::span<std::uint8_t> blocks,
@@ -56,7 +57,7 @@ ImageInput imageInput(const ImageSource& source, std::span<std::uint8_t> blocks,
   input.source = source;
   input.blocks = blocks;
   input.lineSize = lineSize;
-  input.blockLines = blocks.size() / 2 / lineSize;
+  input.blockLines = blocks.size() / kInputSlots / lineSize;
   input.linesUnread = lines;
   return input;
 }
@@ -66,6 +67,13 @@ std::uint8_t* nextInputLine(ImageInput& input) {
     return nullptr;
   }
   return lineAt(input, input.block, input.linesGiven++);
+}
+
+std::size_t linesReadOver(const ImageInput& input) {
+  if (input.linesGiven < input.linesHeld || input.blocksRead < kInputSlots) {
+    return 0;
+  }
+  return (input.blocksRead - kInputSlots + 1) * input.blockLines;
 }
 
 }  // namespace kuv

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <optional>
+#include <system_error>
 
 #include "colour/hsv_lines.h"
 #include "colour/matrix_lines.h"
@@ -15,6 +16,7 @@
 #include "pipeline/mask_lines.h"
 #include "pipeline/raw_lines.h"
 #include "pipeline/unchanged_copy.h"
+#include "pipeline/write_behind.h"
 #include "run_end.h"
 
 namespace kuv {
@@ -36,6 +38,7 @@ struct LineRun {
   int height = 0;
   ImageInput input{};
   ImageOutput output{};
+  std::optional<WriteBehind> writer{};  // set: the output is written behind, on its thread
   Progress progress{};
   RawLineKernels raw{};
   RgbTableStage rgbTables{};
@@ -44,6 +47,7 @@ struct LineRun {
   HsvToRgbLine toRgb = nullptr;
   MatrixLines rgbMatrix{};
   MatrixLines hsvMatrix{};
+  SmoothLine smooth = nullptr;
   RankLine rank = nullptr;
   OperatorLines valueOperator{};
   bool hueTable = false;
@@ -119,7 +123,7 @@ void writeHsvLine(LineRun& run, std::uint8_t* line) {
   PlaneRing& valueRing = run.buffers.rings[2];
   std::uint8_t* masked = run.buffers.scratch[0].data();
   if (mask.preSmooth) {
-    smoothBelowLine(valueRing, width);
+    smoothBelowLine(valueRing, width, run.smooth);
   }
   const ValueWindow window{valueRing.above->data(), valueRing.current->data(),
                            valueRing.below->data()};
@@ -153,6 +157,7 @@ void settleKernels(LineRun& run) {
   run.toRgb = hsvToRgbLine(level);
   run.rgbMatrix = rgbMatrixLines(plan.rgbMatrix, level);
   run.hsvMatrix = hsvMatrixLines(plan.hsvMatrix, plan.hueOrigin, level);
+  run.smooth = smoothLine(level);
   run.rank = rankLine(plan.mask.rank, level);
   run.valueOperator = operatorLines(plan.operatorSet, plan.mask.absoluteOperator, level);
   run.hueTable = !isIdentity(tables[kHue]);
@@ -160,12 +165,24 @@ void settleKernels(LineRun& run) {
   run.valueTable = !isIdentity(tables[kValue]);
 }
 
-// Writes the lines composed so far; a refusal ends the run at the refused line, whose
-// progress is the last shown.
+// A refused write ends the run at the refused line, whose progress is the last shown.
+[[noreturn]] void endAtRefusal(LineRun& run, std::size_t refused) {
+  showProgress(run.progress, static_cast<int>(refused));
+  endRun(ExitCode::kFile, "\r\n" + errorLine("Can't write " + run.streams.outputName));
+}
+
+// Writes the lines composed so far, or waits until they are written behind.
 void writeOrEnd(LineRun& run) {
-  if (const std::optional<std::size_t> refused = writeLines(run.output)) {
-    showProgress(run.progress, static_cast<int>(*refused));
-    endRun(ExitCode::kFile, "\r\n" + errorLine("Can't write " + run.streams.outputName));
+  std::optional<std::size_t> refused;
+  if (run.writer) {
+    run.writer->handOver(run.output);
+    run.writer->awaitAll();
+    refused = run.writer->refused();
+  } else {
+    refused = writeLines(run.output);
+  }
+  if (refused) {
+    endAtRefusal(run, *refused);
   }
 }
 
@@ -176,6 +193,12 @@ bool changesNoByte(const LinePlan& plan) {
 
 // The lines composed before it are written first: they would have been, before this read.
 std::uint8_t* nextLine(LineRun& run) {
+  if (run.writer) {  // the block read next may be one still to be written
+    run.writer->awaitWritten(linesReadOver(run.input));
+    if (const std::optional<std::size_t> refused = run.writer->refused()) {
+      endAtRefusal(run, *refused);
+    }
+  }
   std::uint8_t* line = nextInputLine(run.input);
   if (line == nullptr) {
     writeOrEnd(run);
@@ -191,6 +214,12 @@ void putLine(LineRun& run, const std::uint8_t* bytes, int line) {
   addLine(run.output, bytes);
   if (run.progress.atOnce) {
     writeOrEnd(run);
+  } else if (run.writer && blockIsComplete(run.output)) {
+    run.writer->handOver(run.output);
+    if (const std::optional<std::size_t> refused = run.writer->refused()) {
+      endAtRefusal(run, *refused);
+    }
+    showProgressWhenDue(run.progress, static_cast<int>(run.writer->written()) - 1);
   } else if (blockIsComplete(run.output)) {
     writeOrEnd(run);
     showProgressWhenDue(run.progress, line);
@@ -294,6 +323,22 @@ void runLines(LineRun& run, Window& window) {
   showProgress(run.progress, run.height - 1);
 }
 
+// Off a terminal, an image of more than the input's slots whose lines cost more than table
+// lookups is written behind, where a thread can be started (for the tables alone, handing
+// the blocks over measured slower than writing them); else the loop writes each block
+// itself, with the same bytes and endings.
+void writeBehind(LineRun& run) {
+  const auto lines = static_cast<std::size_t>(run.height);
+  if (run.progress.atOnce || lines <= kInputSlots * run.input.blockLines ||
+      !(run.plan.needHsv || run.plan.useRgbMatrix)) {
+    return;
+  }
+  try {
+    run.writer.emplace();
+  } catch (const std::system_error&) {
+  }
+}
+
 }  // namespace
 
 void runLinePipeline(const ImageStreams& streams, ImageGeometry geometry, const LinePlan& plan,
@@ -325,6 +370,7 @@ void runLinePipeline(const ImageStreams& streams, ImageGeometry geometry, const 
     return;
   }
   settleKernels(run);
+  writeBehind(run);
   if (plan.needHsv) {
     PlaneWindow window;
     runLines(run, window);

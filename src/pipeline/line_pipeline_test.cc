@@ -378,7 +378,7 @@ TEST(LinePipelineTest, FailedWriteShowsTheProgressOfItsLine) {
 TEST(LinePipelineTest, InputBlockEdgesChangeNothing) {
   const int width = 4096;
   const std::size_t lineSize = imageBytes(width, 1);
-  const int blockLines = static_cast<int>(inputBlocksSize(lineSize, 1000) / 2 / lineSize);
+  const int blockLines = static_cast<int>(inputBlocksSize(lineSize, 1000) / kInputSlots / lineSize);
   const int height = 2 * blockLines + 3;
   const ImageGeometry geometry = geometryOf(width, height);
   const std::string image = randomBytes(imageBytes(width, height), 23);
@@ -422,7 +422,7 @@ TEST(LinePipelineTest, RefusalInsideABlockEndsAtItsLine) {
   KUV_SKIP_ON_WINDOWS("no stream with a writer of its own that can refuse");
   const int width = 4096;
   const std::size_t lineSize = imageBytes(width, 1);
-  const std::size_t blockLines = inputBlocksSize(lineSize, 1000) / 2 / lineSize;
+  const std::size_t blockLines = inputBlocksSize(lineSize, 1000) / kInputSlots / lineSize;
   const int height = 2 * static_cast<int>(blockLines) + 2;
   const ImageGeometry geometry = geometryOf(width, height);
   const std::string image = randomBytes(imageBytes(width, height), 29);
@@ -490,7 +490,7 @@ TEST(LinePipelineTest, ATerminalEndsEveryRunAlike) {
 TEST(LinePipelineTest, AnInputInMemoryEndsAsAStream) {
   const int width = 4096;
   const std::size_t lineSize = imageBytes(width, 1);
-  const std::size_t block = inputBlocksSize(lineSize, 1000) / 2;
+  const std::size_t block = inputBlocksSize(lineSize, 1000) / kInputSlots;
   const int height = static_cast<int>(2 * block / lineSize) + 3;
   const ImageGeometry geometry = geometryOf(width, height);
   const std::string image = randomBytes(imageBytes(width, height), 41);
@@ -509,6 +509,47 @@ TEST(LinePipelineTest, AnInputInMemoryEndsAsAStream) {
         expectAlike(streamImage(image, geometry, named.plan, size),
                     streamImageFromMemory(image, geometry, named.plan, size));
       }
+    }
+  }
+}
+
+// Off a terminal an image of more than the input's slots of lines that cost more than tables
+// is written behind, on a second thread: every run ends as on a terminal, where each line is
+// written at once, for short inputs and refusals at and around the edges of blocks, early,
+// late and where the writer lags.
+TEST(LinePipelineTest, WritingBehindEndsEveryRunAlike) {
+  KUV_SKIP_ON_WINDOWS("no stream with a writer of its own that can refuse");
+  const int width = 4096;
+  const std::size_t lineSize = imageBytes(width, 1);
+  const std::size_t block = inputBlocksSize(lineSize, 1000) / kInputSlots;
+  const int height = static_cast<int>(3 * kInputSlots * block / lineSize) + 2;
+  const ImageGeometry geometry = geometryOf(width, height);
+  const std::string image = randomBytes(imageBytes(width, height), 43);
+  const std::size_t ends[] = {0,
+                              lineSize + 1,
+                              block - 1,
+                              block,
+                              kInputSlots * block - 1,
+                              kInputSlots * block,
+                              kInputSlots * block + lineSize + lineSize / 2,
+                              2 * kInputSlots * block + 1,
+                              image.size() - lineSize,
+                              image.size() - 1};
+  LinePlan matrix;
+  matrix.useRgbMatrix = true;
+  matrix.rgbMatrix.weights = {1, 1, 0, 0, 1, 1, 1, 0, 1};
+  matrix.rgbMatrix.divisor = 2;
+  for (const NamedPlan& named : {bothWindows()[1], NamedPlan{"matrix", matrix}}) {
+    SCOPED_TRACE(named.name);
+    expectAlike(streamImage(image, geometry, named.plan, std::nullopt, true),
+                streamImage(image, geometry, named.plan));
+    for (const std::size_t end : ends) {
+      SCOPED_TRACE("at byte " + std::to_string(end));
+      const std::string cut = image.substr(0, end);
+      expectAlike(streamImage(cut, geometry, named.plan, std::nullopt, true),
+                  streamImage(cut, geometry, named.plan));
+      expectAlike(streamImage(image, geometry, named.plan, end, true),
+                  streamImage(image, geometry, named.plan, end));
     }
   }
 }
@@ -607,7 +648,7 @@ TEST(ImageInputTest, AShortReadIsFinal) {
       [&source](char* buffer, std::size_t size) { return source.read(buffer, size); }, nullptr};
   std::FILE* file = streamOfCalls(calls, "rb");
   ASSERT_NE(file, nullptr);
-  std::vector<std::uint8_t> blocks(40);
+  std::vector<std::uint8_t> blocks(kInputSlots * 20);  // two lines a block
   ImageInput input = imageInput(file, blocks, 10, 4);
   const std::uint8_t* line = nextInputLine(input);
   ASSERT_NE(line, nullptr);

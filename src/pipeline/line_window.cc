@@ -62,7 +62,7 @@ bool fitsWidth(const LineBuffers& buffers, int width) {
     return false;
   }
   const std::size_t pixels = static_cast<std::size_t>(width);
-  if (buffers.inputBlocks.size() < 2 * pixels * 3) {
+  if (buffers.inputBlocks.size() < kInputSlots * pixels * 3) {
     return false;
   }
   for (const std::vector<std::uint8_t>& line : buffers.scratch) {

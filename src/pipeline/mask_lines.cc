@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -150,8 +151,9 @@ void operatorPixels(const OperatorLines& op, ValueWindow window, Byte* out, std:
 // Each value depends on the one before it: v(x) = floor((a(x) + v(x-1)) / 4), a(x) the sum
 // of the other three terms. Nested floors merge, floor((a + floor(b / 4)) / 4) =
 // floor((4a + b) / 16), so v(x+1) = floor((4 a(x+1) + a(x) + v(x-1)) / 16): a pair of values
-// needs one addition and one shift after the pair before, not two of each.
-void smoothLoop(const Byte* __restrict current, Byte* __restrict below, std::size_t width) {
+// needs one addition and one shift after the pair before, not two of each. The baseline
+// runs this; with wider vectors, the merge goes on to eight (below).
+void smoothPairs(const Byte* __restrict current, Byte* __restrict below, std::size_t width) {
   std::uint32_t previous = below[1];  // column 0 is never rewritten
   std::size_t element = 1;
   for (; element + 1 <= width; element += 2) {
@@ -170,6 +172,78 @@ void smoothLoop(const Byte* __restrict current, Byte* __restrict below, std::siz
   }
 }
 
+// Over eight steps, v(x) = floor((s(x) + v(x-8)) / 4^8) with
+// s(x) = 4^7 a(x) + 4^6 a(x-1) + ... + a(x-7), below 2^24: the sums need no value, and eight
+// neighbouring values come from the eight before them, one addition and shift per lane.
+constexpr std::size_t kSmoothLanes = 8;
+constexpr std::size_t kSmoothChunk = 512;  // elements per pass, a multiple of the lanes
+
+// a(e), from the original below element e (not yet rewritten when it is read).
+KUV_LINE_LOOP std::uint32_t smoothTerm(const Byte* current, const Byte* below, std::size_t e) {
+  return std::uint32_t{current[e - 1]} + current[e] + below[e];
+}
+
+// Elements first .. first+count-1 (count at most kSmoothChunk), whose eight values before
+// them are final; terms holds a() from first-7 on, and its first seven are kept for the next
+// chunk.
+KUV_LINE_LOOP void smoothChunk(const Byte* __restrict current, Byte* __restrict below,
+                               std::size_t first, std::size_t count, std::uint32_t* terms) {
+  constexpr std::size_t kBack = kSmoothLanes - 1;
+  std::uint32_t sums[kSmoothChunk];
+  for (std::size_t i = 0; i < count; ++i) {
+    terms[kBack + i] = smoothTerm(current, below, first + i);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t sum = 0;
+    for (std::size_t j = 0; j < kSmoothLanes; ++j) {
+      sum += terms[kBack + i - j] << (2 * (kBack - j));
+    }
+    sums[i] = sum;
+  }
+  // The compiler keeps an array of lanes as eight scalar chains; a vector of them is one.
+  // The values go out through a plain loop, which narrows them many at a time.
+  using Lanes = std::uint32_t __attribute__((vector_size(4 * kSmoothLanes)));
+  Lanes lanes{};
+  for (std::size_t lane = 0; lane < kSmoothLanes; ++lane) {
+    lanes[lane] = below[first - kSmoothLanes + lane];
+  }
+  std::uint32_t values[kSmoothChunk];
+  std::size_t i = 0;
+  for (; i + kSmoothLanes <= count; i += kSmoothLanes) {
+    Lanes next;
+    std::memcpy(&next, sums + i, sizeof next);
+    lanes = (next + lanes) >> (2 * kSmoothLanes);
+    std::memcpy(values + i, &lanes, sizeof lanes);
+  }
+  for (; i < count; ++i) {
+    const std::uint32_t before =
+        i >= kSmoothLanes ? values[i - kSmoothLanes] : below[first + i - kSmoothLanes];
+    values[i] = (sums[i] + before) >> (2 * kSmoothLanes);
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    below[first + k] = static_cast<Byte>(values[k]);
+  }
+  std::copy_n(terms + count, kBack, terms);
+}
+
+// Elements 2 .. width+1 are rewritten (element 1, column 0, never is): the first few one by
+// one, the rest in chunks.
+KUV_LINE_LOOP void smoothLanes(const Byte* current, Byte* below, std::size_t width) {
+  constexpr std::size_t kBack = kSmoothLanes - 1;
+  const std::size_t last = width + 1;
+  const std::size_t firstJump = kSmoothLanes + 1;  // the first element with eight before it
+  std::uint32_t terms[kBack + kSmoothChunk];
+  for (std::size_t e = 2; e < firstJump; ++e) {
+    terms[e - 2] = e <= last ? smoothTerm(current, below, e) : 0;
+  }
+  for (std::size_t e = 2; e <= std::min(last, firstJump - 1); ++e) {
+    below[e] = static_cast<Byte>((terms[e - 2] + below[e - 1]) / 4);
+  }
+  for (std::size_t first = firstJump; first <= last; first += kSmoothChunk) {
+    smoothChunk(current, below, first, std::min(kSmoothChunk, last + 1 - first), terms);
+  }
+}
+
 // The operator's bias within the range its line kernels add without overflow.
 bool biasFitsLines(const CoefficientSet& set) {
   return set.bias >= -(1 << 30) && set.bias <= (1 << 30);
@@ -177,8 +251,12 @@ bool biasFitsLines(const CoefficientSet& set) {
 
 }  // namespace
 
-void smoothBelowLine(PlaneRing& valueRing, std::size_t width) {
-  smoothLoop(valueRing.current->data(), valueRing.below->data(), width);
+SmoothLine smoothLine(VectorLevel level) {
+  return level == VectorLevel::kBaseline ? smoothPairs : LineCopies<smoothLanes>::at(level);
+}
+
+void smoothBelowLine(PlaneRing& valueRing, std::size_t width, SmoothLine smooth) {
+  smooth(valueRing.current->data(), valueRing.below->data(), width);
 }
 
 RankLine rankLine(int rank, VectorLevel level) {

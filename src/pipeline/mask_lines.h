@@ -15,7 +15,9 @@ namespace kuv {
 // smoothBelow for x = 0 .. width-1 in increasing x. Smoothing the whole line first changes
 // nothing for the mask that follows: at column x it reads below elements up to x+2, and
 // every later step writes only beyond that.
-void smoothBelowLine(PlaneRing& valueRing, std::size_t width);
+using SmoothLine = void (*)(const std::uint8_t* current, std::uint8_t* below, std::size_t width);
+SmoothLine smoothLine(VectorLevel level);
+void smoothBelowLine(PlaneRing& valueRing, std::size_t width, SmoothLine smooth);
 
 // The V lines of the window from their element 0 (column -1) and the result per column.
 struct ValueWindow {

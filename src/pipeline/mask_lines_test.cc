@@ -132,19 +132,36 @@ TEST(MaskLinesTest, OperatorLinesMatchApplyOperator) {
   }
 }
 
+// Every width up to a few chunks of lanes, and lines of all 255s, where the carries of the
+// merged floors are longest.
 TEST(MaskLinesTest, SmoothingTheLineMatchesSmoothingEachColumn) {
   std::mt19937 random(13);
-  for (std::size_t width : {1u, 2u, 3u, 16u, 17u, 4096u, 4097u}) {
-    Window line = randomWindow(width, random, 256);
-    Window column = line;
-    PlaneRing lineRing = line.ring();
-    smoothBelowLine(lineRing, width);
-    PlaneRing columnRing = column.ring();
-    for (std::size_t x = 0; x < width; ++x) {
-      smoothBelow(columnRing, static_cast<int>(x));
+  std::vector<std::size_t> widths;
+  for (std::size_t width = 1; width <= 1100; width += width < 40 ? 1 : 37) {
+    widths.push_back(width);
+  }
+  widths.insert(widths.end(), {511, 512, 513, 1023, 1024, 4096, 4097});
+  for (const VectorLevel level : hostVectorLevels()) {
+    const SmoothLine smooth = smoothLine(level);
+    for (const std::size_t width : widths) {
+      for (const unsigned limit : {256u, 4u, 1u}) {
+        Window line = randomWindow(width, random, limit);
+        if (limit == 1) {  // all 255s
+          std::fill(line.current.begin(), line.current.end(), 255);
+          std::fill(line.below.begin(), line.below.end(), 255);
+        }
+        Window column = line;
+        PlaneRing lineRing = line.ring();
+        smoothBelowLine(lineRing, width, smooth);
+        PlaneRing columnRing = column.ring();
+        for (std::size_t x = 0; x < width; ++x) {
+          smoothBelow(columnRing, static_cast<int>(x));
+        }
+        ASSERT_EQ(line.below, column.below)
+            << "width " << width << ", values below " << limit << ", level " << int(level);
+        EXPECT_EQ(line.current, column.current);
+      }
     }
-    EXPECT_EQ(line.below, column.below) << "width " << width;
-    EXPECT_EQ(line.current, column.current);
   }
 }
 

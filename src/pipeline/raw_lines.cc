@@ -1,4 +1,4 @@
-// Plain loops between raw line and planes (the AVX2 copies shuffle bytes many at a time), and
+// Plain loops between raw line and planes (the vector copies shuffle bytes many at a time), and
 // the R, G, B table stage.
 #include "pipeline/raw_lines.h"
 

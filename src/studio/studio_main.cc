@@ -1,5 +1,5 @@
 // kuv-studio [PICTURE] [--port N] [--open]: serves the studio's page for one picture on the
-// loopback address until Ctrl-C (SIGINT) or SIGTERM ends it.
+// loopback address until Ctrl-C (SIGINT), SIGTERM or SIGHUP ends it.
 #include <cstdio>
 #include <string>
 #include <string_view>

@@ -1,4 +1,5 @@
-// The studio's routes, and the checks every request passes before it reaches one.
+// The studio's routes, and the checks every request passes before it reaches one (the front
+// before them, in guarded_http.h, has read it whole and bounded).
 #include "studio/studio_server.h"
 
 #include <httplib.h>
@@ -8,22 +9,22 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <shared_mutex>
 #include <thread>
 #include <utility>
 
 #include "run_end.h"
+#include "studio/engine_lock.h"
+#include "studio/guarded_http.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_page.h"
 
 namespace kuv::studio {
 namespace {
 
-constexpr char kCookieName[] = "kuv_studio";
 constexpr char kJson[] = "application/json";
+constexpr char kTokenHeader[] = "X-Kuv-Token";
 
 // Equal in length and bytes, in a time that does not tell how many leading bytes matched.
 bool sameToken(const std::string& given, const std::string& token) {
@@ -38,46 +39,45 @@ bool sameToken(const std::string& given, const std::string& token) {
   return difference == 0;
 }
 
-// The value of the studio's cookie in a Cookie header ("a=1; kuv_studio=T"), or "".
-std::string cookieToken(const std::string& header) {
-  const std::string name = std::string(kCookieName) + "=";
-  std::size_t at = 0;
-  while (at < header.size()) {
-    const std::size_t end = std::min(header.find(';', at), header.size());
-    std::size_t start = header.find_first_not_of(' ', at);
-    if (start < end && header.compare(start, name.size(), name) == 0) {
-      start += name.size();
-      return header.substr(start, end - start);
+bool carriesToken(const httplib::Request& request, const std::string& token) {
+  return request.get_header_value_count(kTokenHeader) == 1 &&
+         sameToken(request.get_header_value(kTokenHeader), token);
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
     }
-    at = end + 1;
+  }
+  return text;
+}
+
+// The media type of a Content-Type, without its parameters ("application/json; charset=utf-8").
+std::string mediaType(const std::string& contentType) {
+  std::string type = contentType.substr(0, contentType.find(';'));
+  while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) {
+    type.pop_back();
+  }
+  return lowerCase(type);
+}
+
+// Every method but these may change something.
+bool isChange(const httplib::Request& request) {
+  return request.method != "GET" && request.method != "HEAD";
+}
+
+// Why the browser's marks refuse an interface request, or "" when they don't.
+std::string foreignReason(const httplib::Request& request, const std::string& origin) {
+  if (request.has_header("Sec-Fetch-Site") &&
+      request.get_header_value("Sec-Fetch-Site") != "same-origin") {
+    return "requests from another site are refused";
+  }
+  if (request.has_header("Origin") ? request.get_header_value("Origin") != origin
+                                   : isChange(request)) {
+    return "a change must come from the studio's own page, " + origin;
   }
   return "";
-}
-
-bool carriesToken(const httplib::Request& request, const std::string& token) {
-  if (request.has_param("token") && sameToken(request.get_param_value("token"), token)) {
-    return true;
-  }
-  if (request.has_header("X-Kuv-Token") &&
-      sameToken(request.get_header_value("X-Kuv-Token"), token)) {
-    return true;
-  }
-  for (std::size_t i = 0; i < request.get_header_value_count("Cookie"); ++i) {
-    if (sameToken(cookieToken(request.get_header_value("Cookie", i)), token)) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// A page served under another name (a rebound DNS name) sends that name as its Host.
-bool namesLoopback(const httplib::Request& request, int port) {
-  if (request.get_header_value_count("Host") != 1) {
-    return false;
-  }
-  const std::string host = request.get_header_value("Host");
-  const std::string suffix = ":" + std::to_string(port);
-  return host == "127.0.0.1" + suffix || host == "localhost" + suffix;
 }
 
 void answerError(httplib::Response& response, int status, const std::string& message) {
@@ -160,11 +160,13 @@ struct StudioServer::State {
   Studio& studio;
   std::string token;
   int port = -1;
-  httplib::Server http;
-  std::shared_mutex engine;  // renders share it; save, apply and open hold it alone
+  GuardedHttp http;
+  EngineLock engine;
   std::atomic<bool> served = false;
 
-  State(Studio& opened, std::string secret) : studio(opened), token(std::move(secret)) {}
+  State(Studio& opened, std::string secret, const ServerLimits& limits)
+      : studio(opened), token(std::move(secret)), http(limits) {}
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port); }
   void checkEveryRequest();
   void routePage();
   void routeApi();
@@ -172,32 +174,42 @@ struct StudioServer::State {
 
 void StudioServer::State::checkEveryRequest() {
   http.set_payload_max_length(kBodyLimit);
-  http.set_keep_alive_timeout(2);
-  http.set_keep_alive_max_count(1000);
-  http.set_default_headers({{"Cache-Control", "no-store"},
-                            {"X-Content-Type-Options", "nosniff"},
-                            {"X-Frame-Options", "DENY"},
-                            {"Referrer-Policy", "no-referrer"},
-                            {"Content-Security-Policy",
-                             "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'; "
-                             "base-uri 'none'; form-action 'none'"}});
-  http.set_pre_routing_handler(
-      [this](const httplib::Request& request, httplib::Response& response) {
-        if (!namesLoopback(request, port)) {
-          response.status = 403;
-          response.set_content("403: the Host header must be 127.0.0.1:" + std::to_string(port) +
-                                   " or localhost:" + std::to_string(port) + "\n",
-                               "text/plain");
-          return httplib::Server::HandlerResponse::Handled;
-        }
-        if (!carriesToken(request, token)) {
-          response.status = 403;
-          response.set_content("403: open the address that kuv-studio printed, with its token\n",
-                               "text/plain");
-          return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-      });
+  http.set_keep_alive_max_count(kRequestsPerConnection);
+  http.set_default_headers(safetyHeaders());
+  http.set_pre_routing_handler([this](const httplib::Request& request,
+                                      httplib::Response& response) {
+    const auto refuse = [&response](int status, const std::string& message) {
+      answerError(response, status, message);
+      return httplib::Server::HandlerResponse::Handled;
+    };
+    // What a person sees in the browser's window is plain text.
+    const auto refusePage = [&response](const std::string& message) {
+      response.status = 403;
+      response.set_content("403: " + message + "\n", "text/plain");
+      return httplib::Server::HandlerResponse::Handled;
+    };
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    if (request.get_header_value_count("Host") != 1 || request.get_header_value("Host") != host) {
+      return refusePage("the Host header must be " + host + ": open http://" + host + "/");
+    }
+    if (request.path.rfind("/api/", 0) != 0) {
+      // The page holds no secret; a token in its address must be the right one all the same.
+      if (request.has_param("token") && !sameToken(request.get_param_value("token"), token)) {
+        return refusePage("open the address that kuv-studio printed, with its token");
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
+    if (const std::string reason = foreignReason(request, origin()); !reason.empty()) {
+      return refuse(403, reason);
+    }
+    if (isChange(request) && mediaType(request.get_header_value("Content-Type")) != kJson) {
+      return refuse(415, "a change must be sent as application/json");
+    }
+    if (!carriesToken(request, token)) {
+      return refuse(403, "open the address that kuv-studio printed, with its token");
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   // Errors httplib meets itself (no route, a body too large) get a message too.
   http.set_error_handler(httplib::Server::HandlerWithResponse(
       [](const httplib::Request&, httplib::Response& response) {
@@ -219,13 +231,8 @@ void StudioServer::State::routePage() {
       response.set_content(file->bytes.data(), file->bytes.size(), std::string(file->type).c_str());
     };
   };
-  http.Get("/", [this, page = serveFile("/")](const httplib::Request& request,
-                                              httplib::Response& response) {
-    response.set_header("Set-Cookie", std::string(kCookieName) + "=" + token +
-                                          "; HttpOnly; SameSite=Strict; Path=/");
-    page(request, response);
-  });
   // Routes are regular expressions: the points are escaped, so that only these names match.
+  http.Get("/", serveFile("/"));
   http.Get(R"(/studio\.js)", serveFile("/studio.js"));
   http.Get(R"(/studio\.css)", serveFile("/studio.css"));
 }
@@ -233,14 +240,14 @@ void StudioServer::State::routePage() {
 void StudioServer::State::routeApi() {
   http.Get("/api/state", [this](const httplib::Request&, httplib::Response& response) {
     guarded(response, [&] {
-      const std::shared_lock lock(engine);
+      const auto lock = engine.forRender();
       answerJson(response, describeStudio(studio));
     });
   });
   http.Post("/api/render", [this](const httplib::Request& request, httplib::Response& response) {
     guarded(response, [&] {
       const nlohmann::json body = requestBody(request);
-      const std::shared_lock lock(engine);
+      const auto lock = engine.forRender();
       const Rendered rendered = renderPreview(studio, body);
       const std::string meta =
           rendered.meta.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -256,15 +263,15 @@ void StudioServer::State::routeApi() {
                                             httplib::Response& response) {
       guarded(response, [&] {
         const nlohmann::json body = requestBody(request);
-        const std::unique_lock lock(engine);
+        const auto lock = engine.forChange();
         answerJson(response, change(studio, body));
       });
     });
   }
 }
 
-StudioServer::StudioServer(Studio& studio, std::string token)
-    : state_(std::make_unique<State>(studio, std::move(token))) {
+StudioServer::StudioServer(Studio& studio, std::string token, ServerLimits limits)
+    : state_(std::make_unique<State>(studio, std::move(token), limits)) {
   state_->checkEveryRequest();
   state_->routePage();
   state_->routeApi();
@@ -281,6 +288,27 @@ int StudioServer::bind(int port) {
   return state_->port;
 }
 
+std::string StudioServer::answer(std::string_view received) {
+  std::string answers;
+  for (std::size_t count = 0; !received.empty(); ++count) {
+    TakenRequest taken = takeRequest(received);
+    if (taken.scan == Scan::kIncomplete) {
+      break;  // as a client that leaves in the middle of a request
+    }
+    if (taken.scan != Scan::kComplete) {
+      return answers + refusedAnswer(taken.scan);
+    }
+    received.remove_prefix(taken.consumed);
+    const auto [answer, closed] =
+        state_->http.answerOne(-1, std::move(taken.request), count + 1 == kRequestsPerConnection);
+    answers += answer;
+    if (closed) {
+      break;
+    }
+  }
+  return answers;
+}
+
 bool StudioServer::serve() {
   const bool served = state_->http.listen_after_bind();
   state_->served = true;
@@ -292,6 +320,7 @@ void StudioServer::stop() {
   while (!state_->http.is_running() && !state_->served) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  state_->http.stopWaiting();
   state_->http.stop();
 }
 

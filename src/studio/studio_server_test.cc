@@ -48,6 +48,11 @@ class ServedStudio {
     headers.emplace("X-Kuv-Token", token);
     return headers;
   }
+  // What the studio's page sends with a change.
+  httplib::Headers forChange() const {
+    return withToken({{"Origin", "http://127.0.0.1:" + std::to_string(port)}});
+  }
+  std::string answer(std::string_view received) { return server_->answer(received); }
 
   const std::string token = makeToken();
   int port = -1;
@@ -69,34 +74,44 @@ TEST(StudioServerTest, TokenMakesEveryAddressDifferent) {
   EXPECT_NE(token, makeToken());
 }
 
-TEST(StudioServerTest, RefusesRequestsWithoutTheTokenOrTheLoopbackHost) {
+TEST(StudioServerTest, TheInterfaceWantsTheTokenHeaderTheLoopbackHostAndItsOwnOrigin) {
   ServedStudio served;
   const std::string port = std::to_string(served.port);
+  const std::string origin = "http://127.0.0.1:" + port;
   std::string nearly = served.token;
   nearly.back() = nearly.back() == '0' ? '1' : '0';
+  const httplib::Headers token = served.withToken();
   struct Case {
     std::string path;
     httplib::Headers headers;
     int status;
   };
+  const auto with = [&](httplib::Headers headers) {
+    headers.insert(token.begin(), token.end());
+    return headers;
+  };
   const Case cases[] = {
       {"/api/state", {}, 403},
-      {"/api/state?token=", {}, 403},
-      {"/api/state?token=" + nearly, {}, 403},
-      {"/api/state?token=" + served.token.substr(1), {}, 403},
       {"/api/state", {{"X-Kuv-Token", nearly}}, 403},
-      {"/api/state", {{"Cookie", "kuv_studio=" + nearly}}, 403},
-      {"/api/state", {{"Cookie", "other=" + served.token}}, 403},
-      {"/api/state?token=" + served.token, {{"Host", "evil.example:" + port}}, 403},
-      {"/api/state?token=" + served.token, {{"Host", "127.0.0.1"}}, 403},
-      {"/api/state?token=" + served.token, {{"Host", "127.0.0.1:1" + port}}, 403},
-      {"/studio.js", {}, 403},
-      {"/api/state?token=" + served.token, {}, 200},
-      {"/api/state?token=" + served.token, {{"Host", "localhost:" + port}}, 200},
-      {"/api/state", {{"X-Kuv-Token", served.token}}, 200},
-      {"/api/state", {{"Cookie", "a=1; kuv_studio=" + served.token}}, 200},
-      {"/studio.js", {{"Cookie", "kuv_studio=" + served.token}}, 200},
-      {"/studioXjs", {{"Cookie", "kuv_studio=" + served.token}}, 404},
+      {"/api/state", {{"X-Kuv-Token", served.token.substr(1)}}, 403},
+      {"/api/state?token=" + served.token, {}, 403},
+      {"/api/state", {{"Cookie", "kuv_studio=" + served.token}}, 403},
+      {"/api/state", with({{"Host", "evil.example:" + port}}), 403},
+      {"/api/state", with({{"Host", "localhost:" + port}}), 403},
+      {"/api/state", with({{"Host", "127.0.0.1"}}), 403},
+      {"/api/state", with({{"Host", "127.0.0.1:1" + port}}), 403},
+      {"/api/state", with({{"Sec-Fetch-Site", "same-site"}}), 403},
+      {"/api/state", with({{"Sec-Fetch-Site", "cross-site"}}), 403},
+      {"/api/state", with({{"Origin", "http://127.0.0.1:1" + port}}), 403},
+      {"/api/state", with({{"Origin", "null"}}), 403},
+      {"/api/state", token, 200},
+      {"/api/state", with({{"Sec-Fetch-Site", "same-origin"}, {"Origin", origin}}), 200},
+      {"/?token=" + nearly, {}, 403},
+      {"/?token=" + served.token, {}, 200},
+      {"/", {}, 200},
+      {"/studio.js", {}, 200},
+      {"/studio.js", {{"Host", "localhost:" + port}}, 403},
+      {"/studioXjs", {}, 404},
   };
   httplib::Client client = served.client();
   for (const Case& c : cases) {
@@ -106,27 +121,107 @@ TEST(StudioServerTest, RefusesRequestsWithoutTheTokenOrTheLoopbackHost) {
   }
 }
 
-TEST(StudioServerTest, PageSetsTheCookieAndEveryAnswerCarriesTheSafetyHeaders) {
+// A page of another origin can send a plain form or a no-cors fetch (text/plain, a form's
+// types) with any Origin but the studio's: none of them reaches the engine.
+TEST(StudioServerTest, AChangeWantsJsonAndTheStudiosOwnOrigin) {
+  ServedStudio served;
+  const std::string origin = "http://127.0.0.1:" + std::to_string(served.port);
+  const std::string kept = readFile("KUV.PRC");
+  struct Case {
+    httplib::Headers headers;
+    std::string type;
+    int status;
+  };
+  const auto with = [&](httplib::Headers headers) {
+    headers.emplace("X-Kuv-Token", served.token);
+    return headers;
+  };
+  const Case cases[] = {
+      {with({}), "application/json", 403},
+      {with({{"Origin", "http://127.0.0.1:8000"}}), "application/json", 403},
+      {with({{"Origin", "http://localhost:" + std::to_string(served.port)}}), "application/json",
+       403},
+      {with({{"Origin", origin}, {"Sec-Fetch-Site", "same-site"}}), "application/json", 403},
+      {with({{"Origin", origin}}), "text/plain", 415},
+      {with({{"Origin", origin}}), "application/x-www-form-urlencoded", 415},
+      {with({{"Origin", origin}}), "multipart/form-data; boundary=x", 415},
+      {with({{"Origin", origin}}), "application/jsonp", 415},
+      {{{"Origin", origin}}, "application/json", 403},
+  };
+  httplib::Client client = served.client();
+  for (const Case& c : cases) {
+    const httplib::Result result =
+        client.Post("/api/save", c.headers, R"({"name": "PWNED", "settings": {}})", c.type);
+    ASSERT_TRUE(result) << c.type;
+    EXPECT_EQ(result->status, c.status) << c.type << " " << result->body;
+  }
+  EXPECT_EQ(readFile("KUV.PRC"), kept);
+  const httplib::Result saved = client.Post(
+      "/api/save", served.forChange(), R"({"name": "MINE", "settings": {"a": {"rgb": "1.1"}}})",
+      "Application/JSON; charset=utf-8");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->status, 200) << saved->body;
+  EXPECT_NE(readFile("KUV.PRC"), kept);
+}
+
+TEST(StudioServerTest, NoAnswerSetsACookieAndEveryAnswerCarriesTheSafetyHeaders) {
   ServedStudio served;
   httplib::Client client = served.client();
   const httplib::Result page = client.Get("/?token=" + served.token);
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
-  EXPECT_EQ(page->get_header_value("Set-Cookie"),
-            "kuv_studio=" + served.token + "; HttpOnly; SameSite=Strict; Path=/");
   EXPECT_NE(page->body.find("<script src=\"studio.js\">"), std::string::npos);
-  const httplib::Result refused = client.Get("/");
+  const httplib::Result refused = client.Get("/api/state");
   const httplib::Result missing = client.Get("/nothing", served.withToken());
-  ASSERT_TRUE(refused && missing);
+  const httplib::Result state = client.Get("/api/state", served.withToken());
+  ASSERT_TRUE(refused && missing && state);
   EXPECT_EQ(missing->status, 404);
-  for (const httplib::Result* result : {&page, &refused, &missing}) {
+  for (const httplib::Result* result : {&page, &refused, &missing, &state}) {
     const httplib::Response& response = **result;
+    EXPECT_FALSE(response.has_header("Set-Cookie"));
     const std::string policy = response.get_header_value("Content-Security-Policy");
     EXPECT_NE(policy.find("default-src 'self'"), std::string::npos) << policy;
     EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos) << policy;
     EXPECT_EQ(response.get_header_value("Cache-Control"), "no-store");
     EXPECT_EQ(response.get_header_value("X-Content-Type-Options"), "nosniff");
   }
+}
+
+TEST(StudioServerTest, ASecondServerCannotShareATakenPort) {
+  ServedStudio served;
+  const std::unique_ptr<Studio> other = openStudio({.picture = "chart"});
+  StudioServer second(*other, makeToken());
+  EXPECT_EQ(second.bind(served.port), -1);
+}
+
+// Requests that follow each other on one connection, a chunked body and its bound, as the
+// front reads them before routing.
+TEST(StudioServerTest, EveryWayABodyComesIsBounded) {
+  ServedStudio served;
+  const std::string head =
+      "POST /api/render HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(served.port) +
+      "\r\nOrigin: http://127.0.0.1:" + std::to_string(served.port) +
+      "\r\nX-Kuv-Token: " + served.token + "\r\nContent-Type: application/json\r\n";
+  const std::string body = R"({"settings": {}, "view": {"scale": "fit"}})";
+  std::string chunked;
+  for (const char c : body) {
+    chunked += "1\r\n" + std::string(1, c) + "\r\n";
+  }
+  const std::string state =
+      "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(served.port) +
+      "\r\nX-Kuv-Token: " + served.token + "\r\n\r\n";
+  const std::string answers =
+      served.answer(head + "Transfer-Encoding: chunked\r\n\r\n" + chunked + "0\r\n\r\n" + state);
+  EXPECT_EQ(answers.rfind("HTTP/1.1 200 OK\r\n", 0), 0U) << answers.substr(0, 200);
+  EXPECT_NE(answers.find("application/octet-stream"), std::string::npos);
+  EXPECT_NE(answers.find("HTTP/1.1 200 OK\r\n", 1), std::string::npos) << "no second answer";
+  std::string large;  // one KiB past the limit
+  for (std::size_t kibibytes = 0; kibibytes <= kBodyLimit / 1024; ++kibibytes) {
+    large += "400\r\n" + std::string(1024, ' ') + "\r\n";
+  }
+  const std::string refused = served.answer(head + "Transfer-Encoding: chunked\r\n\r\n" + large);
+  EXPECT_EQ(refused.rfind("HTTP/1.1 413 ", 0), 0U) << refused.substr(0, 200);
+  EXPECT_NE(refused.find("Connection: close"), std::string::npos);
 }
 
 TEST(StudioServerTest, BadRequestsGetAMessageAndTheServerGoesOn) {
@@ -150,7 +245,7 @@ TEST(StudioServerTest, BadRequestsGetAMessageAndTheServerGoesOn) {
   };
   for (const Case& c : cases) {
     const httplib::Result result =
-        client.Post(c.path, served.withToken(), c.body, "application/json");
+        client.Post(c.path, served.forChange(), c.body, "application/json");
     ASSERT_TRUE(result) << c.path << " " << c.body.substr(0, 40);
     EXPECT_EQ(result->status, c.status) << c.body.substr(0, 40) << "\n" << result->body;
     const nlohmann::json answer = nlohmann::json::parse(result->body, nullptr, false);
@@ -192,7 +287,7 @@ TEST(StudioServerTest, RenderAnswersWithTheMetaAndBothPictures) {
   ServedStudio served;
   httplib::Client client = served.client();
   const httplib::Result result =
-      client.Post("/api/render", served.withToken(), kChartRender, "application/json");
+      client.Post("/api/render", served.forChange(), kChartRender, "application/json");
   ASSERT_TRUE(result);
   ASSERT_EQ(result->status, 200) << result->body;
   EXPECT_EQ(result->get_header_value("Content-Type"), "application/octet-stream");
@@ -221,7 +316,7 @@ TEST(StudioServerTest, ManyClientsAtOnceGetTheirOwnAnswers) {
     httplib::Client client = served.client();
     for (int i = 0; i < kClients; ++i) {
       const httplib::Result result =
-          client.Post("/api/render", served.withToken(), renderBody(i), "application/json");
+          client.Post("/api/render", served.forChange(), renderBody(i), "application/json");
       ASSERT_TRUE(result && result->status == 200);
       alone[static_cast<std::size_t>(i)] = result->body;
     }
@@ -238,7 +333,7 @@ TEST(StudioServerTest, ManyClientsAtOnceGetTheirOwnAnswers) {
         const int expected = kind == 2 ? 403 : 200;
         const httplib::Result result =
             kind == 0
-                ? client.Post("/api/render", served.withToken(), renderBody(i), "application/json")
+                ? client.Post("/api/render", served.forChange(), renderBody(i), "application/json")
             : kind == 1 ? client.Get("/api/state", served.withToken())
                         : client.Get("/api/state", {{"X-Kuv-Token", "wrong"}});
         if (kind == 0 && result && result->body != alone[static_cast<std::size_t>(i)]) {

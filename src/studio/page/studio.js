@@ -262,12 +262,27 @@
     }
   }
 
+  // The token comes once in the address kuv-studio printed; it is kept in this tab's storage
+  // (which no other port can read) for a reload and taken out of the address bar, so that it
+  // is neither bookmarked nor shown. Only requests made here can carry it: no cookie holds it.
+  const token = (() => {
+    const address = new URL(window.location.href);
+    const given = address.searchParams.get('token');
+    if (given !== null) {
+      sessionStorage.setItem('kuv-studio-token', given);
+      address.searchParams.delete('token');
+      history.replaceState(history.state, '', address.pathname + address.search + address.hash);
+    }
+    return given !== null ? given : sessionStorage.getItem('kuv-studio-token') || '';
+  })();
+
   async function call(path, body) {
     let response;
     try {
-      response = await fetch(path, body === undefined ? { credentials: 'same-origin' } : {
-        method: 'POST', credentials: 'same-origin',
-        headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
+      const headers = { 'X-Kuv-Token': token };
+      response = await fetch(path, body === undefined ? { headers, credentials: 'omit' } : {
+        method: 'POST', credentials: 'omit',
+        headers: { ...headers, 'Content-Type': 'application/json' }, body: JSON.stringify(body),
       });
     } catch (error) {
       connectionLost();
