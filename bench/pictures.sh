@@ -35,8 +35,11 @@ clean_up() {
   fi
 }
 trap clean_up EXIT
+samples=$PWD/samples
 cd "$work"
 mkdir -p "${folders[@]}"
+# The support files of the operations timed per picture, found through KUVPATH.
+cp "$samples/laplace.opr" "$samples/sepia.mtx" tools/
 
 printf 'int main(void) { return 0; }\n' >tools/nothing.c
 cc -O2 -o tools/nothing tools/nothing.c
@@ -69,6 +72,17 @@ kuv_each() {
 kuv_gamma_each() {
   for name; do "$kuv" -g2.2 "in/$name" "out-peer/$name" >/dev/null || return 1; done
 }
+# kuv_options_each OPTIONS NAME...: an operation per picture (the options one word list).
+kuv_options_each() {
+  local options=$1
+  shift
+  # shellcheck disable=SC2086  # the options are words
+  for name; do KUVPATH=tools "$kuv" $options "in/$name" "out-peer/$name" >/dev/null || return 1; done
+}
+kuv_hsv_each() { kuv_options_each "-as1.2" "$@"; }
+kuv_median_each() { kuv_options_each "-z5" "$@"; }
+kuv_smooth_each() { kuv_options_each "-z5 -f" "$@"; }
+kuv_all_each() { kuv_options_each "-f -olaplace -w -msepia -as1.2" "$@"; }
 cat_one() {
   for _; do cat in/one.q0 >out-cat/one.q0; done
 }
@@ -151,7 +165,9 @@ round() {
   # In parallel the load swings more: turns of 250 names, fifty batches for the workers.
   side_by_side 250 xargs-cat:xargs_cat xargs-kuv:xargs_kuv -- "${names[@]}"
   side_by_side 100 one-nothing:nothing_each one-cat:cat_one one-kuv:kuv_one -- "${names[@]}"
-  local peer_figures=(few-cat:cat_each few-kuv:kuv_each few-kuv-gamma:kuv_gamma_each)
+  local peer_figures=(few-cat:cat_each few-kuv:kuv_each few-kuv-gamma:kuv_gamma_each
+    few-kuv-hsv:kuv_hsv_each few-kuv-median:kuv_median_each few-kuv-smooth:kuv_smooth_each
+    few-kuv-all:kuv_all_each)
   for peer in "${peers[@]}"; do
     if [ "$peer" = im ]; then
       peer_figures+=(few-im:im_copy_each few-im-gamma:im_gamma_each)
@@ -212,7 +228,11 @@ row "kuv against the C program" one-kuv one-nothing
 echo "beside the other tools, in the loop over $peer_count pictures"
 row "cat in.q0 > out.q0" few-cat few-cat
 row "kuv in out (copy)" few-kuv few-cat
-row "kuv -g2.2 in out" few-kuv-gamma few-cat
+row "kuv -g2.2 in out" few-kuv-gamma few-cat 1.0
+row "kuv -as1.2 in out" few-kuv-hsv few-cat 1.0
+row "kuv -z5 in out" few-kuv-median few-cat 1.0
+row "kuv -z5 -f in out" few-kuv-smooth few-cat 1.0
+row "kuv (all of them at once) in out" few-kuv-all few-cat 1.0
 for peer in "${peers[@]}"; do
   if [ "$peer" = im ]; then
     row "ImageMagick: rgb to rgb (copy)" few-im few-cat

@@ -42,15 +42,16 @@ make_picture short 4096 64
 make_picture tall 4096 16384
 
 # name | kuv options | the bar: "cat N" (at most N x cat), "peer S" (at most S seconds) or
-# "median N" (at most N x the median of V)
+# "median N" (at most N x the median of V). Every operation, alone or all at once, is to cost
+# at most 1.1 x cat.
 operations=(
-  "copy||cat 1.25"
-  "gamma 2.2 on R, G, B|-g2.2|cat 2"
-  "HSV round trip, S x 1.2|-as1.2|peer 0.186"
-  "3 x 3 median of V|-z5|peer 0.229"
-  "median after pre-smoothing|-z5 -f|median 1.3"
-  "3 x 3 Laplacian of V|-olaplace|peer 0.249"
-  "3 x 3 RGB matrix (luma)|-mluma|peer 0.103"
+  "copy||cat 1.1"
+  "gamma 2.2 on R, G, B|-g2.2|cat 1.1"
+  "HSV round trip, S x 1.2|-as1.2|cat 1.1"
+  "3 x 3 median of V|-z5|cat 1.1"
+  "median after pre-smoothing|-z5 -f|cat 1.1"
+  "3 x 3 Laplacian of V|-olaplace|cat 1.1"
+  "3 x 3 RGB matrix (luma)|-mluma|cat 1.1"
   "all of them at once|-f -olaplace -w -msepia -as1.2|cat 1.1"
 )
 
@@ -85,15 +86,15 @@ grep -m1 'model name' /proc/cpuinfo | sed 's/.*: /processor: /'
 for flag in avx2 avx512vbmi; do
   grep -qw "$flag" /proc/cpuinfo && echo "  has $flag" || echo "  lacks $flag"
 done
-printf '%-28s %-10s %8s %7s  %-26s %9s %10s\n' operation options seconds "x cat" bar \
+printf '%-28s %-31s %8s %7s  %-22s %9s %10s\n' operation options seconds "x cat" bar \
   "RSS 64" "RSS 16384"
-printf '%-28s %-10s %8.3f %7.2f\n' "cat in > out" "" "$cat_time" 1
+printf '%-28s %-31s %8.3f %7.2f\n' "cat in > out" "" "$cat_time" 1
 index=1
 for operation in "${operations[@]}"; do
   IFS='|' read -r name options bar <<<"$operation"
   seconds=$(median "$index")
   read -r kind limit <<<"$bar"
-  printf '%-28s %-10s %8.3f %7.2f  %-26s %7s K %8s K\n' "$name" "$options" "$seconds" \
+  printf '%-28s %-31s %8.3f %7.2f  %-22s %7s K %8s K\n' "$name" "$options" "$seconds" \
     "$(awk -v s="$seconds" -v c="$cat_time" 'BEGIN { print s / c }')" \
     "$(verdict "$seconds" "$kind" "$limit")" "$(peak "$options" short)" "$(peak "$options" tall)"
   index=$((index + 1))

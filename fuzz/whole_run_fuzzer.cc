@@ -22,6 +22,7 @@
 #include "driver/run_driver.h"
 #include "fuzz_support.h"
 #include "pipeline/image_input.h"
+#include "pipeline/write_behind.h"
 
 namespace kuv::fuzz {
 namespace {
@@ -171,9 +172,9 @@ MemoryRun runFromMemory(const LinePlan& plan, std::string_view image, ImageGeome
 
 // The pixels of a successful run once more, from the image in memory (as the studio hands it
 // over) and at every kernel level the processor runs: each gives the bytes the run wrote.
-// Then with one line to a block, so that even a tiny image has more blocks than the input's
-// slots and is written behind (off a terminal): whole, or cut where the first byte says, it
-// ends as on a terminal, where each line is written at once.
+// Then with one line to a block, so that an image of more than kWriteBehindBlocks lines is
+// written behind (off a terminal): whole, or cut where the first byte says, it ends as on a
+// terminal, where each line is written at once.
 void checkLevels(const std::vector<std::string>& options, std::string_view image,
                  const Expected& expected) {
   std::vector<std::string> words = options;

@@ -448,6 +448,43 @@ TEST(CliOutputTest, AFolderMovedDuringTheRunKeepsItsOldOutput) {
   }
 }
 
+// Written in place, another user's file gets its old bytes back from the copy when the run is
+// stopped while the lines are written (by this thread or the one writing behind).
+TEST(CliOutputTest, AStopPutsTheCopyBack) {
+  if (!runsAsRoot()) {
+    GTEST_SKIP() << "needs a second user and group, which only root can act as";
+  }
+  if (!shellOutput("command -v setpriv")) {
+    GTEST_SKIP() << "setpriv (util-linux) is missing";
+  }
+  for (const char* options : {"", "-z5"}) {
+    ScratchFolder folder;
+    fs::copy_file(kuvBinary(), "kuv");
+    writeFedInput();
+    writeFile("out.q0", kOldImage);
+    for (const char* name : {".", "kuv", "in.ipr", "big"}) {
+      setMode(name, 0777);
+    }
+    ASSERT_TRUE(shellOutput("chown 0:4242 out.q0 in.q0 && chmod 0660 out.q0 in.q0"));
+    const std::string kept = ownership("out.q0");
+    const std::set<std::string> expected = entriesBelowHere();
+    const StartedChild child =
+        startChild({"/bin/sh", "-c",
+                    std::string("exec setpriv --reuid=4241 --regid=4241 --groups=4242 ./kuv ") +
+                        options + " in out"});
+    ASSERT_NE(child.id, -1);
+    const std::string id = std::to_string(child.id);
+    feedFifo("kill -TERM " + id + "; i=0; while [ $i -lt 1000 ] && ! grep -qs ') Z ' /proc/" + id +
+                 "/stat; do sleep 0.01; i=$((i + 1)); done",
+             false);
+    killChild(child);  // should the signal have been lost
+    EXPECT_EQ(waitForChild(child), -1) << options;
+    EXPECT_TRUE(readFile("out.q0") == kOldImage) << options << ": " << readFile("out.q0").size();
+    EXPECT_EQ(ownership("out.q0"), kept) << options;
+    EXPECT_EQ(entriesBelowHere(), expected) << options << ": a file left behind";
+  }
+}
+
 // A link chain that ends at an open pipe (/dev/stdout, /dev/stderr of a run whose output is
 // read by another program) is written where it leads.
 TEST(CliOutputTest, LinksToOpenPipesAreWrittenInPlace) {

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <span>
+#include <thread>
 
 #include "colour/hsv.h"
 #include "colour/matrix_transforms.h"
@@ -169,9 +171,13 @@ struct BoundedSink {
   std::string bytes;
   std::size_t capacity;
   std::size_t calls = 0;
+  std::chrono::milliseconds firstWriteWait{0};
 
   // A refusal is 0 bytes taken: the writer of a stream of calls may not return -1.
   std::ptrdiff_t write(const char* data, std::size_t size) {
+    if (calls == 0) {
+      std::this_thread::sleep_for(firstWriteWait);
+    }
     ++calls;
     const std::size_t taken = std::min(capacity - bytes.size(), size);
     bytes.append(data, taken);
@@ -191,14 +197,22 @@ std::optional<RunEnd> pipelineEnd(const ImageStreams& streams, ImageGeometry geo
   return std::nullopt;
 }
 
-// streamImage, with the input a stream or, `inMemory`, the bytes themselves.
+// How streamInput feeds the pipeline: the input a stream or the bytes themselves; an output
+// whose first write takes a while, or not.
+struct StreamKind {
+  bool inMemory = false;
+  bool slowFirstWrite = false;
+};
+
 StreamedRun streamInput(const std::string& input, ImageGeometry geometry, const LinePlan& plan,
                         std::optional<std::size_t> outputCapacity, bool consoleIsTerminal,
-                        bool inMemory) {
+                        StreamKind kind) {
   StreamedRun run;
   CapturedConsole console;
-  // Without a capacity, one that is never reached: the writes are counted all the same.
-  BoundedSink sink{"", outputCapacity.value_or(std::string().max_size())};
+  // Without a capacity, one that is never reached: the writes are counted all the same. A
+  // slow first write outlasts the progress's hold (line_progress.h).
+  BoundedSink sink{"", outputCapacity.value_or(std::string().max_size()), 0,
+                   std::chrono::milliseconds(kind.slowFirstWrite ? 250 : 0)};
   const StreamCalls calls{
       nullptr, [&sink](const char* data, std::size_t size) { return sink.write(data, size); }};
   // Where the host has no stream with a writer of its own, a scratch stream takes an output
@@ -212,7 +226,7 @@ StreamedRun streamInput(const std::string& input, ImageGeometry geometry, const 
     ADD_FAILURE() << (outputCapacity ? "no bounded output on this host" : "no scratch stream");
     return run;
   }
-  if (inMemory) {
+  if (kind.inMemory) {
     const std::span bytes(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
     run.end = pipelineEnd({bytes, output, console.file(), "in.q0", "out.q0", consoleIsTerminal},
                           geometry, plan);
@@ -240,12 +254,17 @@ StreamedRun streamInput(const std::string& input, ImageGeometry geometry, const 
 
 StreamedRun streamImage(const std::string& input, ImageGeometry geometry, const LinePlan& plan,
                         std::optional<std::size_t> outputCapacity, bool consoleIsTerminal) {
-  return streamInput(input, geometry, plan, outputCapacity, consoleIsTerminal, false);
+  return streamInput(input, geometry, plan, outputCapacity, consoleIsTerminal, {});
 }
 
 StreamedRun streamImageFromMemory(const std::string& input, ImageGeometry geometry,
                                   const LinePlan& plan, std::optional<std::size_t> outputCapacity) {
-  return streamInput(input, geometry, plan, outputCapacity, false, true);
+  return streamInput(input, geometry, plan, outputCapacity, false, {.inMemory = true});
+}
+
+StreamedRun streamImageSlowly(const std::string& input, ImageGeometry geometry,
+                              const LinePlan& plan, std::size_t outputCapacity) {
+  return streamInput(input, geometry, plan, outputCapacity, false, {.slowFirstWrite = true});
 }
 
 std::optional<StreamedRun> streamImageBetweenFiles(const std::string& input, ImageGeometry geometry,

@@ -38,6 +38,11 @@ StreamedRun streamImageFromMemory(const std::string& input, ImageGeometry geomet
                                   const LinePlan& plan,
                                   std::optional<std::size_t> outputCapacity = std::nullopt);
 
+// The same with an output that takes a quarter of a second over its first write, then takes
+// `outputCapacity` bytes in all, so that the lines computed run ahead of those written.
+StreamedRun streamImageSlowly(const std::string& input, ImageGeometry geometry,
+                              const LinePlan& plan, std::size_t outputCapacity);
+
 // The same with both images in files, as a run of kuv has them, so that the host may copy
 // between them; a capacity is a full disk there (a limit on the size of files). The console
 // is no file, so the limit leaves it alone. Null where the host can't limit the size.

@@ -27,6 +27,7 @@ import urllib.error
 import urllib.request
 
 from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -285,6 +286,33 @@ def check_apply(page, kuv, folder):
     if applied != run_kuv(kuv, folder, page.command_line(), "again"):
         raise Failure("Apply wrote other bytes than kuv")
     print("applied:", page.element("action-result").text.replace("\n", " | "))
+    check_apply_confirm(page, kuv, folder)
+
+
+def check_apply_confirm(page, kuv, folder):
+    """A file that holds no image of the picture's size goes only on the person's word."""
+    notes = os.path.join(folder, "notes.q0")
+    with open(notes, "wb") as made:
+        made.write(b"my notes")
+    output = page.element("apply-output")
+    output.clear()
+    output.send_keys("notes")
+    wait_for("the output name in the command line", lambda: page.command_line().endswith(" notes"))
+    for choice in ("apply-keep", "apply-replace"):
+        page.element("apply").click()
+        wait_for("the question before replacing", lambda: page.element("apply-confirm").is_displayed())
+        question = page.element("apply-confirm-text").text
+        if "notes.q0: a file of 8 bytes" not in question:
+            raise Failure("the question does not say what notes.q0 is: %r" % question)
+        with open(notes, "rb") as kept:
+            if kept.read() != b"my notes":
+                raise Failure("notes.q0 replaced before the person chose")
+        page.element(choice).click()
+        wait_for("the answer after " + choice, lambda: not page.element("apply-confirm").is_displayed())
+    wait_for("the replacing apply", lambda: "notes.q0" in page.element("action-result").text)
+    with open(notes, "rb") as written:
+        if written.read() != run_kuv(kuv, folder, page.command_line(), "again"):
+            raise Failure("the confirmed Apply wrote other bytes than kuv")
 
 
 def check_wrong_token(port, token):
@@ -383,6 +411,16 @@ printf '%s' "$1" > "$(dirname "$0")/launched"
 """
 
 
+def studio_page_loaded(page, origin):
+    """True once the studio's page at `origin` has loaded its script. The address changes as
+    the navigation begins, before the script runs: until then asking the page may fail."""
+    try:
+        return page.browser.current_url.startswith(origin) and page.js(
+            "return document.readyState === 'complete' && typeof kuvStudio !== 'undefined'")
+    except WebDriverException:
+        return False
+
+
 def check_two_studios_and_a_reload(page, arguments, folder):
     """A second studio, opened through --open's launcher page in another tab, and the first one
     again: both draw, also after a reload, and no address bar keeps the token."""
@@ -404,8 +442,8 @@ def check_two_studios_and_a_reload(page, arguments, folder):
         first_tab = page.browser.current_window_handle
         page.browser.switch_to.new_window("tab")
         page.browser.get("file://" + launcher)
-        wait_for("the launcher to lead to the second studio", lambda: page.browser.current_url.startswith(
-            f"http://127.0.0.1:{second_port}/"))
+        wait_for("the launcher to lead to the second studio", lambda: studio_page_loaded(
+            page, f"http://127.0.0.1:{second_port}/"))
         page.wait_drawn()
         for _ in range(2):
             if "token" in page.browser.current_url:

@@ -221,7 +221,7 @@ TEST(CopyHeaderTest, NeverWritesOverTheRunsOwnFiles) {
   }
 }
 
-TEST(CopyHeaderTest, DoesNotWriteThroughADanglingLink) {
+TEST(CopyHeaderTest, DoesNotWriteThroughALinkToAHeaderTheInputLacks) {
   KUV_SKIP_ON_WINDOWS("symlinks need a privilege");
   ScratchFolder folder;
   writeFile("in.q0", "input image");

@@ -6,11 +6,11 @@
 
 namespace kuv {
 
-// Holds back SIGINT, SIGTERM and SIGHUP in this thread and in every thread it starts afterwards, so
-// that only waitForEndSignal takes them. Call it before any other thread is started.
+// Holds back SIGINT, SIGTERM, SIGHUP and SIGQUIT in this thread and in every thread it starts
+// afterwards, so that only waitForEndSignal takes them. Call it before any other thread is started.
 void holdEndSignals();
 
-// Waits until SIGINT, SIGTERM or SIGHUP arrives, or endSignalWait is called.
+// Waits until one of those signals arrives, or endSignalWait is called.
 void waitForEndSignal();
 
 // Ends a waitForEndSignal, from any thread.

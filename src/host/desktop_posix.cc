@@ -22,7 +22,10 @@ sigset_t endSignals() {
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGHUP);  // the terminal closed
+  // A closed terminal (SIGHUP) and Ctrl-\ (SIGQUIT) end it the same way, after the change in
+  // progress, instead of killing it with a temporary file half written.
+  sigaddset(&signals, SIGHUP);
+  sigaddset(&signals, SIGQUIT);
   return signals;
 }
 

@@ -10,7 +10,7 @@ namespace kuv {
 
 // Gives the new file open as `fd` the owner and group (the group alone where the owner can't be
 // given), mode and extended attributes of `target`, whose status is `old`; with no old file
-// (null), the mode of a new file. False when not all of them could be given.
+// (null), nothing. False when not all of them could be given.
 bool carryAttributesOf(const std::string& target, const struct stat* old, int fd);
 
 }  // namespace kuv

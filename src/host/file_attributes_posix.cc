@@ -13,13 +13,6 @@
 namespace kuv {
 namespace {
 
-// What a file made by fopen would get.
-mode_t newFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return static_cast<mode_t>(0666) & ~mask;
-}
-
 std::vector<std::string> namesIn(const std::vector<char>& list) {
   std::vector<std::string> names;
   for (std::size_t at = 0; at < list.size(); at += names.back().size() + 1) {
@@ -88,8 +81,7 @@ bool carryOwner(int fd, const struct stat& old) {
 // modes (FAT) refuses the mode; its files all have the mount's.
 bool carryAttributesOf(const std::string& target, const struct stat* old, int fd) {
   if (old == nullptr) {
-    static_cast<void>(fchmod(fd, newFileMode()));
-    return true;
+    return true;  // made as a new file is
   }
   const bool owner = carryOwner(fd, *old);
   static_cast<void>(fchmod(fd, old->st_mode & 07777));

@@ -33,6 +33,13 @@ FileHandle openForReading(const std::string& path);
 // again, writes to that descriptor.
 FileHandle openForWriting(const std::string& path);
 
+// From the call on, openForReading and openForWriting of this process open only regular files
+// (links followed): each opens without waiting and asks what it opened before using it, so a
+// FIFO, a device or a socket is not opened and no call waits on one. For a server that must
+// never block or spin on a name another user placed; kuv itself writes a FIFO as asked. Call it
+// before other threads start.
+void openRegularFilesOnly();
+
 // True when `path` exists and is not a folder (unreadable files count).
 bool isFoundFile(const std::string& path);
 
@@ -41,6 +48,9 @@ bool isFolder(const std::string& path);
 
 // True when `path` itself is a plain file: not a link, a folder or a device.
 bool isPlainFile(const std::string& path);
+
+// True when `path` is a regular file, links followed: not a folder, a device, a FIFO or a socket.
+bool isRegularFile(const std::string& path);
 
 // isFolder, isFoundFile and isPlainFile at once, for a caller that needs all three: what
 // `path` is, from as few questions to the host as it takes.

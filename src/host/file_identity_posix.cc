@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
@@ -50,6 +51,28 @@ std::string linkTarget(const std::string& path) {
   return target;
 }
 
+std::atomic<bool> regularFilesOnly = false;
+
+// Opened with O_NONBLOCK, which makes a FIFO without a writer (or a reader) fail or return at
+// once instead of waiting; the flag is taken off again for the regular file that remains.
+FileHandle openRegular(const std::string& path, int flags, const char* mode) {
+  const int descriptor = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
+    return nullptr;
+  }
+  struct stat info {};
+  const bool regular = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+  const int status = regular ? fcntl(descriptor, F_GETFL) : -1;
+  // Emptied only once it is known to be a regular file, as "wb" would have emptied it.
+  const bool ready = status >= 0 && fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) == 0 &&
+                     ((flags & O_ACCMODE) == O_RDONLY || ftruncate(descriptor, 0) == 0);
+  std::FILE* file = ready ? fdopen(descriptor, mode) : nullptr;
+  if (file == nullptr) {
+    close(descriptor);
+  }
+  return FileHandle(file);
+}
+
 bool isLink(const std::string& path) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
@@ -77,7 +100,13 @@ bool canNameFile(std::string_view path) {
 
 FileHandle openForReading(const std::string& path) {
   // No file has the empty name (a header that was not found): not even asked.
-  FileHandle file(canNameFile(path) && !path.empty() ? std::fopen(path.c_str(), "rb") : nullptr);
+  if (!canNameFile(path) || path.empty()) {
+    return nullptr;
+  }
+  if (regularFilesOnly) {
+    return openRegular(path, O_RDONLY, "rb");
+  }
+  FileHandle file(std::fopen(path.c_str(), "rb"));
   struct stat info {};
   // fopen succeeds on a folder here; reading it would fail later.
   if (!file || fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -89,6 +118,9 @@ FileHandle openForReading(const std::string& path) {
 FileHandle openForWriting(const std::string& path) {
   if (!canNameFile(path)) {
     return nullptr;
+  }
+  if (regularFilesOnly) {
+    return openRegular(path, O_WRONLY | O_CREAT, "wb");
   }
   FileHandle file(std::fopen(path.c_str(), "wb"));
   if (file) {
@@ -121,6 +153,10 @@ bool isOpenStream(const std::string& path) {
                   S_ISSOCK(info->st_mode));
 }
 
+void openRegularFilesOnly() {
+  regularFilesOnly = true;
+}
+
 bool isFoundFile(const std::string& path) {
   std::optional<struct stat> info = statusOf(path);
   return info && !S_ISDIR(info->st_mode);
@@ -134,6 +170,11 @@ bool isFolder(const std::string& path) {
 bool isPlainFile(const std::string& path) {
   struct stat info {};
   return canNameFile(path) && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool isRegularFile(const std::string& path) {
+  std::optional<struct stat> info = statusOf(path);
+  return info && S_ISREG(info->st_mode);
 }
 
 FileKind fileKindOf(const std::string& path) {

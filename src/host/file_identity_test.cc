@@ -183,6 +183,33 @@ TEST_F(FileIdentityTest, OpensFilesButNotFolders) {
   EXPECT_EQ(readFile("file"), "bytes");  // the name before the NUL is left alone
 }
 
+// Last of the suite: the choice holds for the rest of the process, and no later test of this
+// binary opens a FIFO or a device.
+TEST_F(FileIdentityTest, RegularFilesOnlyOpenNeitherFifosNorDevices) {
+  ASSERT_TRUE(makeFifo("fifo"));
+  ASSERT_TRUE(makeSymlink("/dev/zero", "zero"));
+  ASSERT_TRUE(makeSymlink("fifo", "fifoLink"));
+  openRegularFilesOnly();
+  // Each would wait for a writer or a reader for ever, or never end.
+  for (const char* name : {"fifo", "fifoLink", "zero", "/dev/null", "sub"}) {
+    EXPECT_FALSE(openForReading(name)) << name;
+    EXPECT_FALSE(openForWriting(name)) << name;
+  }
+  FileHandle read = openForReading("chain");
+  ASSERT_TRUE(read);
+  char bytes[5] = {};
+  EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, read.get()), sizeof bytes);
+  FileHandle written = openForWriting("soft");
+  ASSERT_TRUE(written);
+  EXPECT_GE(std::fputs("new", written.get()), 0);
+  written.reset();
+  EXPECT_EQ(readFile("file"), "new");  // emptied first, written where the link leads
+  EXPECT_TRUE(openForWriting("made"));
+  EXPECT_TRUE(fileExists("made"));
+  EXPECT_TRUE(isRegularFile("chain") && !isRegularFile("fifo") && !isRegularFile("zero") &&
+              !isRegularFile("sub") && !isRegularFile("dangling"));
+}
+
 #ifdef _WIN32
 // Windows, where the fixture above needs links: names of one file, in any case, with either
 // separator, through a hard link; folders and devices.

@@ -111,6 +111,9 @@ FileHandle openForWriting(const std::string& path) {
   return openWide(path, L"wb");
 }
 
+// Nothing to change yet: the one program that asks (the studio) is not built for Windows.
+void openRegularFilesOnly() {}
+
 bool isFoundFile(const std::string& path) {
   std::optional<Status> status = statusOf(path);
   return status && (status->attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -126,6 +129,11 @@ bool isPlainFile(const std::string& path) {
   const DWORD notPlain =
       FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
   return status && (status->attributes & notPlain) == 0;
+}
+
+bool isRegularFile(const std::string& path) {
+  std::optional<Status> status = statusOf(path);
+  return status && (status->attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 FileKind fileKindOf(const std::string& path) {

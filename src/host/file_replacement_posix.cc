@@ -30,9 +30,9 @@ int openFolder(const std::string& path) {
               O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-// A new file, readable by this user alone, as `stem` + a unique suffix in `folder`; its entry
+// A new file of `mode` (as the umask leaves it) as `stem` + a unique suffix in `folder`; its entry
 // name, and -1 with errno set when none can be made.
-int createUnique(int folder, const std::string& stem, std::string& entry) {
+int createUnique(int folder, const std::string& stem, std::string& entry, mode_t mode) {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device seed;
   std::mt19937 random(seed());
@@ -41,7 +41,7 @@ int createUnique(int folder, const std::string& stem, std::string& entry) {
     for (int letter = 0; letter < 6; ++letter) {
       entry.push_back(kLetters[random() % (sizeof kLetters - 1)]);
     }
-    const int fd = openat(folder, entry.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = openat(folder, entry.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) {
       return fd;
     }
@@ -64,7 +64,9 @@ ReplacementFile makeReplacement(const std::string& target, bool held) {
   }
   const int folder = openFolder(target);
   std::string entry;
-  const int fd = folder < 0 ? -1 : createUnique(folder, stemFor(target, "new"), entry);
+  // With no old file, what fopen would make: the umask, or the folder's default access list.
+  const int fd =
+      folder < 0 ? -1 : createUnique(folder, stemFor(target, "new"), entry, exists ? 0600 : 0666);
   if (fd < 0) {
     made.folderClosed = errno == EACCES || errno == EPERM || errno == EROFS;
     if (folder >= 0) {
@@ -125,6 +127,17 @@ bool renameHeld(const ReplacementFile& replacement, const std::string& target, u
   }
   unlinkat(folder, from.c_str(), 0);
   return true;
+}
+
+// False when the copy falls short; `copy` is closed either way.
+bool copyBytes(int from, int copy) {
+  char block[65536];
+  ssize_t got = 0;
+  bool copied = true;
+  while (copied && (got = read(from, block, sizeof block)) > 0) {
+    copied = write(copy, block, static_cast<std::size_t>(got)) == got;
+  }
+  return close(copy) == 0 && copied && got == 0;
 }
 
 }  // namespace
@@ -207,17 +220,6 @@ bool mayWrite(const std::string& path) {
   return access(path.c_str(), W_OK) == 0;
 }
 
-// False when the copy falls short; `copy` is closed either way.
-bool copyBytes(int from, int copy) {
-  char block[65536];
-  ssize_t got = 0;
-  bool copied = true;
-  while (copied && (got = read(from, block, sizeof block)) > 0) {
-    copied = write(copy, block, static_cast<std::size_t>(got)) == got;
-  }
-  return close(copy) == 0 && copied && got == 0;
-}
-
 InPlaceFile openInPlaceWithBackup(const std::string& target) {
   const HeldStops stops;  // the copy is held before the file is emptied
   const int from = open(target.c_str(), O_RDONLY | O_CLOEXEC);
@@ -226,14 +228,14 @@ InPlaceFile openInPlaceWithBackup(const std::string& target) {
   }
   const int folder = openFolder(target);
   std::string entry;
-  const int copy = folder < 0 ? -1 : createUnique(folder, stemFor(target, "old"), entry);
+  const int copy = folder < 0 ? -1 : createUnique(folder, stemFor(target, "old"), entry, 0600);
   const bool copied = copy >= 0 && copyBytes(from, copy);
   close(from);
   int to = copied ? open(target.c_str(), O_WRONLY | O_CLOEXEC) : -1;
   const int restoreTo = to < 0 ? -1 : dup(to);
   InPlaceFile written;
   if (restoreTo >= 0) {
-    written.hold = holdBackup(dup(folder), entry, restoreTo);
+    written.hold = holdBackup(dup(folder), entry, restoreTo, to);
   }
   if (written.hold < 0 || ftruncate(to, 0) != 0) {
     if (copy >= 0) {

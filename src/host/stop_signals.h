@@ -1,6 +1,7 @@
 // A run stopped by SIGINT, SIGTERM or SIGHUP leaves nothing of its own: it removes the new
 // files it has begun and puts back the old contents it has kept, then ends as the signal ends
-// it. stop_signals_posix.cc answers on POSIX hosts; Windows has no such signals to catch.
+// it (after any handler that was there before). stop_signals_posix.cc answers on POSIX hosts;
+// Windows has no such signals to catch.
 #pragma once
 
 #include <string>
@@ -17,7 +18,7 @@ class HeldStops {
   HeldStops& operator=(const HeldStops&) = delete;
 
  private:
-  bool outer_ = false;  // the one that began holding them, and so the one to let them go
+  unsigned began_ = 0;  // the signals this one began to hold (one bit each), so lets go
 };
 
 // The entries below name files by the folder they are in, held open by `folder` (a descriptor
@@ -29,8 +30,10 @@ class HeldStops {
 int holdNewFile(int folder, const std::string& entry);
 
 // `entry` is a copy of the old contents of the file open for writing as `restoreTo`, written
-// back into it and then removed at a stop. The hold owns `restoreTo` too.
-int holdBackup(int folder, const std::string& entry, int restoreTo);
+// back into it and then removed at a stop. The hold owns `restoreTo` too. `writtenAs` is the
+// descriptor through which the run writes that file: at a stop it is turned to the null device
+// first, so that no other thread of the run writes over the old contents once they are back.
+int holdBackup(int folder, const std::string& entry, int restoreTo, int writtenAs);
 
 // The folder descriptor of hold `hold`.
 int heldFolder(int hold);

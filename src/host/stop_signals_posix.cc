@@ -1,7 +1,7 @@
 // Stop signals on a POSIX host: a fixed table of the run's own files that the handler reads.
 // The table is the one state of the process that a signal handler may reach, so it is static,
 // and the handler makes only async-signal-safe calls (openat, read, pwrite, ftruncate,
-// unlinkat, sigaction, raise).
+// unlinkat, open, dup2, close, sigaction, raise).
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -9,18 +9,21 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "host/stop_signals.h"
 
 namespace kuv {
 namespace {
 
-enum HoldKind : int { kFree = 0, kNewFile = 1, kBackup = 2 };
+// kBusy: being filled in or emptied by one thread, so that two (the studio's) never take one.
+enum HoldKind : int { kFree = 0, kNewFile = 1, kBackup = 2, kBusy = 3 };
 
 struct Hold {
   std::atomic<int> kind{kFree};  // set last, after the fields below
   int folder = -1;
   int restoreTo = -1;
+  int writtenAs = -1;
   char entry[256] = {};  // a folder entry holds at most 255 bytes
 };
 
@@ -28,6 +31,7 @@ struct Hold {
 constexpr int kHolds = 16;
 Hold holds[kHolds];  // NOLINT: reached from the signal handler
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previousActions[std::size(kStopSignals)];  // NOLINT: as the holds
 
 bool restore(const Hold& hold) {
   const int from = openat(hold.folder, hold.entry, O_RDONLY | O_CLOEXEC);
@@ -54,17 +58,24 @@ bool restore(const Hold& hold) {
 
 void onStop(int signal) {
   for (Hold& hold : holds) {
-    const int kind = hold.kind.exchange(kFree);
+    const int kind = hold.kind.load();
     if (kind == kNewFile) {
       unlinkat(hold.folder, hold.entry, 0);
     } else if (kind == kBackup) {
+      const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+      if (nothing >= 0) {
+        dup2(nothing, hold.writtenAs);
+        close(nothing);
+      }
       restore(hold);
     }
   }
-  struct sigaction plain {};
-  plain.sa_handler = SIG_DFL;
-  sigaction(signal, &plain, nullptr);
-  raise(signal);  // waits until the handler returns, then ends the run as the signal does
+  for (std::size_t index = 0; index < std::size(kStopSignals); ++index) {
+    if (kStopSignals[index] == signal) {
+      sigaction(signal, &previousActions[index], nullptr);
+    }
+  }
+  raise(signal);  // waits until this handler returns, then goes where it went before
 }
 
 void watchStops() {
@@ -75,11 +86,11 @@ void watchStops() {
     for (const int signal : kStopSignals) {
       sigaddset(&action.sa_mask, signal);
     }
-    for (const int signal : kStopSignals) {
-      struct sigaction before {};
+    for (std::size_t index = 0; index < std::size(kStopSignals); ++index) {
       // A signal that the caller ignores (nohup) stays ignored.
-      if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
-        sigaction(signal, &action, nullptr);
+      if (sigaction(kStopSignals[index], nullptr, &previousActions[index]) == 0 &&
+          previousActions[index].sa_handler != SIG_IGN) {
+        sigaction(kStopSignals[index], &action, nullptr);
       }
     }
     return true;
@@ -96,14 +107,16 @@ sigset_t stopSet() {
   return set;
 }
 
-int hold(HoldKind kind, int folder, const std::string& entry, int restoreTo) {
+int hold(HoldKind kind, int folder, const std::string& entry, int restoreTo, int writtenAs) {
   watchStops();
   if (entry.size() < sizeof Hold::entry) {
     for (int index = 0; index < kHolds; ++index) {
       Hold& slot = holds[index];
-      if (slot.kind.load() == kFree && slot.folder < 0) {
+      int free = kFree;
+      if (slot.kind.compare_exchange_strong(free, kBusy)) {
         slot.folder = folder;
         slot.restoreTo = restoreTo;
+        slot.writtenAs = writtenAs;
         std::memcpy(slot.entry, entry.c_str(), entry.size() + 1);
         slot.kind.store(kind);
         return index;
@@ -121,25 +134,34 @@ int hold(HoldKind kind, int folder, const std::string& entry, int restoreTo) {
 
 HeldStops::HeldStops() {
   const sigset_t set = stopSet();
-  sigset_t before;
-  sigemptyset(&before);
-  pthread_sigmask(SIG_BLOCK, &set, &before);
-  outer_ = sigismember(&before, SIGTERM) == 0;
-}
-
-HeldStops::~HeldStops() {
-  if (outer_) {
-    const sigset_t set = stopSet();
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  sigset_t held;
+  sigemptyset(&held);
+  pthread_sigmask(SIG_BLOCK, &set, &held);
+  for (std::size_t index = 0; index < std::size(kStopSignals); ++index) {
+    if (sigismember(&held, kStopSignals[index]) == 0) {
+      began_ |= 1U << index;
+    }
   }
 }
 
-int holdNewFile(int folder, const std::string& entry) {
-  return hold(kNewFile, folder, entry, -1);
+// Only those it began to hold: a caller that holds some itself (to wait for them) keeps them.
+HeldStops::~HeldStops() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (std::size_t index = 0; index < std::size(kStopSignals); ++index) {
+    if ((began_ & (1U << index)) != 0) {
+      sigaddset(&set, kStopSignals[index]);
+    }
+  }
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-int holdBackup(int folder, const std::string& entry, int restoreTo) {
-  return hold(kBackup, folder, entry, restoreTo);
+int holdNewFile(int folder, const std::string& entry) {
+  return hold(kNewFile, folder, entry, -1, -1);
+}
+
+int holdBackup(int folder, const std::string& entry, int restoreTo, int writtenAs) {
+  return hold(kBackup, folder, entry, restoreTo, writtenAs);
 }
 
 int heldFolder(int hold) {
@@ -151,13 +173,15 @@ void releaseHold(int hold) {
     return;
   }
   Hold& slot = holds[hold];
-  slot.kind.store(kFree);
+  slot.kind.store(kBusy);
   close(slot.folder);
   if (slot.restoreTo >= 0) {
     close(slot.restoreTo);
   }
   slot.restoreTo = -1;
+  slot.writtenAs = -1;
   slot.folder = -1;
+  slot.kind.store(kFree);
 }
 
 }  // namespace kuv

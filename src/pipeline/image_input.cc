@@ -30,7 +30,7 @@ bool fillOtherBlock(ImageInput& input) {
   if (lines == 0) {
     return false;
   }
-  const std::size_t other = input.blocksRead % kInputSlots;
+  const std::size_t other = input.blocksRead % input.slots;
   ++input.blocksRead;
   const std::size_t got = readSource(input.source, lineAt(input, other, 0), lines * input.lineSize);
   const std::size_t whole = got / input.lineSize;
@@ -70,10 +70,10 @@ std::uint8_t* nextInputLine(ImageInput& input) {
 }
 
 std::size_t linesReadOver(const ImageInput& input) {
-  if (input.linesGiven < input.linesHeld || input.blocksRead < kInputSlots) {
+  if (input.linesGiven < input.linesHeld || input.blocksRead < input.slots) {
     return 0;
   }
-  return (input.blocksRead - kInputSlots + 1) * input.blockLines;
+  return (input.blocksRead - input.slots + 1) * input.blockLines;
 }
 
 }  // namespace kuv

@@ -40,6 +40,7 @@ struct ImageInput {
   std::size_t lineSize = 0;
   std::size_t blockLines = 0;   // lines a block holds
   std::size_t linesUnread = 0;  // lines of the image not yet asked of the file
+  std::size_t slots = 2;        // blocks used in turn, up to kInputSlots; fewer touch less memory
   std::size_t blocksRead = 0;   // blocks filled so far; the next goes to blocksRead % slots
   std::size_t block = 0;        // the block lines are handed out from
   std::size_t linesHeld = 0;    // whole lines that block received

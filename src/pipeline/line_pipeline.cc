@@ -10,6 +10,7 @@
 #include "colour/hsv_lines.h"
 #include "colour/matrix_lines.h"
 #include "host/processor_features.h"
+#include "host/stop_signals.h"
 #include "pipeline/image_input.h"
 #include "pipeline/image_output.h"
 #include "pipeline/line_progress.h"
@@ -38,6 +39,10 @@ struct LineRun {
   int height = 0;
   ImageInput input{};
   ImageOutput output{};
+  // While the output is written behind, the stop signals wait on this thread, so that their
+  // handler runs on the writer's, and no write follows what it removes or puts back
+  // (host/stop_signals.h). Declared first, so that it ends after the writer.
+  std::optional<HeldStops> stopsOnWriter{};
   std::optional<WriteBehind> writer{};  // set: the output is written behind, on its thread
   Progress progress{};
   RawLineKernels raw{};
@@ -323,18 +328,20 @@ void runLines(LineRun& run, Window& window) {
   showProgress(run.progress, run.height - 1);
 }
 
-// Off a terminal, an image of more than the input's slots whose lines cost more than table
-// lookups is written behind, where a thread can be started (for the tables alone, handing
-// the blocks over measured slower than writing them); else the loop writes each block
-// itself, with the same bytes and endings.
+// Off a terminal, an image of more than kWriteBehindBlocks whose lines cost more than table
+// lookups is written behind, where a thread can be started; else the loop writes each block
+// itself, with the same bytes and endings. For tables alone, handing the blocks over measured
+// slower than writing them.
 void writeBehind(LineRun& run) {
   const auto lines = static_cast<std::size_t>(run.height);
-  if (run.progress.atOnce || lines <= kInputSlots * run.input.blockLines ||
+  if (run.progress.atOnce || lines <= kWriteBehindBlocks * run.input.blockLines ||
       !(run.plan.needHsv || run.plan.useRgbMatrix)) {
     return;
   }
   try {
-    run.writer.emplace();
+    run.writer.emplace();  // before the hold, so that the thread takes the signals
+    run.stopsOnWriter.emplace();
+    run.input.slots = kInputSlots;
   } catch (const std::system_error&) {
   }
 }

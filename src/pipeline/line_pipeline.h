@@ -57,7 +57,8 @@ struct ImageStreams {
 // However long the console or the output is held back, its bytes, and where an
 // error ends them, are those of a run that shows and writes every line at once:
 // the progress reaches the console when the lines before it are written, at
-// least every 0.1 s, and before the run returns or ends.
+// least every 0.1 s, and before the run returns or ends. A large image may be written behind,
+// on a second thread that takes the stop signals meanwhile (write_behind.h): the same holds.
 // Buffers that do not fit the width are allocated afresh first; a width or
 // height below 1 writes nothing. Both files are made unbuffered first, so neither may
 // have been read or written before, nor keep its bytes in its own buffer (open_memstream).

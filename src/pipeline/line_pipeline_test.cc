@@ -14,6 +14,7 @@
 #include "pipeline/image_input.h"
 #include "pipeline/line_window.h"
 #include "pipeline/unchanged_copy.h"
+#include "pipeline/write_behind.h"
 #include "reference_pipeline.h"
 #include "test_support.h"
 
@@ -513,16 +514,16 @@ TEST(LinePipelineTest, AnInputInMemoryEndsAsAStream) {
   }
 }
 
-// Off a terminal an image of more than the input's slots of lines that cost more than tables
-// is written behind, on a second thread: every run ends as on a terminal, where each line is
-// written at once, for short inputs and refusals at and around the edges of blocks, early,
-// late and where the writer lags.
+// Off a terminal a large image of lines that cost more than tables is written behind, on a
+// second thread: every run ends as on a terminal, where each line is written at once, for
+// short inputs and refusals at and around the edges of blocks, early, late, where the ring of
+// blocks wraps and where the writer lags.
 TEST(LinePipelineTest, WritingBehindEndsEveryRunAlike) {
   KUV_SKIP_ON_WINDOWS("no stream with a writer of its own that can refuse");
   const int width = 4096;
   const std::size_t lineSize = imageBytes(width, 1);
   const std::size_t block = inputBlocksSize(lineSize, 1000) / kInputSlots;
-  const int height = static_cast<int>(3 * kInputSlots * block / lineSize) + 2;
+  const int height = static_cast<int>((kWriteBehindBlocks + 2) * block / lineSize) + 2;
   const ImageGeometry geometry = geometryOf(width, height);
   const std::string image = randomBytes(imageBytes(width, height), 43);
   const std::size_t ends[] = {0,
@@ -533,6 +534,7 @@ TEST(LinePipelineTest, WritingBehindEndsEveryRunAlike) {
                               kInputSlots * block,
                               kInputSlots * block + lineSize + lineSize / 2,
                               2 * kInputSlots * block + 1,
+                              kWriteBehindBlocks * block - 1,
                               image.size() - lineSize,
                               image.size() - 1};
   LinePlan matrix;
@@ -551,6 +553,11 @@ TEST(LinePipelineTest, WritingBehindEndsEveryRunAlike) {
       expectAlike(streamImage(image, geometry, named.plan, end, true),
                   streamImage(image, geometry, named.plan, end));
     }
+    // The writer held up while the ring fills, then refusing in the first block handed over
+    // after the progress is due: none is shown past the lines written.
+    const std::size_t room = (kInputSlots - 1) * block + lineSize / 2;
+    expectAlike(streamImage(image, geometry, named.plan, room, true),
+                streamImageSlowly(image, geometry, named.plan, room));
   }
 }
 

@@ -14,6 +14,10 @@
 
 namespace kuv {
 
+// Images of more blocks than this (about 4 MiB) are written behind: a smaller one loses more
+// to the thread's start than it gains.
+inline constexpr std::size_t kWriteBehindBlocks = 64;
+
 // Each block handed over is written in one call, in order, as writeLines writes it; after a
 // refusal nothing more is written. The line loop keeps what a one-thread run shows: the
 // progress of a line reaches the console only once the lines before it are written, and a

@@ -201,7 +201,7 @@ void convertPngToQ0(const std::string& completedName, const std::string& q0Name,
   commitPair(q0, ipr);
 }
 
-DecodedPng decodePng(const std::string& completedName) {
+DecodedPng decodePng(const std::string& completedName, std::uint64_t largestPixels) {
   DecodedPng decoded;
   decoded.name = findInputFile(completedName, ".png", kHostRules);
   FileHandle input = openInputFile(decoded.name);
@@ -209,6 +209,14 @@ DecodedPng decodePng(const std::string& completedName) {
   const PngStart start = startPngRows(png, decoded.name);
   decoded.width = start.size.width;
   decoded.height = start.size.height;
+  // A few hundred KiB of PNG can stand for gigabytes of pixels.
+  const std::uint64_t pixels = std::uint64_t{decoded.width} * decoded.height;
+  if (pixels > largestPixels) {
+    endRun(ExitCode::kFile,
+           errorLine("Too large to open (" + std::to_string(decoded.width) + " X " +
+                     std::to_string(decoded.height) + " pixels): " + decoded.name));
+  }
+  decoded.rgb.reserve(pixels * 3);
   readPngRows(png, decoded.name, start, [&](std::span<const std::uint8_t> rgb) {
     decoded.rgb.insert(decoded.rgb.end(), rgb.begin(), rgb.end());
   });

@@ -40,14 +40,16 @@ void convertPngToQ0(const std::string& completedName, const std::string& q0Name,
 
 // The PNG `completedName`, found as findInputFile says, decoded to 8-bit RGB in memory exactly
 // as convertPngToQ0 writes it, ending the run as it does (" error: Can't open ",
-// " error: Invalid ", " error: Larger than 32767 X 32767: ").
+// " error: Invalid ", " error: Larger than 32767 X 32767: "), and, from its header alone
+// before any pixel is decoded, with " error: Too large to open (" + width + " X " + height +
+// " pixels): " + the name when it holds more than `largestPixels`.
 struct DecodedPng {
   std::string name;  // as found
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> rgb;
 };
-DecodedPng decodePng(const std::string& completedName);
+DecodedPng decodePng(const std::string& completedName, std::uint64_t largestPixels);
 
 // RGBA pixels laid over white in place, leaving `pixels.size() / 4` RGB
 // pixels at the front: each channel becomes c x a / 255 + (255 - a), rounded.

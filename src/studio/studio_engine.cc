@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <new>
 #include <utility>
@@ -11,9 +12,10 @@
 #include "files/file_names.h"
 #include "files/file_search.h"
 #include "files/header_files.h"
+#include "files/matrix_files.h"
 #include "files/path_rules.h"
+#include "files/table_files.h"
 #include "host/file_identity.h"
-#include "host/file_replacement.h"
 #include "host/folder_entries.h"
 #include "host/memory_streams.h"
 #include "run_end.h"
@@ -22,6 +24,7 @@
 #include "studio/studio_preview.h"
 #include "studio/studio_settings.h"
 #include "studio/studio_support.h"
+#include "studio/studio_writes.h"
 #include "version.h"
 
 namespace kuv::studio {
@@ -83,8 +86,34 @@ struct FitPixels {
   bool reduced = false;
 };
 
+void refuseRowsLargerThanARender(std::int64_t width, std::int64_t rows) {
+  if (width * rows > kLargestRenderPixels) {
+    refuse(413, "view: " + std::to_string(width) + " X " + std::to_string(rows) +
+                    " pixels are more than the " + std::to_string(kLargestRenderPixels) +
+                    " a render holds: ask for fewer rows");
+  }
+}
+
+// One of the kRendersAtOnce places, held while it lives.
+class RenderSlot {
+ public:
+  explicit RenderSlot(const Studio& studio) : studio_(studio) { studio_.renderSlots.acquire(); }
+  ~RenderSlot() { studio_.renderSlots.release(); }
+  RenderSlot(const RenderSlot&) = delete;
+  RenderSlot& operator=(const RenderSlot&) = delete;
+
+ private:
+  const Studio& studio_;
+};
+
 FitPixels fitPixels(const Studio& studio, const StudioPicture& picture, const PreviewView& view) {
-  const int factor = fitFactor(picture.geometry, view.maxWidth, view.maxHeight);
+  // A window larger than a render holds gets a copy reduced further, not a refusal.
+  int factor = fitFactor(picture.geometry, view.maxWidth, view.maxHeight);
+  while (std::int64_t{reducedSize(picture.geometry, factor).width} *
+             reducedSize(picture.geometry, factor).height >
+         kLargestRenderPixels) {
+    ++factor;
+  }
   if (factor == 1) {
     // Not owned: the picture outlives the render.
     return {std::shared_ptr<const std::vector<std::uint8_t>>(
@@ -133,6 +162,7 @@ ViewRender renderRows(const StudioPicture& picture, const LinePlan& plan, const 
   if (last > geometry.height) {
     refuse(400, "view: rows lie beyond the picture's " + std::to_string(geometry.height) + " rows");
   }
+  refuseRowsLargerThanARender(geometry.width, last - first);
   RowsRun run = runPlanOnRows(plan, picture.pixels, geometry, first, last);
   const std::size_t lineSize = std::size_t(geometry.width) * 3;
   return {std::move(run.bytes),
@@ -157,46 +187,12 @@ bool hasPictureExtension(const std::string& name) {
 std::vector<std::string> pictureNames(const std::string& folder) {
   std::vector<std::string> names;
   for (const std::string& entry : folderEntries(folder.empty() ? "." : folder)) {
-    if (hasPictureExtension(entry) && isFoundFile(folder + entry)) {
+    if (hasPictureExtension(entry) && isRegularFile(folder + entry)) {
       names.push_back(entry);
     }
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-bool readWhole(const std::string& path, std::string& bytes) {
-  FileHandle file = openForReading(path);
-  if (!file) {
-    return false;
-  }
-  char block[4096];
-  std::size_t count = 0;
-  while ((count = std::fread(block, 1, sizeof block, file.get())) > 0) {
-    bytes.append(block, count);
-  }
-  return std::ferror(file.get()) == 0;
-}
-
-// `bytes` as the file `path` in one step, through a temporary file beside the file it names
-// (where its links lead): a failure at any point keeps the old file whole.
-bool replaceFileWith(const std::string& path, const std::string& bytes) {
-  const std::string target = writtenFile(path);
-  if (target.empty() || (isFoundFile(target) && !mayWrite(target))) {
-    return false;
-  }
-  ReplacementFile replacement = createReplacementFor(target);
-  if (!replacement.file) {
-    return false;
-  }
-  const bool written =
-      std::fwrite(bytes.data(), 1, bytes.size(), replacement.file.get()) == bytes.size();
-  const bool closed = std::fclose(replacement.file.release()) == 0;
-  if (!written || !closed || !putInPlaceOf(replacement.name, target)) {
-    std::remove(replacement.name.c_str());
-    return false;
-  }
-  return true;
 }
 
 // The first line of a run's message, without its bell and CR LF.
@@ -210,17 +206,91 @@ std::string outputWordOf(const nlohmann::json& request) {
   if (!request.contains("output") || !request["output"].is_string()) {
     refuse(400, "output must be a string");
   }
-  std::string output = request["output"];
-  if (output.empty() || output[0] == '-' || output.find('/') != std::string::npos ||
-      output.find('\0') != std::string::npos) {
-    refuse(422, "the output is a name in the current folder, not beginning with -");
+  return checkedOutputWord(request["output"]);
+}
+
+// The replacements the request's "replace" (the names the person agreed to) does not cover.
+nlohmann::json unconfirmedOf(const std::vector<Replacement>& replacements,
+                             const nlohmann::json& request) {
+  const nlohmann::json agreed =
+      request.contains("replace") ? request["replace"] : nlohmann::json::array();
+  if (!agreed.is_array() ||
+      !std::all_of(agreed.begin(), agreed.end(),
+                   [](const nlohmann::json& name) { return name.is_string(); })) {
+    refuse(400, "replace must be a list of names");
   }
-  return output;
+  nlohmann::json unconfirmed = nlohmann::json::array();
+  for (const Replacement& replacement : replacements) {
+    if (std::find(agreed.begin(), agreed.end(), replacement.file) == agreed.end()) {
+      unconfirmed.push_back({{"file", replacement.file}, {"description", replacement.description}});
+    }
+  }
+  return unconfirmed;
+}
+
+// The support files kuv reads: those the listing offers, and those a run of `words` names
+// (through its procedures too), as the search finds them.
+std::vector<std::string> filesKuvReads(const Studio& studio,
+                                       const std::vector<std::string>& words) {
+  std::vector<std::string> files;
+  for (const char* kind : {"tables", "matrices", "operators"}) {
+    for (const nlohmann::json& entry : studio.support[kind]) {
+      files.push_back(entry["shows"]);
+    }
+  }
+  try {
+    CapturedOutput console;
+    const RunSettings run = readRunWords(words, console.file());
+    for (const auto& [name, extension] : {std::pair{&run.rgbTableFile, kTableExtension},
+                                          {&run.hsvTableFile, kTableExtension},
+                                          {&run.rgbMatrixFile, kMatrixExtension},
+                                          {&run.hsvMatrixFile, kMatrixExtension},
+                                          {&run.operatorFile, kOperatorExtension}}) {
+      if (!name->empty()) {
+        files.push_back(foundSupportFile(*name, extension));
+      }
+    }
+  } catch (const RunEnd&) {
+    // Words kuv refuses: the run ends before it writes.
+  }
+  for (const std::string& file : {procedureFilePath(), libraryFilePath()}) {
+    files.push_back(file);
+  }
+  std::erase(files, std::string{});
+  return files;
+}
+
+// When each file last changed; nullopt for one that is not there.
+using ChangeTimes = std::vector<std::optional<std::filesystem::file_time_type>>;
+ChangeTimes changeTimesOf(const std::vector<std::string>& files) {
+  ChangeTimes times;
+  times.reserve(files.size());
+  for (const std::string& file : files) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(file, error);
+    times.push_back(error ? std::nullopt : std::optional(time));
+  }
+  return times;
+}
+
+// The files that took a new file since `before`: a header kuv left as it was (it held the bytes
+// already, or was not its to write) is not among them.
+nlohmann::json changedSince(const std::vector<std::string>& files, const ChangeTimes& before) {
+  const ChangeTimes after = changeTimesOf(files);
+  nlohmann::json changed = nlohmann::json::array();
+  for (std::size_t at = 0; at < files.size(); ++at) {
+    if (after[at] && after[at] != before[at]) {
+      changed.push_back(files[at]);
+    }
+  }
+  return changed;
 }
 
 }  // namespace
 
 std::unique_ptr<Studio> openStudio(const StudioStart& start) {
+  // Nothing the studio opens may hold it: a FIFO waits for ever, a device never ends.
+  openRegularFilesOnly();
   auto studio = std::make_unique<Studio>();
   if (!start.picture.empty()) {
     studio->picture = readPicture(start.picture);
@@ -238,6 +308,7 @@ nlohmann::json describeStudio(const Studio& studio) {
           {"procedureFile", procedures.empty() ? nlohmann::json() : nlohmann::json(procedures)},
           {"procedures", listProcedures(procedures)},
           {"support", studio.support},
+          {"renderPixels", kLargestRenderPixels},
           {"output", studio.output}};
 }
 
@@ -263,6 +334,7 @@ Rendered renderPreview(const Studio& studio, const nlohmann::json& request) {
     return rendered;
   }
   const LinePlan& plan = *evaluation.plan;
+  const RenderSlot slot(studio);
   ViewRender shown =
       view.fit ? renderFit(studio, picture, plan, view) : renderRows(picture, plan, view);
   rendered.meta["image"] = shown.image;
@@ -284,25 +356,24 @@ nlohmann::json saveProcedure(Studio& studio, const nlohmann::json& request) {
   }
   const std::string name = request["name"];
   const StudioSettings settings = settingsOf(request);
-  std::string path = procedureFilePath();
-  if (path.empty()) {
-    path = "KUV.PRC";
-  }
-  std::string old;
-  if (isFoundFile(path) && !readWhole(path, old)) {
-    refuse(409, "Can't open " + path);
-  }
-  const std::string line =
-      procedureLineOf(name, wordTexts(wordsOf(settings)), procedureTextIn(old, name));
-  const EditedFile edited = withProcedureLine(old, name, line);
-  if (!replaceFileWith(path, edited.bytes)) {
-    refuse(409, "Can't write " + path);
-  }
-  return {{"file", path}, {"replaced", edited.replaced}, {"line", line}};
+  const std::vector<std::string> words = wordTexts(wordsOf(settings));
+  const ProcedureTarget target = procedureTarget(procedureFilePath());
+  std::string line;
+  bool replaced = false;
+  editUnderLock(target.file, target.madeFrom.value_or(target.file), [&](const std::string& old) {
+    line = procedureLineOf(name, words, procedureTextIn(old, name));
+    EditedFile edited = withProcedureLine(old, name, line);
+    replaced = edited.replaced;
+    return std::move(edited.bytes);
+  });
+  return {{"file", target.file},
+          {"replaced", replaced},
+          {"line", line},
+          {"madeFrom", target.madeFrom ? nlohmann::json(*target.madeFrom) : nlohmann::json()}};
 }
 
 nlohmann::json applySettings(Studio& studio, const nlohmann::json& request) {
-  requireKeys(request, {"settings", "output"});
+  requireKeys(request, {"settings", "output", "replace"});
   const StudioSettings settings = settingsOf(request);
   const StudioPicture& picture = pictureOf(studio);
   const std::string output = outputWordOf(request);
@@ -315,21 +386,18 @@ nlohmann::json applySettings(Studio& studio, const nlohmann::json& request) {
   std::vector<std::string> words = wordTexts(wordsOf(settings));
   words.push_back(picture.word);
   words.push_back(output);
+  const std::vector<std::string> targets = applyTargets(output, picture);
+  const nlohmann::json unconfirmed =
+      unconfirmedOf(replacementsOf(targets, picture, filesKuvReads(studio, words)), request);
+  if (!unconfirmed.empty()) {
+    return {{"confirm", unconfirmed}};
+  }
+  const ChangeTimes before = changeTimesOf(targets);
   CapturedOutput console;
   const int code = runKuv(words, console.file(), HelpEncoding::kUtf8);
   studio.output = output;
-  nlohmann::json written = nlohmann::json::array();
-  if (code == 0) {
-    const std::string image = buildFileName(output, ".q0", false, kHostRules);
-    written.push_back(image);
-    const ImageHeaders headers = findImageHeaders(picture.name, kHostRules);
-    for (const auto& [kind, found] : {std::pair{".fal", headers.fal}, {".ipr", headers.ipr}}) {
-      const std::string header = headerNameOf(image, kind, kHostRules);
-      if (!found.empty() && isFoundFile(header)) {
-        written.push_back(header);
-      }
-    }
-  }
+  const nlohmann::json written =
+      code == 0 ? changedSince(targets, before) : nlohmann::json::array();
   return {{"exitCode", code}, {"console", console.text()}, {"written", written}};
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <semaphore>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ struct StudioStart {
   std::string picture;  // the word as typed; "" = none
 };
 
+// A render holds at most kLargestRenderPixels (4096 x 4096: 48 MiB each of before and after,
+// and their answer twice that), and at most kRendersAtOnce run at once (the others wait), so
+// that what renders take together is bounded whatever the requests ask.
+constexpr std::int64_t kLargestRenderPixels = std::int64_t{4096} * 4096;
+constexpr std::ptrdiff_t kRendersAtOnce = 2;
+
 // The opened picture (its bytes in memory, geometry, names), the folder whose pictures are
 // listed, and the support files the search finds.
 struct Studio {
@@ -30,6 +37,7 @@ struct Studio {
   // Reduced copies for the fit view, by reduction factor; made on first use.
   mutable std::mutex reducedLock;
   mutable std::map<int, std::shared_ptr<const std::vector<std::uint8_t>>> reduced;
+  mutable std::counting_semaphore<kRendersAtOnce> renderSlots{kRendersAtOnce};
 };
 
 // Opens like kuv opens an input (names written on DOS, .fal/.ipr, the 640 x 400 default with
@@ -48,7 +56,8 @@ struct Rendered {
   std::string before;  // the same view before, when asked for
 };
 
-// POST /api/render; may run on several threads at once. Throws StudioRefusal.
+// POST /api/render; may run on several threads at once. Throws StudioRefusal, 413 for rows
+// of more than kLargestRenderPixels; a fit view is reduced until it holds no more.
 Rendered renderPreview(const Studio& studio, const nlohmann::json& request);
 
 // POST /api/save, /api/apply, /api/open: one at a time, never beside a render. Throw

@@ -223,9 +223,10 @@ TEST_F(StudioEngineTest, ASavedProcedureGivesTheSamePixels) {
   const std::string before = readFile("KUV.PRC");
   const nlohmann::json look = {{"procedure", "SEPIA"}, {"g", {{"v", "1.1"}}}, {"f", true}};
   const nlohmann::json saved = saveProcedure(*studio, {{"name", "MyLook"}, {"settings", look}});
-  EXPECT_EQ(saved,
-            nlohmann::json(
-                {{"file", "KUV.PRC"}, {"replaced", false}, {"line", "MyLook -f -gv1.1 -pSEPIA"}}));
+  EXPECT_EQ(saved, nlohmann::json({{"file", "KUV.PRC"},
+                                   {"replaced", false},
+                                   {"line", "MyLook -f -gv1.1 -pSEPIA"},
+                                   {"madeFrom", nullptr}}));
   EXPECT_EQ(readFile("KUV.PRC"), before + "MyLook -f -gv1.1 -pSEPIA\r\n");
   const std::string pixels = renderWhole(*studio, look).after;
   EXPECT_TRUE(renderWhole(*studio, {{"procedure", "MYLOOK"}}).after == pixels);
@@ -252,8 +253,10 @@ TEST_F(StudioEngineTest, ASaveWithoutAProcedureFileMakesOneHere) {
   EXPECT_TRUE(describeStudio(*studio)["procedureFile"].is_null());
   const nlohmann::json saved =
       saveProcedure(*studio, {{"name", "LOOK"}, {"settings", {{"z", 9}, {"t", "warm"}}}});
-  EXPECT_EQ(saved, nlohmann::json(
-                       {{"file", "KUV.PRC"}, {"replaced", false}, {"line", "LOOK -z9 -twarm"}}));
+  EXPECT_EQ(saved, nlohmann::json({{"file", "KUV.PRC"},
+                                   {"replaced", false},
+                                   {"line", "LOOK -z9 -twarm"},
+                                   {"madeFrom", nullptr}}));
   EXPECT_EQ(readFile("KUV.PRC"), "LOOK -z9 -twarm\r\n");
   EXPECT_EQ(describeStudio(*studio)["procedures"][0]["name"], "LOOK");
 }
@@ -338,6 +341,48 @@ TEST_F(StudioEngineTest, PicturesOpenAsKuvOpensItsInput) {
     EXPECT_EQ(end.code, ExitCode::kFile);
     EXPECT_EQ(end.message, message);
   }
+}
+
+TEST_F(StudioEngineTest, APictureNamedLikeAnOptionReachesKuvAsAName) {
+  writeFile("-twarm.q0", sampleData("chart.q0"));
+  writeFile("-twarm.ipr", sampleData("chart.ipr"));
+  const std::unique_ptr<Studio> studio = openStudio({"-twarm"});
+  const Rendered rendered = renderWhole(*studio, {{"z", 3}});
+  EXPECT_EQ(rendered.meta["commandLine"], "kuv -z3 ./-twarm out");
+  EXPECT_EQ(describeStudio(*studio)["picture"]["name"], "./-twarm.q0");
+  const nlohmann::json applied =
+      applySettings(*studio, {{"settings", {{"z", 3}}}, {"output", "res"}});
+  EXPECT_EQ(applied["exitCode"], 0);
+  EXPECT_TRUE(readFile("res.q0") == rendered.after);
+}
+
+TEST_F(StudioEngineTest, PicturesAndRendersBeyondTheirBoundsAreRefused) {
+  writeFile("big.q0", "");
+  writeFile("big.ipr", "8193 8192\r\n");
+  EXPECT_EQ(runEndOf([] { openStudio({"big"}); }).message,
+            "\a error: Too large to open (8193 X 8192 pixels): big.q0\r\n");
+  writeImage("wide", 4097, 4097, std::string(std::size_t{4097} * 4097 * 3, '\x20'));
+  const std::unique_ptr<Studio> studio = openStudio({"wide"});
+  EXPECT_EQ(describeStudio(*studio)["renderPixels"], 16777216);
+  try {
+    renderPreview(*studio, renderRequest(nlohmann::json::object(), {{"scale", "full"}}));
+    ADD_FAILURE() << "rendered the whole picture";
+  } catch (const StudioRefusal& refusal) {
+    EXPECT_EQ(refusal.status, 413);
+    EXPECT_EQ(refusal.message,
+              "view: 4097 X 4097 pixels are more than the 16777216 a render holds: ask for "
+              "fewer rows");
+  }
+  // A window that would show it whole gets a reduced copy within the bound.
+  const nlohmann::json fit = {{"scale", "fit"}, {"maxWidth", 5000}, {"maxHeight", 5000}};
+  const nlohmann::json fitted =
+      renderPreview(*studio, renderRequest(nlohmann::json::object(), fit)).meta["image"];
+  EXPECT_EQ(fitted["width"], 2049);
+  EXPECT_EQ(fitted["reduced"], true);
+  const nlohmann::json band = {{"scale", "full"}, {"rows", {100, 4095}}};
+  EXPECT_EQ(
+      renderPreview(*studio, renderRequest(nlohmann::json::object(), band)).meta["image"]["height"],
+      3995);
 }
 
 TEST_F(StudioEngineTest, ThePicturesListedAreThoseOfItsFolder) {

@@ -56,8 +56,14 @@ StudioPicture readQ0Picture(const std::string& word) {
   picture.notes = linesOf(console.text());
   // The later header wins, as resolveImageGeometry reads them.
   picture.sizeFrom = !headers.ipr.empty() ? headers.ipr : headers.fal;
-  const std::size_t size =
-      std::size_t(picture.geometry.width) * std::size_t(picture.geometry.height) * 3;
+  const std::uint64_t pixels =
+      std::uint64_t(picture.geometry.width) * std::uint64_t(picture.geometry.height);
+  if (pixels > kLargestPicturePixels) {
+    endRun(ExitCode::kFile,
+           errorLine("Too large to open (" + std::to_string(picture.geometry.width) + " X " +
+                     std::to_string(picture.geometry.height) + " pixels): " + picture.name));
+  }
+  const std::size_t size = static_cast<std::size_t>(pixels) * 3;
   picture.pixels.resize(size);
   if (std::fread(picture.pixels.data(), 1, size, file.get()) != size) {
     endRun(ExitCode::kFile, errorLine("Abnormal end of " + picture.name));
@@ -68,7 +74,7 @@ StudioPicture readQ0Picture(const std::string& word) {
 #ifdef KUV_STUDIO_PNG
 // kuv reads Q0 images only, so the command line names the Q0 image q0png -r would make.
 StudioPicture readPngPicture(const std::string& word) {
-  DecodedPng decoded = decodePng(word);
+  DecodedPng decoded = decodePng(word, kLargestPicturePixels);
   StudioPicture picture;
   picture.word = buildFileName(word, ".q0", true, kHostRules);
   picture.name = decoded.name;
@@ -85,14 +91,16 @@ StudioPicture readPngPicture(const std::string& word) {
 }  // namespace
 
 StudioPicture readPicture(const std::string& word) {
-  if (isPngName(word)) {
+  // kuv would take "-twarm.q0" for an option: the command line and the run name it "./-twarm.q0".
+  const std::string name = word.starts_with('-') ? "./" + word : word;
+  if (isPngName(name)) {
 #ifdef KUV_STUDIO_PNG
-    return readPngPicture(word);
+    return readPngPicture(name);
 #else
-    endRun(ExitCode::kFile, errorLine("Can't open " + word));
+    endRun(ExitCode::kFile, errorLine("Can't open " + name));
 #endif
   }
-  return readQ0Picture(word);
+  return readQ0Picture(name);
 }
 
 ReducedSize reducedSize(ImageGeometry geometry, int factor) {

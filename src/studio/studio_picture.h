@@ -22,10 +22,17 @@ struct StudioPicture {
   std::vector<std::uint8_t> pixels;  // width x height x 3 bytes, R, G, B
 };
 
+// The most pixels a picture the studio opens may hold (8192 x 8192: 192 MiB of RGB, and its
+// reduced copies less than two thirds of that again).
+constexpr std::uint64_t kLargestPicturePixels = std::uint64_t{8192} * 8192;
+
 // Reads the picture `word` names: a PNG (by its extension, any case) through q0png's decoding,
 // else a Q0 image found and sized exactly as kuv finds and sizes its input. Ends the run
 // (RunEnd, exit 2) as kuv would: " error: Can't open ", " error: Invalid " + a header, and
-// " error: Abnormal end of " + the name for an image shorter than its size.
+// " error: Abnormal end of " + the name for an image shorter than its size; and, before it
+// reads a pixel, " error: Too large to open (W X H pixels): " + the name for one beyond
+// kLargestPicturePixels. A word beginning with "-" is read (and shown) as "./" + the word, so
+// that kuv takes it for a name.
 StudioPicture readPicture(const std::string& word);
 
 // A copy `factor` times smaller on each side (rounded up), each pixel the rounded mean of the

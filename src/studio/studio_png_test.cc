@@ -1,5 +1,6 @@
 // A PNG picture is what q0png -r makes of it, and the command line names that Q0 image.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "host/memory_streams.h"
 #include "q0png/png_bridge.h"
@@ -36,6 +37,23 @@ TEST(StudioPngTest, APngPictureHoldsTheBytesOfItsConversion) {
   writeFile("broken.png", truncatedPng());
   const RunEnd end = runEndOf([] { openStudio({"broken.png"}); });
   EXPECT_EQ(end.message, "\a error: Invalid broken.png\r\n");
+}
+
+// A 1 x 1 PNG whose header says 16000 x 16000: opening it must not begin to decode 768 MB.
+TEST(StudioPngTest, APngTooLargeIsRefusedFromItsHeader) {
+  const ScratchFolder folder;
+  std::string png = encodeTestPng(pngOf(1, 1, PNG_COLOR_TYPE_RGB, 8, bytesFrom({1, 2, 3})));
+  for (const std::size_t at : {16U, 20U}) {  // width and height, big-endian
+    png.replace(at, 4, std::string("\x00\x00\x3e\x80", 4));
+  }
+  const auto crc =
+      static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17));
+  for (std::size_t i = 0; i < 4; ++i) {
+    png[29 + i] = static_cast<char>((crc >> (24 - 8 * i)) & 0xffU);
+  }
+  writeFile("huge.png", png);
+  EXPECT_EQ(runEndOf([] { openStudio({"huge.png"}); }).message,
+            "\a error: Too large to open (16000 X 16000 pixels): huge.png\r\n");
 }
 
 }  // namespace

@@ -222,6 +222,9 @@ TEST(StudioServerTest, EveryWayABodyComesIsBounded) {
   const std::string refused = served.answer(head + "Transfer-Encoding: chunked\r\n\r\n" + large);
   EXPECT_EQ(refused.rfind("HTTP/1.1 413 ", 0), 0U) << refused.substr(0, 200);
   EXPECT_NE(refused.find("Connection: close"), std::string::npos);
+  EXPECT_NE(refused.find("X-Content-Type-Options: nosniff"), std::string::npos);
+  EXPECT_NE(refused.find(R"({"error":"the request body is larger than 64 KiB"})"),
+            std::string::npos);
 }
 
 TEST(StudioServerTest, BadRequestsGetAMessageAndTheServerGoesOn) {

@@ -15,6 +15,7 @@
 #include "files/path_rules.h"
 #include "files/table_files.h"
 #include "files/text_reader.h"
+#include "host/file_identity.h"
 #include "host/folder_entries.h"
 #include "studio/studio_settings.h"
 
@@ -58,7 +59,7 @@ std::string optionNameOf(const std::string& entry, std::string_view extension) {
 // The header lines of the library's sections of each kind: a line followed by its keyword.
 std::array<std::vector<std::string>, 3> librarySections() {
   std::array<std::vector<std::string>, 3> sections;
-  const std::string library = findSupportFile("KUV.GTH", "", kHostRules);
+  const std::string library = libraryFilePath();
   if (library.empty()) {
     return sections;
   }
@@ -76,10 +77,10 @@ std::array<std::vector<std::string>, 3> librarySections() {
 }
 
 nlohmann::json entryOf(const std::string& name, std::string_view extension) {
-  const std::string completed = buildFileName(name, extension, false, kHostRules);
-  std::string shows = findSupportFile(completed, extension, kHostRules);
+  std::string shows = foundSupportFile(name, extension);
   if (shows.empty()) {
-    shows = completed;  // a library section shows the name as given
+    // A library section shows the name as given.
+    shows = buildFileName(name, extension, false, kHostRules);
   }
   return {{"name", name}, {"shows", shows}};
 }
@@ -92,7 +93,8 @@ nlohmann::json listSupportFiles() {
     for (const std::string& entry : folderEntries(folder.empty() ? "." : folder)) {
       for (std::size_t kind = 0; kind < kKinds.size(); ++kind) {
         const std::string name = optionNameOf(entry, kKinds[kind].extension);
-        if (name != entry) {
+        // A FIFO or a device would hold up or never end the render that reads it.
+        if (name != entry && isRegularFile(folder + entry)) {
           names[kind].insert(name);
         }
       }
@@ -111,6 +113,14 @@ nlohmann::json listSupportFiles() {
     listing[kKinds[kind].list] = entries;
   }
   return listing;
+}
+
+std::string foundSupportFile(const std::string& name, std::string_view extension) {
+  return findSupportFile(buildFileName(name, extension, false, kHostRules), extension, kHostRules);
+}
+
+std::string libraryFilePath() {
+  return findSupportFile("KUV.GTH", "", kHostRules);
 }
 
 std::string procedureFilePath() {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 namespace kuv::studio {
 
@@ -13,8 +14,15 @@ namespace kuv::studio {
 // default extension left off), "shows" what the run's "using" line would show for it.
 nlohmann::json listSupportFiles();
 
+// The file the search finds for a support file named `name` (the option's value) of the kind
+// with `extension`; "" when it finds none (a library section, or a file that is missing).
+std::string foundSupportFile(const std::string& name, std::string_view extension);
+
 // The procedure file a run would use; "" when the search finds none.
 std::string procedureFilePath();
+
+// The library (KUV.GTH) a run would use; "" when the search finds none.
+std::string libraryFilePath();
 
 // [{"name", "words", "settings"}] for each procedure the file defines, in the order of their
 // first line, each with the text of its last defining line (cut at 40 bytes, as kuv cuts it);

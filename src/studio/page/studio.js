@@ -387,8 +387,15 @@
   function bandAround([top, bottom]) {
     const height = state.picture.height;
     const margin = Math.ceil((bottom - top) / 4);
-    const first = Math.min(height - 1, Math.max(0, top - margin));
-    return [first, Math.max(first + 1, Math.min(height, bottom + margin))];
+    let first = Math.min(height - 1, Math.max(0, top - margin));
+    let last = Math.max(first + 1, Math.min(height, bottom + margin));
+    // The server renders at most state.renderPixels at once: the margins go first.
+    const most = Math.max(1, Math.floor(state.renderPixels / state.picture.width));
+    if (last - first > most) {
+      first = Math.min(height - 1, Math.max(0, top));
+      last = Math.min(height, first + most);
+    }
+    return [first, last];
   }
   function bandCovers(image) {
     const [top, bottom] = visibleRows();
@@ -740,7 +747,8 @@
     try {
       const response = await call('/api/save', { name, settings });
       const saved = await response.json();
-      showResult((saved.replaced ? 'Replaced in ' : 'Added to ') + saved.file + ':  ' + saved.line, false);
+      showResult((saved.replaced ? 'Replaced in ' : 'Added to ') + saved.file +
+        (saved.madeFrom ? ' (made here from ' + saved.madeFrom + ')' : '') + ':  ' + saved.line, false);
       const described = await (await call('/api/state')).json();
       state.procedures = described.procedures;
       state.procedureFile = described.procedureFile;
@@ -752,12 +760,43 @@
     }
   }
 
+  // The files the server says Apply would replace, each with what it holds: applied only once
+  // the person has read them and chosen Replace.
+  function askToReplace(confirm) {
+    return new Promise((resolve) => {
+      const box = $('apply-confirm');
+      $('apply-confirm-text').textContent = 'Apply would replace:\n' +
+        confirm.map((file) => file.file + ': ' + file.description).join('\n');
+      box.hidden = false;
+      const answer = (replace) => {
+        box.hidden = true;
+        $('apply-replace').onclick = null;
+        $('apply-keep').onclick = null;
+        resolve(replace);
+      };
+      $('apply-replace').onclick = () => answer(true);
+      $('apply-keep').onclick = () => answer(false);
+      $('apply-replace').focus();
+    });
+  }
+
   async function apply(event) {
     event.preventDefault();
     const output = $('apply-output').value.trim();
     try {
-      const response = await call('/api/apply', { settings, output });
-      const applied = await response.json();
+      let applied = await (await call('/api/apply', { settings, output })).json();
+      if (applied.confirm) {
+        if (!(await askToReplace(applied.confirm))) {
+          showResult('Not applied: the files are kept', false);
+          return;
+        }
+        const replace = applied.confirm.map((file) => file.file);
+        applied = await (await call('/api/apply', { settings, output, replace })).json();
+        if (applied.confirm) {
+          showResult('Not applied: the files changed meanwhile', true);
+          return;
+        }
+      }
       // kuv's console, shown as a terminal shows it: no bell, one line per line.
       const text = (applied.console || '').replace(/\x07/g, '').replace(/\r\n/g, '\n')
         .split('\n').map((line) => line.split('\r').pop()).join('\n').trim();
