@@ -15,8 +15,11 @@ foreach(target gtest gtest_main)
 endforeach()
 # The tests of this cross build run under Wine, where drive Z: is the Linux root: the built
 # kuv.exe and the source tree are named through it.
+# Their scratch folders go to the Linux /tmp: under Wine a name becomes a Linux path, which
+# may not pass 4,096 bytes, and the prefix's own temporary folder lies as deep as the clone.
 if(CMAKE_CROSSCOMPILING)
   set(KUV_TEST_ROOT "Z:")
+  set(KUV_SCRATCH_BASE "Z:/tmp")
 endif()
 # The test lists are read when ctest runs, not while building: the build then needs no
 # Wine, and a first start of Wine (which makes its prefix) can't outlast the time allowed.

@@ -2,10 +2,12 @@
 // code page 932, names that differ only in case, and the console's bytes.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cli_support.h"
+#include "host/child_process.h"
 #include "test_support.h"
 
 namespace kuv {
@@ -249,6 +251,138 @@ TEST(CliWindowsTest, NamesOfEveryLengthUpToTheHostsLimit) {
       EXPECT_EQ(readFile(output.substr(0, length - 3) + ".ipr"), "2 2\r\n") << length;
     }
   }
+}
+
+// Names of more than the 260 characters where the narrow calls stop: a failed run cleans up
+// after itself there too.
+TEST(CliWindowsTest, AFailedRunWithALongNameLeavesNoFileOfItsOwn) {
+  const std::string pixels = randomImage(2, 8, 3);
+  const std::string sub(100, 'd');
+  const std::string entry = sub + "\\" + std::string(200, 'o') + ".q0";
+  for (const bool hadFile : {false, true}) {
+    for (const bool absolute : {false, true}) {
+      ScratchFolder folder;
+      ASSERT_TRUE(makeFolder(sub));
+      writeImage("short", 2, 8, pixels.substr(0, pixels.size() - 1));
+      const std::string output = absolute ? folder.path() + "\\" + entry : entry;
+      if (hadFile) {
+        writeFile(entry, "old");
+      }
+      CliResult result = runKuvCommand({"short", output});
+      EXPECT_EQ(result.exitCode, 2) << output;
+      EXPECT_TRUE(result.output.ends_with("\a error: Abnormal end of short.q0\r\n"))
+          << result.output;
+      EXPECT_EQ(entriesBelowHere(), (std::set<std::string>{sub, entry, "short.ipr", "short.q0"}))
+          << output;
+      const std::string left = readFile(entry);
+      if (hadFile) {
+        EXPECT_EQ(left, "old");
+      } else {
+        EXPECT_TRUE(!left.empty() && pixels.starts_with(left)) << left.size();
+      }
+    }
+  }
+}
+
+// Win32 drops trailing dots and blanks of a name and ignores its case, and "\\?\" names the
+// same folder: each of these would make a missing header of the input. The 8 + 3 name is
+// where a later run looks for the header of a long name.
+TEST(CliWindowsTest, NamesWindowsMakesIntoAMissingHeaderAreRefused) {
+  struct Case {
+    std::string input, output, refused;
+  };
+  // A letter beyond ASCII in upper and lower case: fullwidth A and a in code page 932.
+  const bool cp932 = ansiCodePage() == 932;
+  const std::string upper = cp932 ? "\x82\x60" : "\xC9";
+  const std::string lower = cp932 ? "\x82\x81" : "\xE9";
+  const Case cases[] = {
+      {upper + "pic", lower + "pic.fal", upper + "pic.fal"},
+      {upper + "pic", lower + "PIC.FAL.", upper + "pic.fal"},
+      {"pic", "pic.fal.", "pic.fal"},
+      {"pic", "pic.fal ", "pic.fal"},
+      {"pic", "PIC.FAL..", "pic.fal"},
+      {"pic", "pic.fal . .", "pic.fal"},
+      {"pic", "sub\\..\\Pic.Fal.", "pic.fal"},
+      {"pic", "\\\\?\\<folder>\\pic.fal", "pic.fal"},
+      {"pic", "\\\\?\\<folder>\\PIC.fal", "pic.fal"},
+      {"pic", "pic.ipr.", "pic.ipr"},
+      {"pic", "pic.q0 ", "pic.q0"},
+      {"a_long_picture", "A_LONG_P.FAL", "a_long_picture.fal"},
+      {"a_long_picture", "a_long_p.fal ", "a_long_picture.fal"},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    writeImage(c.input, 2, 2, kPixels);
+    ASSERT_TRUE(makeFolder("sub"));
+    const std::set<std::string> before = entriesBelowHere();
+    std::string output = c.output;
+    if (const std::size_t at = output.find("<folder>"); at != std::string::npos) {
+      output.replace(at, 8, folder.path());
+    }
+    CliResult result = runKuvCommand({c.input, output});
+    EXPECT_EQ(result.exitCode, 2) << output;
+    EXPECT_EQ(result.output, kBanner + "\a error: Can't overwrite " + c.refused + "\r\n") << output;
+    EXPECT_EQ(entriesBelowHere(), before) << output;
+  }
+  // A name that only looks alike is another file, and is written.
+  ScratchFolder folder;
+  writeImage("pic", 2, 2, kPixels);
+  for (const char* output : {"pic.fal.x", "pic.fa", "pic. fal"}) {
+    CliResult other = runKuvCommand({"pic", output});
+    EXPECT_EQ(other.exitCode, 0) << other.output;
+  }
+}
+
+// A later run may name the image by its long name or by its 8.3 short name, and looks for
+// the headers beside the name it is given: each is refused under the other as well.
+TEST(CliWindowsTest, HeadersOfTheImagesOtherNameAreRefused) {
+  ScratchFolder folder;
+  writeImage("picture_long", 2, 2, kPixels);
+  const std::string alias = shortNameOf("picture_long.q0");
+  ASSERT_FALSE(alias.empty());
+  ASSERT_NE(alias, "picture_long.q0");
+  const std::string aliasStem = alias.substr(0, alias.size() - 3);
+  struct Case {
+    std::string input, output, refused;
+  };
+  const Case cases[] = {
+      {aliasStem, "picture_long.fal", aliasStem + ".fal"},
+      {aliasStem, "picture_long.ipr", aliasStem + ".ipr"},  // there, but not found by the alias
+      {"picture_long", aliasStem + ".fal", "picture_long.fal"},
+      {"picture_long", aliasStem + ".fal.", "picture_long.fal"},
+  };
+  const std::set<std::string> before = entriesBelowHere();
+  for (const Case& c : cases) {
+    CliResult result = runKuvCommand({c.input, c.output});
+    EXPECT_EQ(result.exitCode, 2) << c.input << " " << c.output;
+    EXPECT_EQ(result.output, kBanner + "\a error: Can't overwrite " + c.refused + "\r\n")
+        << c.input << " " << c.output;
+    EXPECT_EQ(entriesBelowHere(), before) << c.output;
+  }
+  EXPECT_EQ(readFile("picture_long.ipr"), "2 2\r\n");
+}
+
+// Runs that replace one output at once, and one that reads it meanwhile: each replacement
+// waits its turn, none fails.
+TEST(CliWindowsTest, RunsReplacingOneOutputAtOnceAllSucceed) {
+  ScratchFolder folder;
+  const std::string pixels = randomImage(256, 512, 5);
+  writeImage("pic", 256, 512, pixels);
+  writeImage("out", 256, 512, pixels);
+  std::vector<StartedChild> runs;
+  for (int run = 0; run < 6; ++run) {
+    runs.push_back(startChild({kuvBinary(), "pic", "out"}));
+    runs.push_back(startChild({kuvBinary(), "out", "copy" + std::to_string(run)}));
+  }
+  for (const StartedChild& run : runs) {
+    EXPECT_EQ(waitForChild(run), 0);
+  }
+  EXPECT_EQ(readFile("out.q0"), pixels);
+  std::set<std::string> expected{"out.ipr", "out.q0", "pic.ipr", "pic.q0"};
+  for (int run = 0; run < 6; ++run) {
+    expected.insert({"copy" + std::to_string(run) + ".q0", "copy" + std::to_string(run) + ".ipr"});
+  }
+  EXPECT_EQ(entriesBelowHere(), expected);
 }
 
 TEST(CliWindowsTest, StandardOutputIsExactlyCrLf) {

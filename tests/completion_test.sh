@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Drives the bash completion of kuv, q0png and kuv-studio the way bash does (COMP_WORDS, COMP_CWORD, then
+# Drives the bash completion of kuv, q0png, kuv-studio and kuv-lut the way bash does (COMP_WORDS, COMP_CWORD, then
 # COMPREPLY) on a small folder of images, support files and procedure files.
-# Usage: completion_test.sh KUV_BINARY COMPLETION_SCRIPT
+# Usage: completion_test.sh KUV_BINARY COMPLETION_SCRIPT [KUV_LUT_BINARY]
 set -uo pipefail
 kuv=$1
+kuv_lut=${3:-}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -15,7 +16,7 @@ source "$2"
 
 mkdir -p "$scratch/work/sub" "$scratch/library" "$scratch/here"
 cd "$scratch/work" || exit 1
-touch photo.q0 PHOTO2.Q0 photo.ipr notes.txt pic.png warm.tbl COOL.TBL sub/deep.tbl luma.mtx \
+touch photo.q0 PHOTO2.Q0 photo.ipr notes.txt pic.png look.cube warm.tbl COOL.TBL sub/deep.tbl luma.mtx \
   edge.opr
 printf '%s\r\n' 'WARM -twarm -as1.1' '  soft -z5 -f' 'NOBLANK' 'EMPTY ' 'GONE -a1' 'gone ' \
   '#comment' >"$scratch/library/KUV.PRC"
@@ -41,6 +42,7 @@ check() {
   case ${words[0]##*/} in
     q0png) _q0png ;;
     kuv-studio) _kuv_studio ;;
+    kuv-lut) _kuv_lut ;;
     *) _kuv ;;
   esac
   actual=("${COMPREPLY[@]}")
@@ -88,6 +90,15 @@ check kuv-studio '' '=>' photo.q0 PHOTO2.Q0 pic.png sub/
 check kuv-studio --p '=>' --port
 check kuv-studio - '=>' --port --open --help
 check kuv-studio --port '' '=>'
+# kuv-lut: kuv's per-pixel options, its own, and tables to write.
+check kuv-lut '' '=>' pic.png look.cube sub/
+check kuv-lut -w '=>'
+check kuv-lut -q '=>' -q -qr -qg -qb -qh -qs -qv
+check kuv-lut --l '=>' --level
+check kuv-lut --level '' '=>' 8 12 16
+if [[ -n $kuv_lut ]]; then
+  check "$kuv_lut" -pw '=>' -pWARM -pWide
+fi
 
 # A value follows its option without a blank; a folder is gone into.
 check "$kuv" -c '=>' -ch

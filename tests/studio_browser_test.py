@@ -315,6 +315,29 @@ def check_apply_confirm(page, kuv, folder):
             raise Failure("the confirmed Apply wrote other bytes than kuv")
 
 
+def check_export(page, folder):
+    """Export look is disabled, with kuv-lut's reason beside it, for a neighbourhood look, and
+    writes the table of any other."""
+    page.reset()
+    page.type_value("z", "z", "5")
+    page.wait_settled()
+    wait_for("Export to be disabled for -z", lambda: not page.element("export").is_enabled())
+    reason = page.element("export-reason").text
+    if "-z" not in reason:
+        raise Failure("no reason naming -z beside Export: %r" % reason)
+    page.reset()
+    page.type_value("v", "g-v", "1.2")
+    page.wait_drawn()
+    wait_for("Export to be enabled", lambda: page.element("export").is_enabled())
+    page.js("document.getElementById('action-result').textContent = ''")  # Apply's answer
+    page.element("export").click()
+    wait_for("the export to answer", lambda: "look.cube" in page.element("action-result").text)
+    with open(os.path.join(folder, "look.cube"), "rb") as table:
+        if not table.read().startswith(b'TITLE "kuv -gv1.2"\nLUT_3D_SIZE 33\n'):
+            raise Failure("look.cube is not the table of -gv1.2")
+    print("exported:", page.element("action-result").text.replace("\n", " | "), "refused:", reason)
+
+
 def check_wrong_token(port, token):
     for address, host in ((f"http://127.0.0.1:{port}/?token={'0' * 32}", None),
                           (f"http://127.0.0.1:{port}/api/state", None),
@@ -506,6 +529,7 @@ def run(arguments):
         check_refusal(page)
         check_save(page, folder)
         check_apply(page, arguments.kuv, folder)
+        check_export(page, folder)
         check_two_studios_and_a_reload(page, arguments, folder)
 
         studio.terminate()

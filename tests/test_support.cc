@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string_view>
 
 #include "pipeline/line_pipeline.h"
 
@@ -31,7 +32,11 @@ ScratchFolder::ScratchFolder() {
   std::random_device seed;
   std::mt19937 random(seed());
   std::error_code error;
-  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  // The build may name a short base: the deepest names of the tests must fit under it.
+  const std::string_view chosenBase = KUV_SCRATCH_BASE;
+  const std::filesystem::path base = chosenBase.empty()
+                                         ? std::filesystem::temp_directory_path(error)
+                                         : std::filesystem::path(chosenBase).make_preferred();
   // A fresh name of our own: an existing folder is never taken over.
   for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
     std::filesystem::path candidate = base / ("kuv_test_" + std::to_string(random()));

@@ -24,8 +24,9 @@ std::vector<VectorLevel> hostVectorLevels();
 // The RunEnd that `call` throws; a test failure (and a kSuccess RunEnd) when none.
 RunEnd runEndOf(const std::function<void()>& call);
 
-// A fresh folder under the host's temporary folder, made the current directory while it lives;
-// removed with its contents, and the old current directory restored, after.
+// A fresh folder under the host's temporary folder (or the base the build names), made the
+// current directory while it lives; removed with its contents, and the old current directory
+// restored, after.
 class ScratchFolder {
  public:
   ScratchFolder();

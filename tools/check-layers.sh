@@ -17,15 +17,24 @@
 #   host/              the shared records at the top of src/ only
 #   files/, pipeline/  colour/, host/ and the shared records
 #   q0png/             files/, colour/, host/ and the shared records
-#   driver/            everything but studio/
+#   driver/            everything but studio/ and lut/
+#   lut/               everything but studio/ and main.cc
 #   studio/            everything but main.cc
 #   main.cc            driver/, host/ and the shared records
 #   top of src/        the shared records only
-# Nothing outside driver/, studio/ and main.cc includes driver/; nothing includes studio/.
+# Nothing outside driver/, lut/, studio/ and main.cc includes driver/; only studio/ includes
+# lut/; nothing includes studio/.
 # Tests (x_test.cc, test_x.*) may also include the test support in tests/, and only they (and
 # host/ itself) include the test headers of the host. A quoted include is looked for as the
 # compiler does: beside the file, then under src/ (version.h is made from src/version.h.in),
 # then tests/.
+#
+# The narrow names. The narrow file calls stop at 260 characters on Windows: no file of the
+# programs under src/ (tests aside) makes a name call of the C library (fopen, remove, rename
+# and the like: NARROW_RUNTIME_CALLS) outside src/host/, whose Windows files (*_windows.*,
+# theirs included) make none either, nor a Win32 call of a name in the code page
+# (NARROW_WIN32_CALLS: CreateFileA, MoveFileExA...). They take each name through
+# host/wide_names.h instead, which gives it the long form where it needs one.
 # Usage: tools/check-layers.sh [source folder, default src]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -66,6 +75,43 @@ if [ "$host_faults" -gt 0 ]; then
   echo "$host_faults line(s) that belong in src/host/"
 fi
 
+# ---- The narrow names.
+NARROW_RUNTIME_CALLS=(
+  fopen freopen _fsopen _open _sopen _sopen_s _creat _unlink _mkdir _rmdir _chdir _access
+  _stat _stat64 _chmod _findfirst tmpnam _tempnam tmpfile _mktemp
+)
+NARROW_WIN32_CALLS=(
+  CreateFileA DeleteFileA MoveFileA MoveFileExA MoveFileWithProgressA ReplaceFileA CopyFileA
+  CopyFileExA CreateDirectoryA CreateDirectoryExA RemoveDirectoryA GetFileAttributesA
+  GetFileAttributesExA SetFileAttributesA FindFirstFileA FindFirstFileExA GetFullPathNameA
+  GetLongPathNameA GetShortPathNameA GetTempFileNameA GetTempPathA CreateHardLinkA
+  CreateSymbolicLinkA GetFinalPathNameByHandleA SetCurrentDirectoryA GetCurrentDirectoryA
+  SearchPathA CreateProcessA OpenFile _lopen _lcreat
+)
+# remove and rename of the C library, told from the algorithm std::remove by their argument: a
+# name (a quoted one, or a string's c_str()).
+name_argument='[[:space:]]*("|[A-Za-z_][A-Za-z0-9_.>-]*(\.|->)c_str\(\))'
+runtime_pattern="(^|[^A-Za-z0-9_.>])($(joined "${NARROW_RUNTIME_CALLS[@]}"))[[:space:]]*\(|(^|[^A-Za-z0-9_.>])(remove|rename)[[:space:]]*\($name_argument"
+win32_pattern="\\b($(joined "${NARROW_WIN32_CALLS[@]}"))[[:space:]]*\\("
+narrow_faults=0
+while IFS= read -r found; do
+  rest=${found#*:}
+  code=${rest#*:}
+  if ! grep -q -E -e "$runtime_pattern" -e "$win32_pattern" <<<"${code%%//*}"; then
+    continue  # named in a comment
+  fi
+  echo "${found%%:*}:${rest%%:*}: a narrow name call (host/wide_names.h): $code"
+  narrow_faults=$((narrow_faults + 1))
+done < <({
+  find src -path src/host -prune -o \( -name '*.h' -o -name '*.cc' \) ! -name '*_test.cc' \
+    ! -name 'test_*' -type f -print0 2>/dev/null | xargs -0 -r grep -n -H -E -e "$runtime_pattern" || true
+  find src/host \( -name '*_windows.*' -o -name 'windows_*' -o -name 'wide_names*' \) -type f \
+    -print0 2>/dev/null | xargs -0 -r grep -n -H -E -e "$runtime_pattern" -e "$win32_pattern" || true
+} | sort -u)
+if [ "$narrow_faults" -gt 0 ]; then
+  echo "$narrow_faults narrow name call(s)"
+fi
+
 # ---- The layers.
 test_host_headers=" host/test_host.h host/child_process.h "
 
@@ -76,7 +122,8 @@ allowed() {  # allowed FROM-AREA: the areas it may include, beside itself
     files | pipeline) echo "colour host shared" ;;
     q0png) echo "files colour host shared" ;;
     driver) echo "colour files host pipeline q0png shared" ;;
-    studio) echo "driver q0png files pipeline colour host shared" ;;
+    lut) echo "driver q0png files pipeline colour host shared" ;;
+    studio) echo "lut driver q0png files pipeline colour host shared" ;;
     main) echo "driver host shared" ;;
     shared) echo "shared" ;;
     *) echo "?" ;;
@@ -128,6 +175,6 @@ done < <(find "$root" \( -name '*.h' -o -name '*.cc' \) -print0)
 if [ "$faults" -gt 0 ]; then
   echo "$faults include(s) against the direction of the layers"
 fi
-if [ "$faults" -gt 0 ] || [ "$host_faults" -gt 0 ]; then
+if [ "$faults" -gt 0 ] || [ "$host_faults" -gt 0 ] || [ "$narrow_faults" -gt 0 ]; then
   exit 1
 fi

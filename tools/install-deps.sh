@@ -69,6 +69,9 @@ if for_work test; then
   # what a replaced output keeps: access-control lists and extended attributes
   need acl command -v setfacl
   need attr command -v setfattr
+  # kuv-lut's tables applied by other programs
+  need ffmpeg command -v ffmpeg
+  need imagemagick test -x /usr/bin/convert
   # the README's batch recipe, and kuv-many over two ssh servers on this machine
   need parallel command -v parallel
   need openssh-server test -x /usr/sbin/sshd

@@ -56,11 +56,14 @@ echo "== run of the installed package"
   KUVPATH=$source/samples "$build/kuv" -pSEPIA "$source/samples/chart" ../expected >/dev/null
   cmp sepia.q0 ../expected.q0
   cmp sepia.ipr ../expected.ipr
-  man -w kuv q0png
-  bash -c 'for program in kuv q0png; do
+  man -w kuv q0png kuv-lut
+  bash -c 'for program in kuv q0png kuv-lut; do
     source /usr/share/bash-completion/completions/$program && complete -p $program
   done'
   q0png sepia sepia.png >/dev/null
+  KUVPATH=/usr/share/kuv kuv-lut -pSEPIA --size 9 sepia.cube >/dev/null
+  KUVPATH=$source/samples "$build/kuv-lut" -pSEPIA --size 9 ../expected.cube >/dev/null
+  cmp sepia.cube ../expected.cube
 )
 
 echo "== remove and purge"

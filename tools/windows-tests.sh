@@ -13,12 +13,17 @@ build=build/windows
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 export WINEDEBUG=-all
-export WINEPREFIX="${WINEPREFIX:-$PWD/build/wine-prefix}"
+# Wine makes each name a Linux path through the prefix (PREFIX/dosdevices/z:/...), which may
+# not pass 4,096 bytes: the tests' names of 4,000 characters fit only under a short prefix, so
+# it is kept in /tmp, one for each clone, rather than in the clone, wherever that lies.
+clone_key=$(pwd -P | sha256sum | cut -c1-8)
+export WINEPREFIX="${WINEPREFIX:-/tmp/kuv-wine-$clone_key}"
 
 # One server for every run, kept until the end: otherwise each run starts it and its
 # helper processes again, and those hold the run's output pipe open for seconds. The
 # first start also makes the prefix, which takes a while.
-mkdir -p "$WINEPREFIX"
+# shellcheck disable=SC2174  # the prefix itself is the folder that must be ours alone
+mkdir -p -m 700 "$WINEPREFIX"
 timeout 60 "$wineserver" -p
 trap 'timeout 60 "$wineserver" -k || true' EXIT
 timeout 300 "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true

@@ -38,8 +38,9 @@ ArgumentList argumentsOf(const std::vector<std::string>& words) {
   return arguments;
 }
 
-// The word loop: options into the settings, the rest into the two image names.
-RunSettings readWords(ArgumentList& arguments, std::FILE* console) {
+// The word loop: options into the settings, the rest into the names: the input and the output
+// image, or the output alone for a run that reads no image.
+RunSettings readWords(ArgumentList& arguments, std::FILE* console, int nameCount) {
   RunSettings settings;
   int fileNameCount = 0;
   while (arguments.nextWord <= arguments.wordCount) {
@@ -54,12 +55,12 @@ RunSettings readWords(ArgumentList& arguments, std::FILE* console) {
       continue;
     }
     std::string name = buildFileName(word, ".q0", false, kHostRules);
-    if (++fileNameCount > 2) {
+    if (++fileNameCount > nameCount) {
       endRun(ExitCode::kCommandLine, errorLine("Too many filenames"), HelpScreen::kJapanese);
     }
-    (fileNameCount == 1 ? settings.inputName : settings.outputName) = std::move(name);
+    (fileNameCount < nameCount ? settings.inputName : settings.outputName) = std::move(name);
   }
-  if (fileNameCount < 2) {
+  if (fileNameCount < nameCount) {
     endRun(ExitCode::kCommandLine, arguments.nextWord > 1 ? errorLine("No filename(s)") : "",
            HelpScreen::kJapanese);
   }
@@ -156,7 +157,12 @@ void processImage(const RunSettings& settings, std::FILE* console) {
 
 RunSettings readRunWords(const std::vector<std::string>& words, std::FILE* console) {
   ArgumentList arguments = argumentsOf(words);
-  return readWords(arguments, console);
+  return readWords(arguments, console, 2);
+}
+
+RunSettings readLookWords(const std::vector<std::string>& words, std::FILE* console) {
+  ArgumentList arguments = argumentsOf(words);
+  return readWords(arguments, console, 1);
 }
 
 int runKuv(const std::vector<std::string>& words, std::FILE* console, HelpEncoding helpEncoding) {

@@ -20,6 +20,10 @@ int runKuv(const std::vector<std::string>& words, std::FILE* console, HelpEncodi
 // and for other than two names or -o with -z.
 RunSettings readRunWords(const std::vector<std::string>& words, std::FILE* console);
 
+// The same word loop for a program that reads no image: one name, the output (completed with
+// ".q0" when it has no extension), and the same messages otherwise.
+RunSettings readLookWords(const std::vector<std::string>& words, std::FILE* console);
+
 // Matrix and operator files, then the tables under the corrections, each reported on `console`
 // ("using" lines, overflow warnings); a bad support file ends the run (exit 2). The run calls it
 // before the output exists, so a bad file leaves nothing behind.

@@ -113,7 +113,7 @@ void commitPair(OutputFile& image, OutputFile& header) {
   const bool keptOld = image.replacesFile_ && !image.inPlace_ && addSecondName(image.target_, kept);
   if (!image.commit()) {
     if (keptOld) {
-      std::remove(kept.c_str());
+      removeFile(kept);
     }
     image.failWrite();
   }
@@ -121,12 +121,12 @@ void commitPair(OutputFile& image, OutputFile& header) {
     if (keptOld) {
       putInPlaceOf(kept, image.target_);  // the old image back
     } else if (!image.inPlace_ && !image.replacesFile_) {
-      std::remove(image.target_.c_str());
+      removeFile(image.target_);
     }
     header.failWrite();
   }
   if (keptOld) {
-    std::remove(kept.c_str());
+    removeFile(kept);
   }
 }
 

@@ -1,6 +1,8 @@
 // The overwrite checks of both programs: names, folders and files compared.
 #include "files/overwrite_checks.h"
 
+#include <algorithm>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -16,17 +18,38 @@ namespace {
   endRun(ExitCode::kFile, errorLine("Can't overwrite " + name));
 }
 
+// True when `output` is named like a header that a later run looks for beside the image named
+// `image`: the name built from it, and where the header is missing, its DOS name too.
+bool isNamedLikeHeaderOf(const std::string& output, const std::string& image,
+                         std::string_view extension, bool missing, const PathRules& rules) {
+  if (isNamedLike(output, headerNameOf(image, extension, rules), rules)) {
+    return true;
+  }
+  const std::optional<std::string> dosName =
+      missing ? dosNameOf(image, extension, true, rules) : std::nullopt;
+  return dosName && isNamedLike(output, withSlashes(*dosName), rules);
+}
+
 // The input header that writing `output` would destroy or stand in for, as messages show it;
 // empty when none.
 std::string clashingHeader(const std::string& output, const InputNames& input,
                            const PathRules& rules) {
   const std::string target = danglingLinkTarget(output);
+  // A later run may name the image by any of its names (Windows: its long and 8.3 names).
+  std::vector<std::string> images = otherNamesOf(input.found);
+  images.insert(images.begin(), input.found);
   for (const auto& [extension, found] :
        {std::pair{".fal", &input.headers.fal}, std::pair{".ipr", &input.headers.ipr}}) {
     const std::string built = headerNameOf(input.found, extension, rules);
     const std::string& shown = found->empty() ? built : *found;
-    if (isNamedLike(output, headerNameOf(input.completed, extension, rules), rules) ||
-        isNamedLike(output, built, rules) || (!found->empty() && isSameFile(output, *found)) ||
+    const std::string_view kind = extension;  // a structured binding can't be captured in C++20
+    const bool missing = found->empty();
+    const bool namedLike =
+        isNamedLike(output, headerNameOf(input.completed, extension, rules), rules) ||
+        std::any_of(images.begin(), images.end(), [&](const std::string& image) {
+          return isNamedLikeHeaderOf(output, image, kind, missing, rules);
+        });
+    if (namedLike || (!found->empty() && isSameFile(output, *found)) ||
         (!target.empty() &&
          (isNamedLike(target, shown, rules) || isNamedLike(target, built, rules)))) {
       return shown;
@@ -37,15 +60,21 @@ std::string clashingHeader(const std::string& output, const InputNames& input,
 
 }  // namespace
 
-bool isNamedLike(const std::string& left, const std::string& right, const PathRules& rules) {
-  if (left == right) {
+bool isNamedLike(const std::string& leftAsGiven, const std::string& rightAsGiven,
+                 const PathRules& rules) {
+  if (leftAsGiven == rightAsGiven) {
     return true;
   }
+  // Judged by the files the host makes of them ("pic.fal." is pic.fal on Windows).
+  const std::string left = nameAsMade(leftAsGiven);
+  const std::string right = nameAsMade(rightAsGiven);
   const std::size_t leftEnd = directoryEnd(left, rules);
   const std::size_t rightEnd = directoryEnd(right, rules);
-  return equalIgnoringCase(std::string_view(left).substr(leftEnd),
-                           std::string_view(right).substr(rightEnd)) &&
-         isSameFolder(left.substr(0, leftEnd), right.substr(0, rightEnd));
+  // The host's own comparison too: Windows ignores the case of letters beyond ASCII.
+  return (equalIgnoringCase(std::string_view(left).substr(leftEnd),
+                            std::string_view(right).substr(rightEnd)) &&
+          isSameFolder(left.substr(0, leftEnd), right.substr(0, rightEnd))) ||
+         isSameFolderEntry(left, right);
 }
 
 void refuseOverwritingImage(const std::string& output, const InputNames& input,

@@ -12,7 +12,9 @@ namespace kuv {
 // True when the names are equal, or lead to one existing folder (the folder itself, by the
 // host's file identity: "./", an absolute path or a link to the folder change nothing) and end
 // in the same last component without regard to ASCII case. Components end at the separators
-// of `rules`. A new file named like an input would be found for the input's name later.
+// of `rules`, or in the host's own way (isSameFolderEntry: Windows ignores the case of every
+// letter). A new file named like an input would be found for the input's name later. Each
+// name is judged as the file the host makes of it (host/file_identity.h nameAsMade).
 bool isNamedLike(const std::string& left, const std::string& right, const PathRules& rules);
 
 // Ends the run with " error: Can't overwrite " + input.found, exit 2, when `output` is named

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/header_files.h"
 #include "test_support.h"
 
 namespace kuv {
@@ -38,6 +39,24 @@ TEST(OverwriteChecksTest, NamedLikeComparesWhereTheNamesLead) {
   // folder "x\", which is not here.
   EXPECT_TRUE(isNamedLike("sub/a.q0", "./sub/A.q0", kWindowsRules));
   EXPECT_FALSE(isNamedLike("x\\a.q0", "x\\A.q0", kWindowsRules));
+}
+
+// A later run looks for a missing header under its DOS name too, so that name is refused
+// like the header's own; a header that is there is all a later run reads.
+TEST(OverwriteChecksTest, AMissingHeaderIsRefusedUnderItsDosName) {
+  ScratchFolder folder;
+  writeImage("a_long_picture", 2, 2, "abcdefghijkl");
+  const InputNames input{"a_long_picture.q0", "a_long_picture.q0",
+                         findImageHeaders("a_long_picture.q0", kHostRules)};
+  ASSERT_TRUE(input.headers.fal.empty());
+  for (const char* output : {"A_LONG_P.FAL", "a_long_p.fal", "./a_long_p.FAL"}) {
+    EXPECT_EQ(runEndOf([&] { refuseOverwritingInput(output, input, kHostRules); }).message,
+              "\a error: Can't overwrite a_long_picture.fal\r\n")
+        << output;
+  }
+  for (const char* output : {"a_long_p.ipr", "a_long_pi.fal", "a_long_p.fa"}) {
+    EXPECT_NO_THROW(refuseOverwritingInput(output, input, kHostRules)) << output;
+  }
 }
 
 }  // namespace

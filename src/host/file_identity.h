@@ -92,4 +92,14 @@ bool isSameFolderEntry(const std::string& left, const std::string& right);
 // else ending in a separator or a drive's ":"), lead to one existing folder.
 bool isSameFolder(const std::string& left, const std::string& right);
 
+// The name of the file that making `path` makes, as the host reads it: POSIX, `path` itself;
+// Windows, without the dots and blanks that end its last component (Win32 drops them), but
+// for a long form "\\?\...", which is taken as it stands.
+std::string nameAsMade(const std::string& path);
+
+// The other names under which the host opens the existing file `path` in its folder, each the
+// folder part of `path` and another last component: Windows, its long name and its 8.3 short
+// name where they differ from the one given; none on POSIX, and none for a missing file.
+std::vector<std::string> otherNamesOf(const std::string& path);
+
 }  // namespace kuv

@@ -264,4 +264,13 @@ bool isSameFolder(const std::string& left, const std::string& right) {
   return a && b && S_ISDIR(a->st_mode) && isSameNode(*a, *b);
 }
 
+std::string nameAsMade(const std::string& path) {
+  return path;
+}
+
+std::vector<std::string> otherNamesOf(const std::string& path) {
+  static_cast<void>(path);
+  return {};
+}
+
 }  // namespace kuv

@@ -1,7 +1,10 @@
 // File identity on Windows: file attributes, volume serial number and file index.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "host/file_identity.h"
@@ -47,6 +50,19 @@ std::optional<Status> statusOf(const std::string& path, bool follow = true) {
   }
   const ULONGLONG index = (ULONGLONG{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   return Status{info.dwFileAttributes, info.dwVolumeSerialNumber, index};
+}
+
+// The folder part `folder` of a name ("" for the current folder, else ending in a separator
+// or a drive's ":") as a name of the folder itself: "dir\." ("C:." is a drive's current
+// folder). A long form "\\?\..." takes no ".": its last separator goes instead, but for a
+// drive's root ("\\?\C:\"), which needs it.
+std::string folderItself(const std::string& folder) {
+  const bool longForm = folder.starts_with("\\\\?\\");
+  if (!longForm || !(folder.ends_with("\\") || folder.ends_with("/"))) {
+    return longForm ? folder : folder + ".";
+  }
+  const bool root = folder.size() == 7 && folder[5] == ':';
+  return root ? folder : folder.substr(0, folder.size() - 1);
 }
 
 bool isSameNode(const Status& a, const Status& b) {
@@ -103,8 +119,26 @@ bool canNameFile(std::string_view path) {
 }
 
 FileHandle openForReading(const std::string& path) {
-  // _wfopen refuses a folder here.
-  return openWide(path, L"rb");
+  const std::optional<std::wstring> name = wideFileName(path);
+  // Shared for deleting too, so that another run may replace the file while this one reads
+  // it (the reader keeps the old file). Without FILE_FLAG_BACKUP_SEMANTICS a folder is refused.
+  HANDLE handle = name ? CreateFileW(name->c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                       : INVALID_HANDLE_VALUE;
+  if (handle == INVALID_HANDLE_VALUE) {
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_RDONLY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  FileHandle file(_fdopen(fd, "rb"));
+  if (!file) {
+    _close(fd);
+  }
+  return file;
 }
 
 FileHandle openForWriting(const std::string& path) {
@@ -202,17 +236,57 @@ bool isSameFolderEntry(const std::string& left, const std::string& right) {
   if (!equalNames(left.substr(leftStart), right.substr(rightStart))) {
     return false;
   }
-  // "dir\." is the folder itself, also for a bare drive ("C:." is its current folder).
-  std::optional<Status> a = statusOf(left.substr(0, leftStart) + ".");
-  std::optional<Status> b = statusOf(right.substr(0, rightStart) + ".");
+  std::optional<Status> a = statusOf(folderItself(left.substr(0, leftStart)));
+  std::optional<Status> b = statusOf(folderItself(right.substr(0, rightStart)));
   return a && b && isSameNode(*a, *b);
 }
 
 bool isSameFolder(const std::string& left, const std::string& right) {
-  // As above: "dir\." is the folder itself, "C:." a drive's current folder.
-  std::optional<Status> a = statusOf(left + ".");
-  std::optional<Status> b = statusOf(right + ".");
+  std::optional<Status> a = statusOf(folderItself(left));
+  std::optional<Status> b = statusOf(folderItself(right));
   return a && b && (a->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && isSameNode(*a, *b);
+}
+
+std::string nameAsMade(const std::string& path) {
+  if (path.starts_with("\\\\?\\")) {
+    return path;  // taken as it stands
+  }
+  // No second byte of a pair is a dot or a blank in the code pages Windows has (0x40 and up).
+  const std::size_t start = windowsEntryStart(path);
+  std::size_t end = path.size();
+  while (end > start && (path[end - 1] == '.' || path[end - 1] == ' ')) {
+    --end;
+  }
+  // "." and ".." stay folders; a name of nothing but dots and blanks is no file's.
+  return end == start ? path : path.substr(0, end);
+}
+
+std::vector<std::string> otherNamesOf(const std::string& path) {
+  const std::optional<std::wstring> name = wideFileName(path);
+  if (!name) {
+    return {};
+  }
+  const std::string folder = path.substr(0, windowsEntryStart(path));
+  std::vector<std::string> names;
+  for (DWORD(WINAPI * nameOf)(LPCWSTR, LPWSTR, DWORD) : {GetLongPathNameW, GetShortPathNameW}) {
+    std::wstring other(MAX_PATH, L'\0');
+    DWORD length = nameOf(name->c_str(), other.data(), static_cast<DWORD>(other.size()));
+    if (length >= other.size()) {  // the size it needs, with the final NUL
+      other.resize(length);
+      length = nameOf(name->c_str(), other.data(), static_cast<DWORD>(other.size()));
+    }
+    if (length == 0 || length >= other.size()) {
+      continue;
+    }
+    other.resize(length);
+    const std::size_t separator = other.find_last_of(L"\\/");
+    const std::string entry =
+        ansiText(other.substr(separator == std::wstring::npos ? 0 : separator + 1));
+    if (!entry.empty() && canNameFile(entry) && !equalNames(folder + entry, path)) {
+      names.push_back(folder + entry);
+    }
+  }
+  return names;
 }
 
 }  // namespace kuv

@@ -38,12 +38,16 @@ bool putInPlaceIfFree(ReplacementFile& replacement, const std::string& target);
 void removeReplacement(ReplacementFile& replacement);
 
 // Renames `replacement` over `target`, which need not exist, in one step;
-// false when that fails.
+// false when that fails. Windows: a `target` held by another run's move or by a reader
+// is waited for, up to two seconds.
 bool putInPlaceOf(const std::string& replacement, const std::string& target);
 
 // The same, but only while no entry has the name `target`: false when one has,
 // and then `replacement` keeps its name.
 bool putInPlaceIfFree(const std::string& replacement, const std::string& target);
+
+// Removes the file `path` (never a folder); false when it can't.
+bool removeFile(const std::string& path);
 
 // Gives the existing file `path` the second name `name` (a hard link); false
 // where that fails or the file system has no such names.

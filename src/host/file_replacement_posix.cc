@@ -220,6 +220,10 @@ bool mayWrite(const std::string& path) {
   return access(path.c_str(), W_OK) == 0;
 }
 
+bool removeFile(const std::string& path) {
+  return unlink(path.c_str()) == 0;
+}
+
 InPlaceFile openInPlaceWithBackup(const std::string& target) {
   const HeldStops stops;  // the copy is held before the file is emptied
   const int from = open(target.c_str(), O_RDONLY | O_CLOEXEC);

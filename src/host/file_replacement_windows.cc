@@ -3,6 +3,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,13 @@
 #include "host/windows_names.h"
 
 namespace kuv {
+namespace {
+
+// How long a replacement waits for a name that is in use: longer than another run takes to
+// move its file, short beside a run.
+constexpr DWORD kReplaceWaitMs = 2000;
+
+}  // namespace
 
 // Windows files have no permission bits to carry over; a read-only target stays refused by
 // mayWrite.
@@ -23,7 +31,8 @@ ReplacementFile createReplacementFor(const std::string& target) {
   while (end < target.size() && end - start < 199) {
     end += isHostLeadByte(static_cast<std::uint8_t>(target[end])) ? 2U : 1U;
   }
-  const std::string stem = target.substr(0, start) + "." + target.substr(start, end - start) + ".";
+  const std::string stem =
+      target.substr(0, start) + "." + target.substr(start, end - start) + ".kuv-new-";
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string name =
         stem + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
@@ -58,11 +67,35 @@ ReplacementFile createReplacementFor(const std::string& target) {
 bool putInPlaceOf(const std::string& replacement, const std::string& target) {
   const std::optional<std::wstring> from = wideFileName(replacement);
   const std::optional<std::wstring> to = wideFileName(target);
-  return from && to && MoveFileExW(from->c_str(), to->c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  if (!from || !to) {
+    return false;
+  }
+  // Another run may be moving its own file over `target` this very moment, or a reader that
+  // shares nothing may hold it: both are over soon, so the move is tried again for a while.
+  DWORD pause = 1;
+  for (DWORD waited = 0;; waited += pause, pause = std::min<DWORD>(pause * 2, 50)) {
+    if (MoveFileExW(from->c_str(), to->c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
+      return true;
+    }
+    const DWORD error = GetLastError();
+    const bool inUse = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+                       error == ERROR_LOCK_VIOLATION;
+    if (!inUse || waited >= kReplaceWaitMs) {
+      return false;
+    }
+    Sleep(pause);
+  }
 }
 
 bool putInPlaceIfFree(const std::string& replacement, const std::string& target) {
-  return MoveFileExA(replacement.c_str(), target.c_str(), 0) != 0;
+  const std::optional<std::wstring> from = wideFileName(replacement);
+  const std::optional<std::wstring> to = wideFileName(target);
+  return from && to && MoveFileExW(from->c_str(), to->c_str(), 0) != 0;
+}
+
+bool removeFile(const std::string& path) {
+  const std::optional<std::wstring> name = wideFileName(path);
+  return name && DeleteFileW(name->c_str()) != 0;
 }
 
 bool addSecondName(const std::string& path, const std::string& name) {
@@ -76,10 +109,6 @@ bool mayWrite(const std::string& path) {
   const DWORD attributes = name ? GetFileAttributesW(name->c_str()) : INVALID_FILE_ATTRIBUTES;
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
-
-}  // namespace kuv
-
-namespace kuv {
 
 // Windows carries no owners or attributes here, so a replacement always keeps what it can and
 // nothing is written in place with a backup; a held replacement is one by its name.
@@ -96,10 +125,7 @@ bool putInPlaceIfFree(ReplacementFile& replacement, const std::string& target) {
 }
 
 void removeReplacement(ReplacementFile& replacement) {
-  const std::optional<std::wstring> wide = wideFileName(replacement.name);
-  if (wide) {
-    DeleteFileW(wide->c_str());
-  }
+  removeFile(replacement.name);
 }
 
 InPlaceFile openInPlaceWithBackup(const std::string& /*target*/) {

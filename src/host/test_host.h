@@ -30,6 +30,10 @@ bool makeHostFolder(const std::string& path);
 // names it).
 bool hostEntryExists(const std::string& path);
 
+// The 8.3 short name that the file system gives the existing file `path` in the current
+// folder; empty where it gives none (always on POSIX). Windows: as fixturePath names it.
+std::string shortNameOf(const std::string& path);
+
 // True when this process reads and writes any file, whatever its permissions (root). Never
 // on Windows.
 bool runsAsRoot();

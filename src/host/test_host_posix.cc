@@ -93,6 +93,11 @@ ClosedFolder::~ClosedFolder() {
   }
 }
 
+std::string shortNameOf(const std::string& path) {
+  static_cast<void>(path);
+  return "";
+}
+
 bool runsAsRoot() {
   return geteuid() == 0;
 }

@@ -2,6 +2,7 @@
 // streams of calls, file-size limits) is reported as not made.
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -37,6 +38,21 @@ bool hostEntryExists(const std::string& path) {
   return GetFileAttributesW(fixturePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::string shortNameOf(const std::string& path) {
+  std::wstring name(MAX_PATH, L'\0');
+  const DWORD length = GetShortPathNameW(fixturePath(path).c_str(), name.data(), MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) {
+    return "";
+  }
+  name.resize(length);
+  name.erase(0, name.find_last_of(L'\\') + 1);
+  std::string bytes(name.size() * 2, '\0');
+  bytes.resize(static_cast<std::size_t>(std::max(
+      0, WideCharToMultiByte(CP_ACP, 0, name.data(), static_cast<int>(name.size()), bytes.data(),
+                             static_cast<int>(bytes.size()), nullptr, nullptr))));
+  return bytes;
+}
+
 bool makeFifo(const std::string& path) {
   static_cast<void>(path);
   return false;
@@ -61,12 +77,12 @@ unsigned ansiCodePage() {
 
 std::FILE* scratchStream() {
   // "D": deleted when closed. tmpfile() would write into the root of the drive.
-  char folder[MAX_PATH + 1];
-  char name[MAX_PATH + 1];
-  if (GetTempPathA(sizeof folder, folder) == 0 || GetTempFileNameA(folder, "kuv", 0, name) == 0) {
+  wchar_t folder[MAX_PATH + 1];
+  wchar_t name[MAX_PATH + 1];
+  if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"kuv", 0, name) == 0) {
     return nullptr;
   }
-  return std::fopen(name, "w+bD");
+  return _wfopen(name, L"w+bD");
 }
 
 std::FILE* memoryStream(std::string_view bytes) {
@@ -90,7 +106,7 @@ std::string makeFreshFolder(const std::string& base, const std::string& prefix) 
   std::mt19937 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string path = base + "\\" + prefix + std::to_string(random());
-    if (CreateDirectoryA(path.c_str(), nullptr) != 0) {
+    if (makeHostFolder(path)) {
       return path;
     }
   }
@@ -119,7 +135,8 @@ FileSizeLimit::~FileSizeLimit() = default;
 
 StandardErrorToFile::StandardErrorToFile(const std::string& path) {
   std::fflush(stderr);
-  const int file = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
+  const int file = _wopen(fixturePath(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
+                          _S_IREAD | _S_IWRITE);
   if (file < 0) {
     return;
   }

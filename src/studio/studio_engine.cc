@@ -18,6 +18,9 @@
 #include "host/file_identity.h"
 #include "host/folder_entries.h"
 #include "host/memory_streams.h"
+#ifdef KUV_STUDIO_PNG
+#include "lut/lut_run.h"
+#endif
 #include "run_end.h"
 #include "studio/procedure_edit.h"
 #include "studio/studio_evaluation.h"
@@ -327,6 +330,7 @@ Rendered renderPreview(const Studio& studio, const nlohmann::json& request) {
                    {"commandLine", commandLineOf(words)},
                    {"messages", evaluation.messages},
                    {"refused", evaluation.refused},
+                   {"exportRefusal", evaluation.exportRefusal},
                    {"curves", nullptr},
                    {"histograms", nullptr},
                    {"image", nullptr}};
@@ -399,6 +403,39 @@ nlohmann::json applySettings(Studio& studio, const nlohmann::json& request) {
   const nlohmann::json written =
       code == 0 ? changedSince(targets, before) : nlohmann::json::array();
   return {{"exitCode", code}, {"console", console.text()}, {"written", written}};
+}
+
+nlohmann::json exportLook(Studio& studio, const nlohmann::json& request) {
+  requireKeys(request, {"settings", "output", "replace"});
+  const StudioSettings settings = settingsOf(request);
+  const StudioPicture& picture = pictureOf(studio);
+  const std::string output = outputWordOf(request);
+  if (std::optional<char> letter = selectorClash(settings)) {
+    refuse(422, std::string(" error: Misuse of option -") + *letter);
+  }
+#ifdef KUV_STUDIO_PNG
+  std::vector<std::string> words = wordTexts(wordsOf(settings));
+  std::vector<std::string> kuvWords = words;
+  kuvWords.insert(kuvWords.end(), {picture.word, output});
+  words.push_back(output);
+  // The table is written by Apply's rules: never a support file or a link, and an existing
+  // file only on the person's word.
+  const std::vector<std::string> targets = {output};
+  const nlohmann::json unconfirmed =
+      unconfirmedOf(replacementsOf(targets, picture, filesKuvReads(studio, kuvWords)), request);
+  if (!unconfirmed.empty()) {
+    return {{"confirm", unconfirmed}};
+  }
+  const ChangeTimes before = changeTimesOf(targets);
+  CapturedOutput console;
+  const int code = runLut(words, console.file());
+  const nlohmann::json written =
+      code == 0 ? changedSince(targets, before) : nlohmann::json::array();
+  return {{"exitCode", code}, {"console", console.text()}, {"written", written}};
+#else
+  static_cast<void>(picture);
+  refuse(501, "kuv-lut is not built here");
+#endif
 }
 
 nlohmann::json openPicture(Studio& studio, const nlohmann::json& request) {

@@ -60,10 +60,14 @@ struct Rendered {
 // of more than kLargestRenderPixels; a fit view is reduced until it holds no more.
 Rendered renderPreview(const Studio& studio, const nlohmann::json& request);
 
-// POST /api/save, /api/apply, /api/open: one at a time, never beside a render. Throw
+// POST /api/save, /api/apply, /api/export, /api/open: one at a time, never beside a render. Throw
 // StudioRefusal.
 nlohmann::json saveProcedure(Studio& studio, const nlohmann::json& request);
 nlohmann::json applySettings(Studio& studio, const nlohmann::json& request);
+// POST /api/export: kuv-lut run in process on the settings and the output, a .png or .cube
+// name in the current folder, written by Apply's rules (studio/studio_writes.h: {"confirm"}
+// until "replace" names an existing file); its exit code, console and the file written.
+nlohmann::json exportLook(Studio& studio, const nlohmann::json& request);
 nlohmann::json openPicture(Studio& studio, const nlohmann::json& request);
 
 }  // namespace kuv::studio

@@ -9,6 +9,9 @@
 #include "console_text.h"
 #include "driver/run_driver.h"
 #include "host/memory_streams.h"
+#ifdef KUV_STUDIO_PNG
+#include "lut/lut_run.h"
+#endif
 #include "run_end.h"
 
 namespace kuv::studio {
@@ -131,6 +134,21 @@ void refuse(Evaluation& evaluation, const std::string& message, const std::strin
   evaluation.refused = {{"text", text}, {"group", group}};
 }
 
+// kuv-lut's own judgement of the words kuv read.
+nlohmann::json exportRefusalOf(const RunSettings& run) {
+#ifdef KUV_STUDIO_PNG
+  try {
+    refuseNeighbourhood(run);
+  } catch (const RunEnd& end) {
+    return consoleLines(end.message).front();
+  }
+  return nullptr;
+#else
+  static_cast<void>(run);
+  return " error: kuv-lut is not built here";
+#endif
+}
+
 }  // namespace
 
 Evaluation evaluateSettings(const StudioSettings& settings, const std::string& inputWord,
@@ -157,6 +175,7 @@ Evaluation evaluateSettings(const StudioSettings& settings, const std::string& i
     for (const std::string& line : consoleLines(console.text())) {
       evaluation.messages.push_back(messageOf(line, "procedure"));
     }
+    evaluation.exportRefusal = exportRefusalOf(run);
     CapturedOutput setup;
     try {
       evaluation.plan = loadLinePlan(run, setup.file());

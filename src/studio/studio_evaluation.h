@@ -18,12 +18,15 @@ struct Evaluation {
   std::vector<StudioWord> words;  // the settings' own words, in the page's order
   nlohmann::json messages;        // [{"text", "kind", "group"}], as kuv prints them
   nlohmann::json refused;         // null, or {"text", "group"}: kuv would not run
+  nlohmann::json exportRefusal;   // null, or the line kuv-lut refuses the look with
   std::optional<LinePlan> plan;   // the pixels' plan, when kuv would run
 };
 
 // Runs readRunWords on the settings' words followed by `inputWord` and `outputWord`, then
 // loadLinePlan, as a run would before it opens its input. Texts are the console lines without
 // CR LF and bell; " error: " lines are "error", " warning: " lines "warning", the rest "info".
+// A look that kuv-lut would refuse for its neighbourhood options gets its line as
+// exportRefusal (always, where kuv-lut is not built).
 Evaluation evaluateSettings(const StudioSettings& settings, const std::string& inputWord,
                             const std::string& outputWord);
 

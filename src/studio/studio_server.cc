@@ -256,8 +256,10 @@ void StudioServer::State::routeApi() {
     });
   });
   using Change = nlohmann::json (*)(Studio&, const nlohmann::json&);
-  const std::array<std::pair<const char*, Change>, 3> changes = {
-      {{"/api/save", saveProcedure}, {"/api/apply", applySettings}, {"/api/open", openPicture}}};
+  const std::array<std::pair<const char*, Change>, 4> changes = {{{"/api/save", saveProcedure},
+                                                                  {"/api/apply", applySettings},
+                                                                  {"/api/export", exportLook},
+                                                                  {"/api/open", openPicture}}};
   for (const auto& [path, change] : changes) {
     http.Post(path, [this, change = change](const httplib::Request& request,
                                             httplib::Response& response) {

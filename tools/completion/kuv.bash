@@ -1,4 +1,4 @@
-# Bash completion of kuv, q0png and kuv-studio: options, procedure names and files of the kind each option
+# Bash completion of kuv, q0png, kuv-studio and kuv-lut: options, procedure names and files of the kind each option
 # reads. kuv takes an option's value attached to it (-twarm), so the part after the option letter
 # is what gets completed there. The build puts the option words (_kuv_options, _kuv_alone) before
 # these functions, as they come from kuv's option parser. Needs the bash-completion package
@@ -134,6 +134,32 @@ _kuv_studio() {
   esac
 }
 
+# kuv's options without those that read neighbouring pixels (no table holds them), its own
+# options and their values, and the two kinds of table it writes.
+_kuv_lut() {
+  local cur=${COMP_WORDS[COMP_CWORD]} previous='' option
+  local -a offered=()
+  COMPREPLY=()
+  [[ $COMP_CWORD -gt 0 ]] && previous=${COMP_WORDS[COMP_CWORD - 1]}
+  case $previous in
+    --level) mapfile -t COMPREPLY < <(compgen -W '8 12 16' -- "$cur") && return 0 ;;
+    --size) mapfile -t COMPREPLY < <(compgen -W '17 33 65' -- "$cur") && return 0 ;;
+  esac
+  case $cur in
+    --*) mapfile -t COMPREPLY < <(compgen -W '--level --size --help --version' -- "$cur") ;;
+    -[fFzZoOwW]*) ;;
+    -*)
+      _kuv
+      for option in "${COMPREPLY[@]}"; do
+        [[ $option == -[fFzZoOwW]* ]] || offered+=("$option")
+      done
+      COMPREPLY=("${offered[@]}")
+      ;;
+    *) _kuv_add_files '' "$cur" png cube ;;
+  esac
+}
+
 complete -F _kuv kuv
+complete -F _kuv_lut kuv-lut
 complete -F _q0png q0png
 complete -F _kuv_studio kuv-studio

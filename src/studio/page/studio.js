@@ -576,6 +576,10 @@
     const line = $('command-line');
     line.textContent = commandLineFor(meta);
     line.classList.toggle('refused', Boolean(meta.refused));
+    // A table holds only what each pixel's own colour decides: kuv-lut says why not.
+    const exportRefusal = meta.exportRefusal || (meta.refused ? meta.refused.text : '');
+    $('export').disabled = Boolean(exportRefusal);
+    $('export-reason').textContent = exportRefusal.replace(/^\s*error:\s*/, '');
     for (const message of meta.messages || []) {
       addMessage(message, message.kind || 'info');
     }
@@ -762,10 +766,10 @@
 
   // The files the server says Apply would replace, each with what it holds: applied only once
   // the person has read them and chosen Replace.
-  function askToReplace(confirm) {
+  function askToReplace(confirm, action) {
     return new Promise((resolve) => {
       const box = $('apply-confirm');
-      $('apply-confirm-text').textContent = 'Apply would replace:\n' +
+      $('apply-confirm-text').textContent = action + ' would replace:\n' +
         confirm.map((file) => file.file + ': ' + file.description).join('\n');
       box.hidden = false;
       const answer = (replace) => {
@@ -786,7 +790,7 @@
     try {
       let applied = await (await call('/api/apply', { settings, output })).json();
       if (applied.confirm) {
-        if (!(await askToReplace(applied.confirm))) {
+        if (!(await askToReplace(applied.confirm, 'Apply'))) {
           showResult('Not applied: the files are kept', false);
           return;
         }
@@ -804,6 +808,31 @@
         applied.exitCode !== 0);
     } catch (error) {
       showResult('Not applied: ' + error.message, true);
+    }
+  }
+
+  async function exportLook(event) {
+    event.preventDefault();
+    const output = $('export-output').value.trim();
+    try {
+      let exported = await (await call('/api/export', { settings, output })).json();
+      if (exported.confirm) {
+        if (!(await askToReplace(exported.confirm, 'Export'))) {
+          showResult('Not exported: the file is kept', false);
+          return;
+        }
+        const replace = exported.confirm.map((file) => file.file);
+        exported = await (await call('/api/export', { settings, output, replace })).json();
+        if (exported.confirm) {
+          showResult('Not exported: the file changed meanwhile', true);
+          return;
+        }
+      }
+      const text = (exported.console || '').replace(/\x07/g, '').replace(/\r\n/g, '\n').trim();
+      showResult(text + (exported.exitCode ? '\n(kuv-lut ended with exit code ' + exported.exitCode + ')' : ''),
+        exported.exitCode !== 0);
+    } catch (error) {
+      showResult('Not exported: ' + error.message, true);
     }
   }
 
@@ -966,6 +995,7 @@
     $('copy').addEventListener('click', copyCommand);
     $('save-form').addEventListener('submit', save);
     $('apply-form').addEventListener('submit', apply);
+    $('export-form').addEventListener('submit', exportLook);
     $('apply-output').addEventListener('input', () => {
       if (lastMeta) {
         $('command-line').textContent = commandLineFor(lastMeta);
