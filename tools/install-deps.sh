@@ -6,7 +6,7 @@
 #   demo     tools/demo.sh and tools/make-pictures.sh: the programs alone, without the tests
 #   windows  tools/windows-tests.sh
 #   package  tools/test-package.sh
-#   bench    bench/run.sh, bench/pictures.sh and bench/studio.sh
+#   bench    the scripts in bench/
 #   fuzz     tools/fuzz.sh
 set -euo pipefail
 mode=${1:-test}
