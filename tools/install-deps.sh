@@ -3,10 +3,10 @@
 # needs root for apt-get).
 # Usage: tools/install-deps.sh [test|demo|windows|package|bench|fuzz]
 #   test     the test command, tools/run-tests.sh (the default)
-#   demo     tools/demo.sh and tools/make-pictures.sh: the two programs alone
+#   demo     tools/demo.sh and tools/make-pictures.sh: the programs alone, without the tests
 #   windows  tools/windows-tests.sh
 #   package  tools/test-package.sh
-#   bench    bench/run.sh
+#   bench    the scripts in bench/
 #   fuzz     tools/fuzz.sh
 set -euo pipefail
 mode=${1:-test}
@@ -74,6 +74,12 @@ if for_work test; then
   # kuv-lut's tables applied by other programs
   need ffmpeg command -v ffmpeg
   need imagemagick test -x /usr/bin/convert
+  # the README's batch recipe, and kuv-many over two ssh servers on this machine
+  need parallel command -v parallel
+  need openssh-server test -x /usr/sbin/sshd
+  need openssh-client command -v ssh
+  need rsync command -v rsync
+  need procps command -v pgrep
 fi
 if for_work test windows; then
   need libgtest-dev test -f /usr/include/gtest/gtest.h

@@ -3,17 +3,19 @@
 # throw-away host key and a home folder of its own (two machines, as far as the runs can tell),
 # a throw-away client key, a dozen images of which one is broken. Every returned file must equal
 # a local run's byte for byte, and the exit status must be the count of images not written; then
-# the same with ":" (this machine) alone. Everything lives in one temporary folder, removed at
-# the end with both servers stopped. Takes well under a minute; not part of tools/run-tests.sh.
-# Needs parallel, openssh-server, openssh-client and rsync (installed with apt-get when run as
-# root and missing). Usage: bash tools/test-many-machines.sh   (KUV=path tests another kuv)
+# the same with ":" (this machine) alone, a host without a job count, and stops by SIGINT,
+# SIGTERM, SIGHUP and SIGKILL. Everything lives in one temporary folder, removed at the end with
+# both servers stopped. Takes about 25 s; a step of tools/run-tests.sh. Exits 77 (skipped) where
+# sshd can't listen on 127.0.0.1 or let this user log in. Needs parallel, openssh-server,
+# openssh-client, rsync and procps (installed with apt-get when run as root and missing).
+# Usage: bash tools/test-many-machines.sh   (KUV=path tests another kuv)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tree=$PWD
 
 missing=()
 for need in parallel:parallel sshd:openssh-server ssh:openssh-client ssh-keygen:openssh-client \
-  rsync:rsync; do
+  rsync:rsync pgrep:procps; do
   command -v "${need%%:*}" >/dev/null || [[ -x /usr/sbin/${need%%:*} ]] || missing+=("${need#*:}")
 done
 if [[ ${#missing[@]} -gt 0 ]]; then
@@ -93,6 +95,10 @@ PermitRootLogin prohibit-password
 PasswordAuthentication no
 KbdInteractiveAuthentication no
 UsePAM no
+# Each job of parallel opens its own connections: the default limit on connections not yet
+# logged in drops some of them at random on a loaded machine.
+MaxStartups 200
+MaxSessions 200
 StrictModes no
 X11Forwarding no
 AllowTcpForwarding no
@@ -117,9 +123,9 @@ EOF
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null || true
   done
-  echo "sshd for machine $host did not start:" >&2
+  echo "skipped: sshd for machine $host can't listen on 127.0.0.1 here:" >&2
   cat "$scratch/sshd-$host.log" >&2
-  exit 1
+  exit 77
 }
 start_server a
 start_server b
@@ -130,7 +136,11 @@ export PARALLEL_SSH="ssh -F $scratch/ssh_config"
 export HOME=$scratch/home-local  # parallel keeps its notes in ~/.parallel
 mkdir "$HOME"
 for host in a b; do
-  timeout 20 ssh -F "$scratch/ssh_config" "machine-$host" true
+  if ! timeout 20 ssh -F "$scratch/ssh_config" "machine-$host" true; then
+    echo "skipped: no ssh login to machine $host here:" >&2
+    cat "$scratch/sshd-$host.log" >&2
+    exit 77
+  fi
 done
 
 # A dozen images of different sizes, with .ipr, .fal, an upper-case header or none (640 x 400),
@@ -196,6 +206,19 @@ check_run() {
     failures=$((failures + 1))
   fi
 }
+# Checks that nothing but parallel's own (an empty ~/.parallel/tmp) is left on either machine
+# after run $1.
+check_homes() {  # LABEL
+  local host left
+  for host in a b; do
+    left=$(find "$scratch/home-$host" -mindepth 1 ! -type d; find "$scratch/home-$host" -mindepth 1 \
+      -type d ! -path '*/.parallel' ! -path '*/.parallel/tmp')
+    if [[ -n $left ]]; then
+      echo "FAIL ($1): left on machine $host: $left" >&2
+      failures=$((failures + 1))
+    fi
+  done
+}
 check_run 2/machine-a,2/machine-b warm
 for host in a b; do
   # Each machine logs the commands it ran; an image it sent back shows that it ran a job.
@@ -203,15 +226,23 @@ for host in a b; do
     echo "FAIL: machine $host ran nothing" >&2
     failures=$((failures + 1))
   fi
-  # parallel may keep an empty ~/.parallel/tmp; nothing else may stay.
-  left=$(find "$scratch/home-$host" -mindepth 1 ! -type d; find "$scratch/home-$host" -mindepth 1 \
-    -type d ! -path '*/.parallel' ! -path '*/.parallel/tmp')
-  if [[ -n $left ]]; then
-    echo "FAIL: left on machine $host: $left" >&2
-    failures=$((failures + 1))
-  fi
 done
+check_homes warm
 check_run : here
+
+# A host without a job count, reached without ssh's connection sharing, as most are: the one
+# message is kuv-many's own about the broken image (no warnings of parallel, no rsync errors).
+status=0
+(cd "$data" && PARALLEL_SSH="$PARALLEL_SSH -o ControlMaster=no -o ControlPath=none" timeout 300 \
+  "$tree/tools/kuv-many" machine-a support quiet "${options[@]}" "${images[@]}") \
+  >/dev/null 2>"$scratch/quiet.err" || status=$?
+if [[ $status -ne $expected_failures || $(cat "$scratch/quiet.err") != \
+  "kuv-many: not written: $data/photos/broken.q0" ]] || ! diff -r "$scratch/expected" "$data/quiet" >&2; then
+  echo "FAIL (a host without a count): status $status, standard error:" >&2
+  cat "$scratch/quiet.err" >&2
+  failures=$((failures + 1))
+fi
+check_homes quiet
 
 # A re-run that fails keeps the good output and its header, here and over ssh; the header is
 # found under its DOS name, upper case and cut to 8.
@@ -247,6 +278,153 @@ if [[ $status -ne 1 ]] || ! cmp -s "$data/photos/image3.q0" "$data/photos/more/a
   echo "FAIL: an output that is the input was not refused (status $status)" >&2
   failures=$((failures + 1))
 fi
+
+# Stops. Each output folder starts with an earlier run's outputs of another size (4 x 2, under
+# the same header names); after a stop each output holds its old pair or its new one, and after
+# SIGKILL also possibly headers without their image, never an image beside a header of another
+# size. A kuv that takes its time keeps the runs going while the stop comes; a slow mv, the
+# placing of the pairs.
+printf '#!/bin/sh\nsleep 0.8\nexec %q "$@"\n' "$KUV" >"$scratch/slow-kuv"
+mkdir "$scratch/slow-mv"
+printf '#!/bin/sh\nsleep 0.15\nexec mv "$@"\n' >"$scratch/slow-mv/mv"
+sed -i "s|exec mv|exec $(command -v mv)|" "$scratch/slow-mv/mv"
+chmod +x "$scratch/slow-kuv" "$scratch/slow-mv/mv"
+mkdir "$scratch/old"
+for file in "$scratch/expected"/*; do
+  case $file in
+    *.q0) head -c 24 /dev/zero >"$scratch/old/${file##*/}" ;;
+    *.fal) printf 'old\r\n4\r\n2\r\n' >"$scratch/old/${file##*/}" ;;
+    *) printf '4 2\r\n' >"$scratch/old/${file##*/}" ;;
+  esac
+done
+
+# Starts kuv-many into folder $1 with the environment words $2..., in a session of its own and
+# with SIGINT at its default (as from a terminal; a shell's background job ignores it).
+start_run() {  # FOLDER [NAME=VALUE...]
+  local folder=$1
+  shift
+  rm -rf "${data:?}/$folder"
+  cp -r "$scratch/old" "$data/$folder"
+  (cd "$data" && exec env "$@" setsid perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV' \
+    "$tree/tools/kuv-many" 2/machine-a,2/machine-b support "$folder" "${options[@]}" \
+    "${images[@]}") >"$scratch/$folder.log" 2>&1 &
+  run_pid=$!
+}
+# Waits until a machine holds an image of the run that was started, for up to 20 s.
+await_jobs() {
+  for _ in $(seq 200); do
+    compgen -G "$scratch/home-[ab]/.kuv-many-*/[0-9]*" >/dev/null && return
+    sleep 0.1
+  done
+}
+# Waits for the run started (process $run_pid) and every process that names its work folder
+# to end; returns the run's exit status.
+await_run() {
+  local status=0
+  wait "$run_pid" 2>/dev/null || status=$?
+  for _ in $(seq 100); do
+    pgrep -f -- ".kuv-many-$(hostname)-$run_pid" >/dev/null || break
+    sleep 0.1
+  done
+  return "$status"
+}
+killed_runs=()
+# Kills the run started, and fails when it had ended already.
+kill_run() {  # LABEL
+  if ! kill -KILL -- "-$run_pid" 2>/dev/null; then
+    echo "FAIL ($1): the run had ended before the SIGKILL" >&2
+    failures=$((failures + 1))
+  fi
+  killed_runs+=("$run_pid")
+}
+# Checks that each output in folder $2 is its old pair or its new one (or, with $3 = some, its
+# headers with no image), and that nothing else is there unless $3 = some.
+check_pairs() {  # LABEL FOLDER none|some
+  local file image state kind left
+  for image in "$scratch/expected"/*.q0; do
+    image=${image##*/}
+    state=''
+    for kind in expected old; do
+      cmp -s "$scratch/$kind/$image" "$data/$2/$image" && state=$kind
+    done
+    [[ -z $state && $3 == some && ! -e $data/$2/$image ]] && state=none
+    for file in "$scratch/expected/${image%.*}".*; do
+      file=${file##*/}
+      [[ $file == "$image" ]] && continue
+      case $state in
+        none) cmp -s "$scratch/expected/$file" "$data/$2/$file" ||
+          cmp -s "$scratch/old/$file" "$data/$2/$file" || state='' ;;
+        ?*) cmp -s "$scratch/$state/$file" "$data/$2/$file" || state='' ;;
+      esac
+    done
+    if [[ -z $state ]]; then
+      echo "FAIL ($1): $image is not a whole pair:" >&2
+      ls -l "$data/$2/${image%.*}".* >&2
+      failures=$((failures + 1))
+    fi
+  done
+  left=$(find "$data/$2" -mindepth 1 -name '.*')
+  if [[ $3 == none && -n $left ]]; then
+    echo "FAIL ($1): left in the output folder: $left" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+# SIGINT, SIGTERM and SIGHUP while the runs go on: kuv-many ends by that signal, having placed
+# whole pairs only, and leaves nothing behind.
+for signal in INT TERM HUP; do
+  start_run "stop-$signal" KUV="$scratch/slow-kuv"
+  await_jobs
+  sleep 0.5
+  kill -s "$signal" "$run_pid"
+  status=0
+  await_run || status=$?
+  if [[ $status -ne $((128 + $(kill -l "$signal"))) ]]; then
+    echo "FAIL (SIG$signal): exit status $status" >&2
+    cat "$scratch/stop-$signal.log" >&2
+    failures=$((failures + 1))
+  fi
+  check_pairs "SIG$signal" "stop-$signal" none
+  check_homes "SIG$signal"
+done
+
+# SIGKILL while the runs go on, then while the pairs are placed; the next run on that folder
+# removes what both left, here and on the machines, and writes every output.
+start_run killed KUV="$scratch/slow-kuv"
+await_jobs
+kill_run "SIGKILL in the runs"
+await_run || true
+check_pairs "SIGKILL in the runs" killed some
+if [[ -z $(find "$scratch/home-a" "$scratch/home-b" -maxdepth 1 -name '.kuv-many-*') ]]; then
+  echo "FAIL (SIGKILL in the runs): no work folder was left to remove" >&2
+  failures=$((failures + 1))
+fi
+mv "$data/killed" "$scratch/killed-first"
+start_run killed PATH="$scratch/slow-mv:$PATH"
+touch "$scratch/placing"
+for _ in $(seq 1500); do
+  [[ -n $(find "$data/killed" -mindepth 1 -maxdepth 1 -cnewer "$scratch/placing" ! -name '.*') ]] && break
+  sleep 0.02
+done
+kill_run "SIGKILL in the placing"
+await_run || true
+check_pairs "SIGKILL in the placing" killed some
+cp -r "$scratch/killed-first/." "$data/killed/"  # both runs' leftovers in one folder
+status=0
+(cd "$data" && timeout 300 "$tree/tools/kuv-many" 2/machine-a,2/machine-b support killed \
+  "${options[@]}" "${images[@]}") >"$scratch/after-kill.log" 2>&1 || status=$?
+if [[ $status -ne $expected_failures ]] || ! diff -r "$scratch/expected" "$data/killed" >&2; then
+  echo "FAIL (the run after SIGKILL): status $status, or outputs or leftovers differ" >&2
+  cat "$scratch/after-kill.log" >&2
+  failures=$((failures + 1))
+fi
+check_homes "the run after SIGKILL"
+for pid in "${killed_runs[@]}"; do
+  if compgen -G "${TMPDIR:-/tmp}/kuv-many-$(hostname)-$pid.*" >/dev/null; then
+    echo "FAIL (the run after SIGKILL): the scratch folder of run $pid is left" >&2
+    failures=$((failures + 1))
+  fi
+done
 
 cleanup
 trap - EXIT
