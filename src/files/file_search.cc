@@ -95,10 +95,11 @@ std::vector<std::string> candidatePaths(const std::string& name, std::string_vie
 }
 
 std::string searchDirectoryList(const std::string& name, std::string_view extension,
-                                std::string_view directoryList, const PathRules& rules) {
+                                std::string_view directoryList, const PathRules& rules,
+                                const FolderView& view) {
   // Both tries in one place before the next, as DOS found a file stored in any case there.
   for (const std::string& folder : searchFolders(directoryList, rules)) {
-    std::string found = findFileInFolder(folder, name, extension, false, rules);
+    std::string found = findFileInFolder(folder, name, extension, false, rules, view);
     if (!found.empty()) {
       return found;
     }
@@ -106,13 +107,28 @@ std::string searchDirectoryList(const std::string& name, std::string_view extens
   return {};
 }
 
+std::string searchDirectoryList(const std::string& name, std::string_view extension,
+                                std::string_view directoryList, const PathRules& rules) {
+  return searchDirectoryList(name, extension, directoryList, rules, hostFolderView());
+}
+
 std::string findSupportFile(const std::string& name, std::string_view extension,
-                            const PathRules& rules) {
-  std::string found = searchDirectoryList(name, extension, environmentValue("PATH", rules), rules);
+                            const PathRules& rules, const FolderView& view) {
+  // PATH often names one large folder twice (/bin and /usr/bin): it is searched once.
+  FolderMemory memory;
+  const FolderView remembering = rememberingView(view, memory);
+  std::string found =
+      searchDirectoryList(name, extension, environmentValue("PATH", rules), rules, remembering);
   if (found.empty()) {
-    found = searchDirectoryList(name, extension, environmentValue("KUVPATH", rules), rules);
+    found = searchDirectoryList(name, extension, environmentValue("KUVPATH", rules), rules,
+                                remembering);
   }
   return found;
+}
+
+std::string findSupportFile(const std::string& name, std::string_view extension,
+                            const PathRules& rules) {
+  return findSupportFile(name, extension, rules, hostFolderView());
 }
 
 bool findLibrarySection(TextReader& reader, std::string_view section, const PathRules& rules) {

@@ -13,11 +13,20 @@ namespace kuv {
 // in no particular order. Empty when the folder can't be read.
 std::vector<std::string> folderEntries(const std::string& folder);
 
+// A folder as its file system knows it, whatever path leads there (/bin and /usr/bin).
+struct FolderIdentity {
+  std::uintmax_t device = 0;
+  std::uintmax_t inode = 0;
+  auto operator<=>(const FolderIdentity&) const = default;
+};
+
 // Whether folderEntries can read `folder`, and the size its file system gives it: about
-// 20 to 40 bytes an entry on Linux's file systems, 0 where none is given (Windows).
+// 20 to 40 bytes an entry on Linux's file systems, 0 where none is given (Windows). The
+// identity is that of the folder opened, none where the host gives none (Windows).
 struct FolderSize {
   bool readable = false;
   std::uintmax_t bytes = 0;
+  std::optional<FolderIdentity> identity;
 };
 FolderSize folderSize(const std::string& folder);
 

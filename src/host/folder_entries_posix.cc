@@ -33,9 +33,15 @@ FolderSize folderSize(const std::string& folder) {
     return {};
   }
   struct stat info {};
-  const bool known = fstat(fd, &info) == 0 && info.st_size > 0;
+  const bool stated = fstat(fd, &info) == 0;
   close(fd);
-  return {true, known ? static_cast<std::uintmax_t>(info.st_size) : 0};
+  if (!stated) {
+    return {.readable = true, .bytes = 0, .identity = std::nullopt};
+  }
+  return {.readable = true,
+          .bytes = info.st_size > 0 ? static_cast<std::uintmax_t>(info.st_size) : 0,
+          .identity = FolderIdentity{.device = static_cast<std::uintmax_t>(info.st_dev),
+                                     .inode = static_cast<std::uintmax_t>(info.st_ino)}};
 }
 
 std::optional<std::size_t> firstEntryOf(const std::string& folder,
