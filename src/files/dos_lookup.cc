@@ -48,7 +48,7 @@ Probe probedEntry(const FolderView& view, const std::string& folder, std::string
   }
   const std::uintmax_t cases = std::uintmax_t{1} << letters.size();
   const FolderSize size = view.size(folder.empty() ? "." : folder);
-  if (!size.readable) {
+  if (!size.mayHoldEntries) {
     return {true, std::nullopt};
   }
   if (cases * kFolderBytesPerLookUp > size.bytes) {

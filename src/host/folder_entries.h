@@ -20,11 +20,12 @@ struct FolderIdentity {
   auto operator<=>(const FolderIdentity&) const = default;
 };
 
-// Whether folderEntries can read `folder`, and the size its file system gives it: about
-// 20 to 40 bytes an entry on Linux's file systems, 0 where none is given (Windows). The
-// identity is that of the folder opened, none where the host gives none (Windows).
+// Whether `folder` is a folder, and the size its file system gives it: about 20 to 40 bytes
+// an entry on Linux's file systems, 0 where none is given (Windows). One that can't be read
+// holds no entries for folderEntries and firstEntryOf alike. The identity is none where the
+// host gives none (Windows).
 struct FolderSize {
-  bool readable = false;
+  bool mayHoldEntries = false;  // false: nothing there to match
   std::uintmax_t bytes = 0;
   std::optional<FolderIdentity> identity;
 };
