@@ -28,6 +28,8 @@ timeout 60 "$wineserver" -p
 trap 'timeout 60 "$wineserver" -k || true' EXIT
 timeout 300 "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
 
+# libpng for q0png.exe, from Debian's source package.
+bash tools/mingw-libpng.sh
 configure_windows
 timeout 1200 cmake --build "$build" -j "$jobs"
 
