@@ -91,6 +91,10 @@ if for_work test windows; then
   # q0png.exe: libpng built from Debian's source package (tools/mingw-libpng.sh)
   need libz-mingw-w64-dev test -f /usr/x86_64-w64-mingw32/lib/libz.a
   need dpkg-dev command -v dpkg-source
+  # the Windows zip: its manual pages as text, and its test (the Linux q0png beside it)
+  need libpng-dev test -f /usr/include/png.h
+  need groff-base command -v groff
+  need unzip command -v unzip
 fi
 if for_work package; then
   need dpkg-dev command -v dpkg-buildflags

@@ -75,7 +75,12 @@ fi
 
 echo "-- kuv.exe against the Linux kuv"
 configure_release
-timeout 1200 cmake --build build/release --target kuv cli_tests
+timeout 1200 cmake --build build/release --target kuv cli_tests q0png
 KUV_WINDOWS_COMMAND="$wine $PWD/$build/kuv.exe" timeout 900 \
   build/release/cli_tests --gtest_filter='HostComparisonTest.*' --gtest_brief=1 \
   --gtest_output="xml:$PWD/$build/host-comparison.xml"
+
+echo "-- the Windows zip"
+(cd "$build" && timeout 300 cpack -G ZIP >/dev/null)
+timeout 600 bash tests/windows_zip_test.sh "$(ls "$PWD/$build"/kuv-*-windows-x86_64.zip)" \
+  "$wine" "$PWD/build/release/q0png" "$PWD/samples"
