@@ -73,10 +73,11 @@ if ! LC_ALL=C grep -q '例:' <<<"$help" || LC_ALL=C grep -q $'\x97\xe1' <<<"$hel
   exit 1
 fi
 
-echo "-- kuv.exe against the Linux kuv"
+echo "-- kuv.exe and q0png.exe against the Linux kuv and q0png"
 configure_release
 timeout 1200 cmake --build build/release --target kuv cli_tests q0png
-KUV_WINDOWS_COMMAND="$wine $PWD/$build/kuv.exe" timeout 900 \
+KUV_WINDOWS_COMMAND="$wine $PWD/$build/kuv.exe" Q0PNG_WINDOWS_COMMAND="$wine $PWD/$build/q0png.exe" \
+  timeout 900 \
   build/release/cli_tests --gtest_filter='HostComparisonTest.*' --gtest_brief=1 \
   --gtest_output="xml:$PWD/$build/host-comparison.xml"
 
