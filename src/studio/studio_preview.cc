@@ -43,10 +43,7 @@ std::pair<int, int> spanOf(const nlohmann::json& value, const std::string& key) 
   return {static_cast<int>(first), static_cast<int>(last)};
 }
 
-struct StreamCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using Stream = std::unique_ptr<std::FILE, StreamCloser>;
+using Stream = OwnedStream;
 
 }  // namespace
 
