@@ -10,6 +10,7 @@
 #include "studio/studio_engine.h"
 #include "studio/studio_picture.h"
 #include "studio/studio_refusal.h"
+#include "studio/studio_requests.h"
 #include "test_support.h"
 
 namespace kuv::studio {

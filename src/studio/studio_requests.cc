@@ -1,0 +1,86 @@
+// Request bodies checked key by key, and read into the engine's records.
+#include "studio/studio_requests.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "studio/studio_preview.h"
+#include "studio/studio_refusal.h"
+#include "studio/studio_settings.h"
+
+namespace kuv::studio {
+namespace {
+
+[[noreturn]] void refuse(const std::string& message) {
+  throw StudioRefusal{400, message};
+}
+
+// The keys of a request object, each checked against the ones it may hold.
+void requireKeys(const nlohmann::json& body, std::initializer_list<const char*> keys) {
+  if (!body.is_object()) {
+    refuse("the request must be a JSON object");
+  }
+  for (const auto& item : body.items()) {
+    const std::string& key = item.key();
+    if (std::find_if(keys.begin(), keys.end(), [&](const char* known) { return key == known; }) ==
+        keys.end()) {
+      refuse("unknown key " + key);
+    }
+  }
+}
+
+std::string stringOf(const nlohmann::json& body, const char* key) {
+  if (!body.contains(key) || !body[key].is_string()) {
+    refuse(std::string(key) + " must be a string");
+  }
+  return body[key].get<std::string>();
+}
+
+StudioSettings settingsOf(const nlohmann::json& body) {
+  return body.contains("settings") ? decodeSettings(body["settings"]) : StudioSettings{};
+}
+
+// The names the person agreed to replace; none when the key is missing.
+std::vector<std::string> replaceOf(const nlohmann::json& body) {
+  const nlohmann::json agreed =
+      body.contains("replace") ? body["replace"] : nlohmann::json::array();
+  if (!agreed.is_array() ||
+      !std::all_of(agreed.begin(), agreed.end(),
+                   [](const nlohmann::json& name) { return name.is_string(); })) {
+    refuse("replace must be a list of names");
+  }
+  return agreed.get<std::vector<std::string>>();
+}
+
+}  // namespace
+
+RenderRequest decodeRenderRequest(const nlohmann::json& body) {
+  requireKeys(body, {"settings", "view", "output"});
+  RenderRequest request{settingsOf(body),
+                        decodeView(body.contains("view") ? body["view"] : nlohmann::json()),
+                        std::nullopt};
+  if (body.contains("output")) {
+    request.output = stringOf(body, "output");
+  }
+  return request;
+}
+
+SaveRequest decodeSaveRequest(const nlohmann::json& body) {
+  requireKeys(body, {"name", "settings"});
+  std::string name = stringOf(body, "name");
+  return {std::move(name), settingsOf(body)};
+}
+
+WriteRequest decodeWriteRequest(const nlohmann::json& body) {
+  requireKeys(body, {"settings", "output", "replace"});
+  StudioSettings settings = settingsOf(body);
+  std::string output = stringOf(body, "output");
+  return {std::move(settings), std::move(output), replaceOf(body)};
+}
+
+OpenRequest decodeOpenRequest(const nlohmann::json& body) {
+  requireKeys(body, {"name"});
+  return {stringOf(body, "name")};
+}
+
+}  // namespace kuv::studio
