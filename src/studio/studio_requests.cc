@@ -2,7 +2,10 @@
 #include "studio/studio_requests.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <utility>
 
 #include "studio/studio_preview.h"
 #include "studio/studio_refusal.h"
@@ -29,6 +32,29 @@ void requireKeys(const nlohmann::json& body, std::initializer_list<const char*> 
   }
 }
 
+constexpr int kLargestSide = 32767;
+
+int sideOf(const nlohmann::json& value, const std::string& key) {
+  if (!value.is_number_integer() || value.get<std::int64_t>() < 1 ||
+      value.get<std::int64_t>() > kLargestSide) {
+    refuse("view: " + key + " must be a whole number from 1 to 32767");
+  }
+  return static_cast<int>(value.get<std::int64_t>());
+}
+
+std::pair<int, int> spanOf(const nlohmann::json& value, const std::string& key) {
+  if (!value.is_array() || value.size() != 2 || !value[0].is_number_integer() ||
+      !value[1].is_number_integer()) {
+    refuse("view: " + key + " must be [first, last]");
+  }
+  const std::int64_t first = value[0].get<std::int64_t>();
+  const std::int64_t last = value[1].get<std::int64_t>();
+  if (first < 0 || last <= first || last > kLargestSide) {
+    refuse("view: " + key + " must be [first, last] with 0 <= first < last");
+  }
+  return {static_cast<int>(first), static_cast<int>(last)};
+}
+
 std::string stringOf(const nlohmann::json& body, const char* key) {
   if (!body.contains(key) || !body[key].is_string()) {
     refuse(std::string(key) + " must be a string");
@@ -53,6 +79,43 @@ std::vector<std::string> replaceOf(const nlohmann::json& body) {
 }
 
 }  // namespace
+
+PreviewView decodeView(const nlohmann::json& object) {
+  PreviewView view;
+  if (object.is_null()) {
+    return view;
+  }
+  if (!object.is_object()) {
+    refuse("view must be an object");
+  }
+  for (const auto& [key, value] : object.items()) {
+    if (key == "scale") {
+      if (value != "fit" && value != "full") {
+        refuse("view: scale must be \"fit\" or \"full\"");
+      }
+      view.fit = value == "fit";
+    } else if (key == "maxWidth") {
+      view.maxWidth = sideOf(value, key);
+    } else if (key == "maxHeight") {
+      view.maxHeight = sideOf(value, key);
+    } else if (key == "rows") {
+      view.rows = spanOf(value, key);
+    } else if (key == "columns") {
+      view.columns = spanOf(value, key);
+    } else if (key == "before" || key == "exact") {
+      if (!value.is_boolean()) {
+        refuse("view: " + key + " must be true or false");
+      }
+      (key == "before" ? view.before : view.exact) = value.get<bool>();
+    } else {
+      refuse("view: unknown key " + key);
+    }
+  }
+  if (view.fit && (view.rows || view.columns)) {
+    refuse("view: rows and columns are for the full view");
+  }
+  return view;
+}
 
 RenderRequest decodeRenderRequest(const nlohmann::json& body) {
   requireKeys(body, {"settings", "view", "output"});

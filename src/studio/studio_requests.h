@@ -9,6 +9,8 @@
 
 namespace kuv::studio {
 
+// The "view" of a render: null for the default view.
+PreviewView decodeView(const nlohmann::json& object);
 // {"settings", "view", "output"}, each optional.
 RenderRequest decodeRenderRequest(const nlohmann::json& body);
 // {"name": string, "settings"}.
