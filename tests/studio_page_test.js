@@ -1,10 +1,10 @@
-// The page's pure rules (src/studio/page/studio.js) under node's own test runner: the settings
+// The page's pure rules (src/studio/page/rules.js) under node's own test runner: the settings
 // in the address, the view a render asks for, the render's frame, the clipped shares.
 'use strict';
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const page = require('../src/studio/page/studio.js');
+const page = require('../src/studio/page/rules.js');
 
 test('settings come back from the address that holds them', () => {
   const settings = page.emptySettings();

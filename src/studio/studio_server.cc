@@ -236,6 +236,8 @@ void StudioServer::State::routePage() {
   };
   // Routes are regular expressions: the points are escaped, so that only these names match.
   http.Get("/", serveFile("/"));
+  http.Get(R"(/rules\.js)", serveFile("/rules.js"));
+  http.Get(R"(/plots\.js)", serveFile("/plots.js"));
   http.Get(R"(/studio\.js)", serveFile("/studio.js"));
   http.Get(R"(/studio\.css)", serveFile("/studio.css"));
 }

@@ -110,6 +110,7 @@ TEST(StudioServerTest, TheInterfaceWantsTheTokenHeaderTheLoopbackHostAndItsOwnOr
       {"/?token=" + served.token, {}, 200},
       {"/", {}, 200},
       {"/studio.js", {}, 200},
+      {"/plots.js", {}, 200},
       {"/studio.js", {{"Host", "localhost:" + port}}, 403},
       {"/studioXjs", {}, 404},
   };

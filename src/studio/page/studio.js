@@ -1,148 +1,7 @@
 // KUV Studio's page: the settings as controls, each change rendered by kuv-studio (kuv's own
-// pipeline), the pixels drawn unchanged onto canvases, the command line always shown.
+// pipeline), the pixels drawn unchanged onto canvases, the command line always shown. Its pure
+// rules are in rules.js and its plots in plots.js, loaded before it.
 'use strict';
-
-// The page's pure rules, apart from the document so that node's test runner can hold them:
-// the settings as the server takes them, their form in the address, the view a render asks
-// for, the render's frame and the clipped shares.
-const kuvPage = (() => {
-  // Every value is the text typed, "" when unset.
-  const CHANNELS = ['rgb', 'r', 'g', 'b', 'h', 's', 'v'];
-  function emptySettings() {
-    const perChannel = (keys) => Object.fromEntries(keys.map((key) => [key, '']));
-    return {
-      procedure: '',
-      a: perChannel(CHANNELS),
-      b: perChannel(CHANNELS),
-      g: perChannel(CHANNELS.filter((key) => key !== 'h')),  // hue has no gamma
-      q: perChannel(CHANNELS),
-      ch: '', t: '', u: '', m: '', n: '', o: '', w: false, z: '', f: false,
-    };
-  }
-
-  // The settings after "#look=" in the page's address, so that a reload, a bookmark or a link
-  // restores them; the address never holds anything secret. Only known keys with values of
-  // their kind are taken; null when there are none to take.
-  const LOOK_KEY = 'look=';
-  function settingsFromAddress(hash) {
-    const at = hash.indexOf(LOOK_KEY);
-    if (at < 0) {
-      return null;
-    }
-    let read;
-    try {
-      read = JSON.parse(decodeURIComponent(hash.slice(at + LOOK_KEY.length)));
-    } catch (ignored) {
-      return null;  // a mangled address starts from kuv's defaults
-    }
-    if (!read || typeof read !== 'object') {
-      return null;
-    }
-    const merged = emptySettings();
-    for (const [key, value] of Object.entries(read)) {
-      const known = merged[key];
-      if (known !== null && typeof known === 'object') {
-        for (const [slot, text] of Object.entries(value && typeof value === 'object' ? value : {})) {
-          if (slot in known && typeof text === 'string') {
-            known[slot] = text;
-          }
-        }
-      } else if (key in merged && typeof value === typeof known) {
-        merged[key] = value;
-      }
-    }
-    return merged;
-  }
-  // "#look=" and the settings that differ from kuv's defaults; "" when none do.
-  function addressOf(current) {
-    const set = {};
-    const empty = emptySettings();
-    for (const [key, value] of Object.entries(current)) {
-      if (typeof value === 'object') {
-        const channels = Object.fromEntries(Object.entries(value).filter(([, text]) => text !== ''));
-        if (Object.keys(channels).length) {
-          set[key] = channels;
-        }
-      } else if (value !== empty[key]) {
-        set[key] = value;
-      }
-    }
-    return Object.keys(set).length ? '#' + LOOK_KEY + encodeURIComponent(JSON.stringify(set)) : '';
-  }
-
-  // A render's answer: the length of the meta (4 bytes, least significant first), the meta as
-  // JSON, the pixels after, then, when asked for, as many before.
-  function decodeFrame(bytes) {
-    const length = (bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24)) >>> 0;
-    const meta = JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + length)));
-    const size = meta.image ? meta.image.width * meta.image.height * 3 : 0;
-    const start = 4 + length;
-    return {
-      meta,
-      after: bytes.subarray(start, start + size),
-      before: bytes.subarray(start + size, start + 2 * size),
-    };
-  }
-
-  // A large picture at 1:1 is computed in a band of rows around what the window shows, so that
-  // it stays fluid; panning beyond the band asks for the next one.
-  const BAND_PIXELS = 2000000;
-  function needsBand(picture) {
-    return picture.width * picture.height > BAND_PIXELS;
-  }
-  // The visible span with a margin on each side, within the picture's `size`, at most `most`.
-  function bandAround([top, bottom], size, most = Infinity) {
-    const margin = Math.ceil((bottom - top) / 4);
-    let first = Math.min(size - 1, Math.max(0, top - margin));
-    let last = Math.max(first + 1, Math.min(size, bottom + margin));
-    // The server renders at most state.renderPixels at once: the margins go first.
-    if (last - first > most) {
-      first = Math.min(size - 1, Math.max(0, top));
-      last = Math.min(size, first + most);
-    }
-    return [first, last];
-  }
-
-  // The view a render asks for: a fit view as large as the window shows it (each half, side by
-  // side), or at 1:1 the band around the visible rows and columns of a picture that needs one.
-  // `screen`: the window's width and height in CSS pixels, its device pixel ratio, and at 1:1
-  // the visible [first, last) rows and columns in picture pixels.
-  function renderView(view, screen, picture, renderPixels) {
-    const halves = view.layout === 'side' ? 2 : 1;
-    const request = { scale: view.scale };
-    if (view.scale === 'fit') {
-      request.maxWidth = Math.max(16, Math.floor((screen.width - 8 * halves) / halves * screen.ratio));
-      request.maxHeight = Math.max(16, Math.floor(screen.height * screen.ratio));
-    } else if (needsBand(picture)) {
-      request.rows = bandAround(screen.rows, picture.height,
-        Math.max(1, Math.floor(renderPixels / picture.width)));
-      request.columns = bandAround(screen.columns, picture.width);
-    }
-    return request;
-  }
-
-  // The share of a channel's values at 0 and at 255, in per cent.
-  function clippedShares(counts) {
-    const total = counts.reduce((sum, count) => sum + count, 0) || 1;
-    return { low: (100 * (counts[0] || 0)) / total, high: (100 * (counts[255] || 0)) / total };
-  }
-  function clippingText(histograms) {
-    const parts = ['r', 'g', 'b'].map((key) => {
-      const shares = clippedShares(histograms[key] || [0]);
-      return key.toUpperCase() + ' ' + shares.low.toFixed(1) + '/' + shares.high.toFixed(1);
-    });
-    return 'Clipped 0/255 %: ' + parts.join(' ');
-  }
-
-  return {
-    emptySettings, settingsFromAddress, addressOf, decodeFrame, clippedShares, clippingText,
-    needsBand, bandAround, renderView,
-  };
-})();
-
-if (typeof module === 'object') {
-  module.exports = kuvPage;
-}
 
 typeof document === 'object' && (function () {
   const $ = (id) => document.getElementById(id);
@@ -760,11 +619,11 @@ typeof document === 'object' && (function () {
       addMessage(message, message.kind || 'info');
     }
     if (meta.curves) {
-      drawCurves(meta.curves);
+      kuvPlots.drawCurves($('curves'), meta.curves);
       $('curves-note').hidden = !meta.matrices;
     }
     if (meta.histograms) {
-      drawHistograms(meta.histograms);
+      kuvPlots.drawHistograms($('histograms'), meta.histograms);
       $('histograms-source').textContent = meta.histograms.reduced ? 'whole picture, from a reduced copy' : 'whole picture';
       $('clipping').textContent = clippingText(meta.histograms.after);
     }
@@ -786,73 +645,6 @@ typeof document === 'object' && (function () {
     if (details) {
       details.open = true;
     }
-  }
-
-  // ---- Curves and histograms.
-  const CURVE_COLOURS = { r: '#e05050', g: '#50c050', b: '#6080ff', h: '#c8c8c8', s: '#c8c8c8', v: '#ffffff' };
-  function drawCurves(curves) {
-    const canvas = $('curves');
-    const context = canvas.getContext('2d');
-    context.clearRect(0, 0, canvas.width, canvas.height);
-    const boxes = [['R G B', ['r', 'g', 'b'], 4], ['H S V', ['h', 's', 'v'], canvas.width / 2 + 4]];
-    const side = canvas.height - 20;
-    for (const [title, keys, left] of boxes) {
-      context.strokeStyle = '#444';
-      context.strokeRect(left + 0.5, 14.5, side, side);
-      context.fillStyle = '#aaa';
-      context.font = '11px sans-serif';
-      context.fillText(title, left, 10);
-      keys.forEach((key, index) => {
-        const curve = curves[key];
-        if (!curve) {
-          return;
-        }
-        context.strokeStyle = CURVE_COLOURS[key];
-        context.setLineDash(key === 'h' ? [4, 3] : key === 's' ? [1, 2] : []);
-        context.beginPath();
-        for (let i = 0; i < 256; i++) {
-          const x = left + 0.5 + (i / 255) * side;
-          const y = 14.5 + side - (curve[i] / 255) * side;
-          if (i === 0) {
-            context.moveTo(x, y);
-          } else {
-            context.lineTo(x, y);
-          }
-        }
-        context.stroke();
-        context.setLineDash([]);
-        context.fillStyle = CURVE_COLOURS[key];
-        context.fillText(key.toUpperCase(), left + side - 30 + index * 10, 10);
-      });
-    }
-  }
-
-  function drawHistograms(histograms) {
-    const canvas = $('histograms');
-    const context = canvas.getContext('2d');
-    context.clearRect(0, 0, canvas.width, canvas.height);
-    const keys = ['r', 'g', 'b', 'v'];
-    const rowHeight = canvas.height / keys.length;
-    keys.forEach((key, row) => {
-      const before = (histograms.before || {})[key] || [];
-      const after = (histograms.after || {})[key] || [];
-      const top = row * rowHeight;
-      // Square roots keep a tall spike from flattening the rest.
-      const peak = Math.sqrt(Math.max(1, ...before, ...after));
-      const x = (i) => 14 + (i / 255) * (canvas.width - 18);
-      const y = (count) => top + rowHeight - 2 - (Math.sqrt(count) / peak) * (rowHeight - 4);
-      context.fillStyle = '#aaa';
-      context.font = '10px sans-serif';
-      context.fillText(key.toUpperCase(), 2, top + rowHeight / 2 + 4);
-      context.fillStyle = '#5a5a5a';
-      for (let i = 0; i < before.length; i++) {
-        context.fillRect(x(i), y(before[i]), Math.max(1, (canvas.width - 18) / 256), top + rowHeight - 2 - y(before[i]));
-      }
-      context.strokeStyle = CURVE_COLOURS[key];
-      context.beginPath();
-      after.forEach((count, i) => (i === 0 ? context.moveTo(x(i), y(count)) : context.lineTo(x(i), y(count))));
-      context.stroke();
-    });
   }
 
   // ---- State, procedures and pictures.
