@@ -111,6 +111,7 @@ TEST(StudioServerTest, TheInterfaceWantsTheTokenHeaderTheLoopbackHostAndItsOwnOr
       {"/", {}, 200},
       {"/studio.js", {}, 200},
       {"/plots.js", {}, 200},
+      {"/transport.js", {}, 200},
       {"/studio.js", {{"Host", "localhost:" + port}}, 403},
       {"/studioXjs", {}, 404},
   };

@@ -1,6 +1,6 @@
 // KUV Studio's page: the settings as controls, each change rendered by kuv-studio (kuv's own
 // pipeline), the pixels drawn unchanged onto canvases, the command line always shown. Its pure
-// rules are in rules.js and its plots in plots.js, loaded before it.
+// rules are in rules.js, its requests in transport.js and its plots in plots.js, loaded before it.
 'use strict';
 
 typeof document === 'object' && (function () {
@@ -263,53 +263,11 @@ typeof document === 'object' && (function () {
     status.title = text;  // the bar cuts a long one short
   }
 
-  class Answer extends Error {
-    constructor(code, text) {
-      super(text);
-      this.code = code;
-    }
-  }
-
-  // The token comes once in the address kuv-studio printed; it is kept in this tab's storage
-  // (which no other port can read) for a reload and taken out of the address bar, so that it
-  // is neither bookmarked nor shown. Only requests made here can carry it: no cookie holds it.
-  const token = (() => {
-    const address = new URL(window.location.href);
-    const given = address.searchParams.get('token');
-    if (given !== null) {
-      sessionStorage.setItem('kuv-studio-token', given);
-      address.searchParams.delete('token');
-      history.replaceState(history.state, '', address.pathname + address.search + address.hash);
-    }
-    return given !== null ? given : sessionStorage.getItem('kuv-studio-token') || '';
-  })();
-
-  async function call(path, body) {
-    let response;
-    try {
-      const headers = { 'X-Kuv-Token': token };
-      response = await fetch(path, body === undefined ? { headers, credentials: 'omit' } : {
-        method: 'POST', credentials: 'omit',
-        headers: { ...headers, 'Content-Type': 'application/json' }, body: JSON.stringify(body),
-      });
-    } catch (error) {
-      connectionLost();
-      throw new Answer(0, 'no connection to kuv-studio');
-    }
-    connectionBack();
-    if (response.status === 403) {
-      showStatus('forbidden', 'Refused (403): this page lacks the token; open the address kuv-studio printed');
-      throw new Answer(403, await response.text());
-    }
-    if (!response.ok) {
-      let text = response.statusText;
-      try {
-        text = (await response.json()).error || text;
-      } catch (ignored) { /* not JSON */ }
-      throw new Answer(response.status, text);
-    }
-    return response;
-  }
+  const call = kuvTransport.connect(kuvTransport.takeToken(), {
+    lost: () => connectionLost(),
+    back: () => connectionBack(),
+    forbidden: () => showStatus('forbidden', 'Refused (403): this page lacks the token; open the address kuv-studio printed'),
+  });
 
   let lost = false;
   let lostTimer = 0;
