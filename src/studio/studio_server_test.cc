@@ -112,6 +112,7 @@ TEST(StudioServerTest, TheInterfaceWantsTheTokenHeaderTheLoopbackHostAndItsOwnOr
       {"/studio.js", {}, 200},
       {"/plots.js", {}, 200},
       {"/transport.js", {}, 200},
+      {"/controls.js", {}, 200},
       {"/studio.js", {{"Host", "localhost:" + port}}, 403},
       {"/studioXjs", {}, 404},
   };

@@ -1,6 +1,7 @@
 // KUV Studio's page: the settings as controls, each change rendered by kuv-studio (kuv's own
 // pipeline), the pixels drawn unchanged onto canvases, the command line always shown. Its pure
-// rules are in rules.js, its requests in transport.js and its plots in plots.js, loaded before it.
+// rules are in rules.js, its controls in controls.js, its requests in transport.js and its plots
+// in plots.js, loaded before it.
 'use strict';
 
 typeof document === 'object' && (function () {
@@ -9,14 +10,19 @@ typeof document === 'object' && (function () {
     emptySettings, settingsFromAddress, addressOf, decodeFrame, clippingText, needsBand, renderView,
   } = kuvPage;
 
-  let settings = emptySettings();
+  // The one state the page's parts share (controls.js reads and changes it too).
+  const page = {
+    settings: emptySettings(),  // as the controls show them
+    studio: null,               // the server's description of the studio
+    changed: () => settingsChanged(),
+  };
 
   // Written a moment after the last change: the browser throttles a page that rewrites its
   // address on every keystroke.
   let addressTimer = 0;
   function writeAddress() {
     clearTimeout(addressTimer);
-    const hash = addressOf(settings);
+    const hash = addressOf(page.settings);
     if (hash !== location.hash) {
       history.replaceState(history.state, '', location.pathname + location.search + hash);
     }
@@ -26,234 +32,9 @@ typeof document === 'object' && (function () {
     addressTimer = setTimeout(writeAddress, 300);
   }
   window.addEventListener('pagehide', writeAddress);  // a reload right after a change keeps it
-  settings = settingsFromAddress(location.hash) || settings;
+  page.settings = settingsFromAddress(location.hash) || page.settings;
 
-  // ---- The controls, in the order kuv applies them to a pixel.
-  const KINDS = {
-    a: { name: 'slope', min: -2, max: 4, step: 0.01, unset: '1' },
-    b: { name: 'bias', min: -255, max: 255, step: 1, unset: '0' },
-    g: { name: 'gamma', min: 0.1, max: 5, step: 0.01, unset: '1' },
-    q: { name: 'levels', min: 2, max: 256, step: 1, unset: '256' },
-  };
-  const HUE_BIAS = { name: 'bias °', min: -180, max: 180, step: 1, unset: '0' };
-  const GROUPS = [
-    { id: 'm', title: 'Colour matrices', options: '-m -n', files: [
-      { key: 'm', label: 'RGB matrix', list: 'matrices' },
-      { key: 'n', label: 'HSV matrix', list: 'matrices' }] },
-    { id: 'z', title: 'Neighbourhood', options: '-f -z -o -w', neighbourhood: true,
-      extraGroups: ['f', 'o', 'w'] },
-    { id: 'h', title: 'Hue', options: '-ch -ah -bh -qh', channel: 'h' },
-    { id: 's', title: 'Saturation', options: '-as -bs -gs -qs', channel: 's' },
-    { id: 'v', title: 'Value', options: '-av -bv -gv -qv', channel: 'v' },
-    { id: 't', title: 'Tables', options: '-u -t', extraGroups: ['u'], files: [
-      { key: 'u', label: 'HSV table', list: 'tables' },
-      { key: 't', label: 'RGB table', list: 'tables' }] },
-    { id: 'rgb', title: 'R, G and B together', options: '-a -b -g -q', channel: 'rgb', open: true },
-    { id: 'r', title: 'Red', options: '-ar -br -gr -qr', channel: 'r' },
-    { id: 'g', title: 'Green', options: '-ag -bg -gg -qg', channel: 'g' },
-    { id: 'b', title: 'Blue', options: '-ab -bb -gb -qb', channel: 'b' },
-  ];
-  // Which group shows the messages of each group the server names.
-  const GROUP_OF = { procedure: 'procedure', f: 'z', o: 'z', w: 'z', z: 'z', u: 't', t: 't',
-    m: 'm', n: 'm' };
-  const resetters = [];  // each sets its control back to the settings
-  let state = null;       // the server's description of the studio
-
-  function optionOf(kind, channel) {
-    return '-' + kind + (channel === 'rgb' ? '' : channel);
-  }
-
-  // A number the slider can show, or null for text only kuv's own syntax reads ("$80").
-  function sliderNumber(text) {
-    if (!/^[-+]?(\d+\.?\d*|\.\d+)$/.test(text.trim())) {
-      return null;
-    }
-    return Number(text);
-  }
-  function formatNumber(value, step) {
-    const digits = step < 1 ? 2 : 0;
-    return String(Number(value.toFixed(digits)));
-  }
-
-  // One row: the option, a slider and the text field. `read` and `write` reach the setting.
-  function numberControl(id, option, kind, read, write, label) {
-    const row = document.createElement('div');
-    row.className = 'control';
-    row.dataset.option = option;
-    row.innerHTML = '<label></label><input type="range"><input type="text" autocomplete="off" spellcheck="false">';
-    const [caption, slider, field] = row.children;
-    field.id = 'c-' + id;
-    caption.htmlFor = field.id;
-    caption.innerHTML = '<span class="opt"></span> ';
-    caption.firstChild.textContent = option;
-    caption.append(kind.name);
-    caption.title = label + ' (' + option + '); double-click resets it';
-    slider.min = kind.min;
-    slider.max = kind.max;
-    slider.step = kind.step;
-    slider.setAttribute('aria-label', label + ', slider');
-    slider.id = 's-' + id;
-    field.placeholder = kind.unset;
-    field.setAttribute('aria-label', label + ' (' + option + ')');
-    field.inputMode = 'decimal';
-    const show = () => {
-      const text = read();
-      field.value = text;
-      const number = sliderNumber(text === '' ? kind.unset : text);
-      if (number !== null) {
-        slider.value = number;
-      }
-      row.classList.toggle('set', text !== '');
-    };
-    const change = (text) => {
-      write(text);
-      show();
-      settingsChanged();
-    };
-    slider.addEventListener('input', () => change(formatNumber(Number(slider.value), kind.step)));
-    field.addEventListener('input', () => {
-      write(field.value.trim());
-      const number = sliderNumber(field.value);
-      if (number !== null) {
-        slider.value = number;
-      }
-      row.classList.toggle('set', field.value.trim() !== '');
-      settingsChanged();
-    });
-    field.addEventListener('keydown', (event) => {
-      if (event.key !== 'ArrowUp' && event.key !== 'ArrowDown') {
-        return;
-      }
-      event.preventDefault();
-      const now = sliderNumber(field.value === '' ? kind.unset : field.value);
-      const base = now === null ? Number(kind.unset) : now;
-      const step = kind.step * (event.shiftKey ? 10 : 1) * (event.key === 'ArrowUp' ? 1 : -1);
-      change(formatNumber(base + step, kind.step));
-    });
-    row.addEventListener('dblclick', () => change(''));
-    resetters.push(show);
-    show();
-    return row;
-  }
-
-  function channelControls(body, channel) {
-    if (channel === 'h') {
-      body.append(numberControl('ch', '-ch', { name: 'origin °', min: 0, max: 360, step: 1, unset: '0' },
-        () => settings.ch, (text) => { settings.ch = text; }, 'hue origin in degrees'));
-    }
-    for (const kind of ['a', 'b', 'g', 'q']) {
-      if (kind === 'g' && channel === 'h') {
-        continue;
-      }
-      const limits = kind === 'b' && channel === 'h' ? HUE_BIAS : KINDS[kind];
-      const name = channel === 'rgb' ? 'R, G and B' : channel.toUpperCase();
-      body.append(numberControl(kind + '-' + channel, optionOf(kind, channel), limits,
-        () => settings[kind][channel], (text) => { settings[kind][channel] = text; },
-        limits.name.replace(' °', ' in degrees') + ' of ' + name));
-    }
-  }
-
-  // A support file: the list of what the search finds (shown as its "using" line names it)
-  // and a field for any other name.
-  function fileControl(file) {
-    const row = document.createElement('div');
-    row.className = 'file';
-    row.innerHTML = '<label></label><select></select><input type="text" autocomplete="off" spellcheck="false">';
-    const [caption, list, field] = row.children;
-    field.id = 'f-' + file.key;
-    list.id = 'l-' + file.key;
-    caption.htmlFor = list.id;
-    caption.innerHTML = '<span class="opt"></span> ';
-    caption.firstChild.textContent = '-' + file.key;
-    caption.append(file.label);
-    field.placeholder = 'name';
-    field.setAttribute('aria-label', file.label + ' name (-' + file.key + ')');
-    list.setAttribute('aria-label', file.label + ' (-' + file.key + ')');
-    const show = () => {
-      const entries = (state && state.support && state.support[file.list]) || [];
-      list.innerHTML = '';
-      list.append(new Option('(none)', ''));
-      for (const entry of entries) {
-        list.append(new Option(entry.shows, entry.name));
-      }
-      field.value = settings[file.key];
-      list.value = entries.some((entry) => entry.name === settings[file.key]) ? settings[file.key] : '';
-      if (list.value !== settings[file.key] && settings[file.key] !== '') {
-        list.append(new Option('(other: ' + settings[file.key] + ')', settings[file.key]));
-        list.value = settings[file.key];
-      }
-    };
-    list.addEventListener('change', () => {
-      settings[file.key] = list.value;
-      field.value = list.value;
-      settingsChanged();
-    });
-    field.addEventListener('input', () => {
-      settings[file.key] = field.value.trim();
-      settingsChanged();
-    });
-    row.addEventListener('dblclick', () => {
-      settings[file.key] = '';
-      show();
-      settingsChanged();
-    });
-    resetters.push(show);
-    return row;
-  }
-
-  function checkControl(key, option, label) {
-    const wrap = document.createElement('label');
-    wrap.className = 'check';
-    wrap.innerHTML = '<input type="checkbox"> <span class="opt"></span> ';
-    wrap.firstChild.id = 'x-' + key;
-    wrap.children[1].textContent = option;
-    wrap.append(label);
-    const box = wrap.firstChild;
-    box.addEventListener('change', () => {
-      settings[key] = box.checked;
-      settingsChanged();
-    });
-    resetters.push(() => { box.checked = settings[key]; });
-    return wrap;
-  }
-
-  function neighbourhoodControls(body) {
-    body.append(checkControl('f', '-f', 'pre-smoothing'));
-    const rank = { name: 'rank', min: 1, max: 9, step: 1, unset: '' };
-    const row = numberControl('z', '-z', rank, () => settings.z, (text) => { settings.z = text; },
-      'rank of the neighbour taken, 1 largest, 5 median, 9 smallest');
-    row.querySelector('input[type=text]').placeholder = 'none';
-    body.append(row);
-    body.append(fileControl({ key: 'o', label: 'operator', list: 'operators' }));
-    body.append(checkControl('w', '-w', "absolute value of the operator's result"));
-  }
-
-  function buildGroups() {
-    const holder = $('groups');
-    for (const group of GROUPS) {
-      const details = document.createElement('details');
-      details.id = 'group-' + group.id;
-      details.open = Boolean(group.open);
-      details.innerHTML = '<summary></summary><ul class="messages"></ul>';
-      const summary = details.firstChild;
-      summary.textContent = group.title;
-      const options = document.createElement('span');
-      options.className = 'opt';
-      options.textContent = group.options;
-      summary.append(options);
-      details.lastChild.dataset.group = group.id;
-      if (group.channel) {
-        channelControls(details, group.channel);
-      }
-      if (group.neighbourhood) {
-        neighbourhoodControls(details);
-      }
-      for (const file of group.files || []) {
-        details.append(fileControl(file));
-      }
-      holder.append(details);
-    }
-  }
+  const { GROUP_OF } = kuvControls;
 
   // ---- Talking to kuv-studio.
   const status = $('status');
@@ -308,7 +89,7 @@ typeof document === 'object' && (function () {
   }
 
   function requestRender() {
-    if (!state || !state.picture) {
+    if (!page.studio || !page.studio.picture) {
       return;
     }
     if (inFlight) {
@@ -334,10 +115,10 @@ typeof document === 'object' && (function () {
       ratio: window.devicePixelRatio || 1,
       rows: view.scale === 'full' ? visibleRows() : null,
       columns: view.scale === 'full' ? visibleColumns() : null,
-    }, state.picture, state.renderPixels);
+    }, page.studio.picture, page.studio.renderPixels);
   }
   function bandNeeded() {
-    return Boolean(state && state.picture) && needsBand(state.picture);
+    return Boolean(page.studio && page.studio.picture) && needsBand(page.studio.picture);
   }
   // Side by side at 1:1, before and after are two panes that scroll together; otherwise the
   // viewport scrolls the one picture.
@@ -371,7 +152,7 @@ typeof document === 'object' && (function () {
   let exactFor = null;
 
   async function render() {
-    const snapshot = JSON.stringify(settings);
+    const snapshot = JSON.stringify(page.settings);
     const request = viewRequest();
     const key = JSON.stringify(request);
     request.before = view.layout !== 'after' || view.showBefore ? !(beforeCache && beforeCache.key === key) : false;
@@ -556,7 +337,7 @@ typeof document === 'object' && (function () {
 
   // The output word the command line ends with: kuv-studio writes the whole line.
   function outputWord() {
-    return $('apply-output').value.trim() || (state && state.output) || 'out';
+    return $('apply-output').value.trim() || (page.studio && page.studio.output) || 'out';
   }
 
   let lastMeta = null;
@@ -615,7 +396,7 @@ typeof document === 'object' && (function () {
 
   // The listing stands in for the picture until one is open, and comes back by its button.
   function showPictures(shown) {
-    const listed = shown || !state.picture;
+    const listed = shown || !page.studio.picture;
     $('pictures').hidden = !listed;
     $('viewport').hidden = listed;
     $('show-pictures').setAttribute('aria-pressed', String(listed));
@@ -624,7 +405,7 @@ typeof document === 'object' && (function () {
   function listPictures() {
     const list = $('picture-list');
     list.innerHTML = '';
-    for (const name of state.pictures || []) {
+    for (const name of page.studio.pictures || []) {
       const button = document.createElement('button');
       button.type = 'button';
       button.textContent = name;
@@ -633,7 +414,7 @@ typeof document === 'object' && (function () {
       li.append(button);
       list.append(li);
     }
-    if (!(state.pictures || []).length) {
+    if (!(page.studio.pictures || []).length) {
       list.textContent = 'No Q0 or PNG pictures here. Start kuv-studio with a picture: kuv-studio PICTURE';
     }
   }
@@ -641,18 +422,18 @@ typeof document === 'object' && (function () {
   function showProcedures() {
     const procedure = $('procedure');
     procedure.innerHTML = '';
-    procedure.append(new Option(state.procedureFile ? '(none)' : '(no ' + state.procedureFileName + ' found)', ''));
-    $('save-name').maxLength = state.procedureNameLength;
-    for (const entry of state.procedures || []) {
+    procedure.append(new Option(page.studio.procedureFile ? '(none)' : '(no ' + page.studio.procedureFileName + ' found)', ''));
+    $('save-name').maxLength = page.studio.procedureNameLength;
+    for (const entry of page.studio.procedures || []) {
       const option = new Option(entry.name + '   ' + entry.words, entry.name);
       procedure.append(option);
     }
-    procedure.value = settings.procedure;
+    procedure.value = page.settings.procedure;
   }
 
   function useState(described) {
-    state = described;
-    const picture = state.picture;
+    page.studio = described;
+    const picture = page.studio.picture;
     showPictures(false);
     listPictures();
     if (picture) {
@@ -665,11 +446,9 @@ typeof document === 'object' && (function () {
     }
     showProcedures();
     if (!$('apply-output').value) {
-      $('apply-output').value = state.output || 'out';
+      $('apply-output').value = page.studio.output || 'out';
     }
-    for (const reset of resetters) {
-      reset();
-    }
+    kuvControls.reset();
     beforeCache = null;
     requestRender();
   }
@@ -694,7 +473,7 @@ typeof document === 'object' && (function () {
     event.preventDefault();
     const name = $('save-name').value.trim();
     try {
-      const response = await call('/api/save', { name, settings });
+      const response = await call('/api/save', { name, settings: page.settings });
       const saved = await response.json();
       showResult((saved.replaced ? 'Replaced in ' : 'Added to ') + saved.file +
         (saved.madeFrom ? ' (made here from ' + saved.madeFrom + ')' : '') + ':  ' + saved.line, false);
@@ -712,10 +491,10 @@ typeof document === 'object' && (function () {
   // The list read again; the picture too when the procedure in use now reads otherwise.
   async function refreshProcedures() {
     const described = await (await call('/api/state')).json();
-    const wordsOf = (list) => ((list || []).find((entry) => entry.name === settings.procedure) || {}).words;
-    const changed = settings.procedure !== '' && wordsOf(described.procedures) !== wordsOf(state.procedures);
-    state.procedures = described.procedures;
-    state.procedureFile = described.procedureFile;
+    const wordsOf = (list) => ((list || []).find((entry) => entry.name === page.settings.procedure) || {}).words;
+    const changed = page.settings.procedure !== '' && wordsOf(described.procedures) !== wordsOf(page.studio.procedures);
+    page.studio.procedures = described.procedures;
+    page.studio.procedureFile = described.procedureFile;
     showProcedures();
     if (changed) {
       settingsChanged();
@@ -746,14 +525,14 @@ typeof document === 'object' && (function () {
     event.preventDefault();
     const output = $('apply-output').value.trim();
     try {
-      let applied = await (await call('/api/apply', { settings, output })).json();
+      let applied = await (await call('/api/apply', { settings: page.settings, output })).json();
       if (applied.confirm) {
         if (!(await askToReplace(applied.confirm, 'Apply'))) {
           showResult('Not applied: the files are kept', false);
           return;
         }
         const replace = applied.confirm.map((file) => file.file);
-        applied = await (await call('/api/apply', { settings, output, replace })).json();
+        applied = await (await call('/api/apply', { settings: page.settings, output, replace })).json();
         if (applied.confirm) {
           showResult('Not applied: the files changed meanwhile', true);
           return;
@@ -773,14 +552,14 @@ typeof document === 'object' && (function () {
     event.preventDefault();
     const output = $('export-output').value.trim();
     try {
-      let exported = await (await call('/api/export', { settings, output })).json();
+      let exported = await (await call('/api/export', { settings: page.settings, output })).json();
       if (exported.confirm) {
         if (!(await askToReplace(exported.confirm, 'Export'))) {
           showResult('Not exported: the file is kept', false);
           return;
         }
         const replace = exported.confirm.map((file) => file.file);
-        exported = await (await call('/api/export', { settings, output, replace })).json();
+        exported = await (await call('/api/export', { settings: page.settings, output, replace })).json();
         if (exported.confirm) {
           showResult('Not exported: the file changed meanwhile', true);
           return;
@@ -947,7 +726,7 @@ typeof document === 'object' && (function () {
   }
 
   function wire() {
-    buildGroups();
+    kuvControls.build(page);
     setView({});
     $('scale-fit').addEventListener('click', () => changeView({ scale: 'fit' }));
     $('scale-full').addEventListener('click', () => changeView({ scale: 'full' }));
@@ -956,24 +735,22 @@ typeof document === 'object' && (function () {
     }
     $('show-before').addEventListener('click', () => changeView({ showBefore: !view.showBefore }));
     $('procedure').addEventListener('change', () => {
-      settings.procedure = $('procedure').value;
+      page.settings.procedure = $('procedure').value;
       settingsChanged();
     });
     $('reset-all').addEventListener('click', () => {
-      settings = emptySettings();
+      page.settings = emptySettings();
       $('procedure').value = '';
-      for (const reset of resetters) {
-        reset();
-      }
+      kuvControls.reset();
       settingsChanged();
     });
     $('copy').addEventListener('click', copyCommand);
-    $('show-pictures').addEventListener('click', () => state && showPictures($('pictures').hidden));
+    $('show-pictures').addEventListener('click', () => page.studio && showPictures($('pictures').hidden));
     if (otherTabs) {
       otherTabs.addEventListener('message', () => { refreshProcedures().catch(() => {}); });
     }
     // Saved by another studio or by hand while this tab was away.
-    window.addEventListener('focus', () => { state && refreshProcedures().catch(() => {}); });
+    window.addEventListener('focus', () => { page.studio && refreshProcedures().catch(() => {}); });
     $('save-form').addEventListener('submit', save);
     $('apply-form').addEventListener('submit', apply);
     $('export-form').addEventListener('submit', exportLook);
@@ -996,11 +773,11 @@ typeof document === 'object' && (function () {
 
   // What the browser test reads: whether the newest settings are drawn, and the timings.
   window.kuvStudio = {
-    idle: () => !inFlight && !pending && !resizeTimer && drawnKey === JSON.stringify(settings) &&
+    idle: () => !inFlight && !pending && !resizeTimer && drawnKey === JSON.stringify(page.settings) &&
       !(view.scale === 'full' && lastImage && bandNeeded() && !bandCovers(lastImage)),
     settled: () => !inFlight && !pending && !resizeTimer,
     timings: () => timings.slice(),
-    settings: () => JSON.parse(JSON.stringify(settings)),
+    settings: () => JSON.parse(JSON.stringify(page.settings)),
     image: () => lastImage && Object.assign({}, lastImage),
     afterPixels: (part) => {
       const canvas = $('after');
