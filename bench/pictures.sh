@@ -196,26 +196,28 @@ median_of() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 
 median_ms() {  # median_ms NAME
   for ((r = 1; r <= rounds; ++r)); do per_call "$1" "$r"; done | median_of
 }
-# The median over the rounds of NAME's time over BASE's in the same round.
-median_ratio() {  # median_ratio NAME BASE
+# NAME's time over BASE's in the same round, one line a round.
+ratios() {  # ratios NAME BASE
   for ((r = 1; r <= rounds; ++r)); do
     awk -v a="$(per_call "$1" "$r")" -v b="$(per_call "$2" "$r")" 'BEGIN { printf "%.3f\n", a / b }'
-  done | median_of
+  done
 }
 row() {  # row LABEL NAME BASE [BAR]
-  local ratio verdict=""
-  ratio=$(median_ratio "$2" "$3")
+  local ratio spread verdict=""
+  ratio=$(ratios "$2" "$3" | median_of)
+  # The lowest and highest of the rounds: how far one round may stray from the median.
+  spread=$(ratios "$2" "$3" | sort -g | awk 'NR == 1 { low = $1 } END { printf "%.2f-%.2f", low, $1 }')
   if [ -n "${4:-}" ]; then
     verdict=$(awk -v x="$ratio" -v l="$4" 'BEGIN { printf "%s (<= %s x cat)", (x <= l ? "met" : "missed"), l }')
   fi
-  printf '%-40s %8.3f ms %7.2f  %s\n' "$1" "$(median_ms "$2")" "$ratio" "$verdict"
+  printf '%-40s %8.3f ms %7.2f %10s  %s\n' "$1" "$(median_ms "$2")" "$ratio" "$spread" "$verdict"
 }
 
 echo
 grep -m1 'model name' /proc/cpuinfo | sed 's/.*: /processor: /'
 echo "cores: $jobs; load average (1, 5, 15 min) before: $load_before, after: $load_after"
 echo "$count pictures of 640 x 400 with .ipr; median of $rounds rounds"
-printf '%-40s %11s %7s\n' "per picture" "time" "x cat"
+printf '%-40s %11s %7s %10s\n' "per picture" "time" "x cat" "rounds"
 row "loop: cat in.q0 > out.q0" loop-cat loop-cat
 row "loop: kuv in out" loop-kuv loop-cat 1.0
 row "xargs -P $jobs: cat in.q0 > out.q0" xargs-cat xargs-cat
@@ -242,4 +244,5 @@ for peer in "${peers[@]}"; do
     row "vips gamma (.v to .v)" few-vips-gamma few-cat
   fi
 done
-echo "x cat: the median over the rounds of the time over cat's in the same round"
+echo "x cat: the median over the rounds of the time over cat's in the same round; rounds: the"
+echo "lowest and highest of those"

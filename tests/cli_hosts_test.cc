@@ -1,7 +1,7 @@
-// The Linux kuv against kuv.exe under Wine: every case that does not depend on the path
-// rules must give the same console bytes, exit code and files on both hosts. Built on POSIX
-// hosts; skipped unless KUV_WINDOWS_COMMAND holds the command that starts kuv.exe
-// (tools/windows-tests.sh sets it).
+// The Linux kuv against kuv.exe under Wine, and the Linux q0png against q0png.exe: every case
+// that does not depend on the path rules must give the same console bytes, exit code and files
+// on both hosts. Built on POSIX hosts; skipped unless KUV_WINDOWS_COMMAND (Q0PNG_WINDOWS_COMMAND)
+// holds the command that starts kuv.exe (q0png.exe); tools/windows-tests.sh sets them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +13,9 @@
 
 #include "cli_support.h"
 #include "test_support.h"
+#ifdef Q0PNG_BINARY
+#include "q0png/test_png.h"
+#endif
 
 namespace kuv {
 namespace {
@@ -20,9 +23,10 @@ namespace {
 using Words = std::vector<std::string>;
 using Files = std::map<std::string, std::string>;
 
-// The words of KUV_WINDOWS_COMMAND ("wine64 /path/kuv.exe"); empty when it is not set.
-Words windowsCommand() {
-  const char* command = std::getenv("KUV_WINDOWS_COMMAND");
+// The words of the environment variable `variable` ("wine64 /path/kuv.exe"); empty when it
+// is not set.
+Words windowsCommand(const char* variable) {
+  const char* command = std::getenv(variable);
   Words words;
   std::istringstream text(command != nullptr ? command : "");
   for (std::string word; text >> word;) {
@@ -73,9 +77,9 @@ struct HostRun {
   Files files;
 };
 
-HostRun runIn(const Words& command, const Words& words) {
+HostRun runIn(const Words& command, const Words& words, void (*fixture)()) {
   ScratchFolder folder;
-  writeFixture();
+  fixture();
   Words full = command;
   full.insert(full.end(), words.begin(), words.end());
   HostRun run;
@@ -84,26 +88,36 @@ HostRun runIn(const Words& command, const Words& words) {
   return run;
 }
 
-void expectSameOnBothHosts(const std::vector<Words>& cases) {
-  const Words windows = windowsCommand();
+// A program on both hosts: its Linux binary, the variable that holds the command of its
+// Windows twin, and what each run finds in its folder.
+struct HostProgram {
+  std::string linuxBinary;
+  const char* windowsVariable;
+  void (*fixture)();
+};
+
+void expectSameOnBothHosts(const std::vector<Words>& cases,
+                           const HostProgram& program = {kuvBinary(), "KUV_WINDOWS_COMMAND",
+                                                         writeFixture}) {
+  const Words windows = windowsCommand(program.windowsVariable);
   if (windows.empty()) {
-    GTEST_SKIP() << "KUV_WINDOWS_COMMAND is not set (tools/windows-tests.sh sets it)";
+    GTEST_SKIP() << program.windowsVariable << " is not set (tools/windows-tests.sh sets it)";
   }
   for (const Words& words : cases) {
-    std::string shown;
+    std::string shown = std::filesystem::path(program.linuxBinary).filename().string();
     for (const std::string& word : words) {
       shown += " " + word;
     }
-    const HostRun onLinux = runIn({kuvBinary()}, words);
-    const HostRun onWindows = runIn(windows, words);
-    EXPECT_EQ(onWindows.result.exitCode, onLinux.result.exitCode) << "kuv" << shown;
-    EXPECT_EQ(onWindows.result.output, onLinux.result.output) << "kuv" << shown;
-    EXPECT_TRUE(onLinux.result.errors.empty()) << "kuv" << shown << ": " << onLinux.result.errors;
-    EXPECT_EQ(onWindows.files.size(), onLinux.files.size()) << "kuv" << shown;
+    const HostRun onLinux = runIn({program.linuxBinary}, words, program.fixture);
+    const HostRun onWindows = runIn(windows, words, program.fixture);
+    EXPECT_EQ(onWindows.result.exitCode, onLinux.result.exitCode) << shown;
+    EXPECT_EQ(onWindows.result.output, onLinux.result.output) << shown;
+    EXPECT_TRUE(onLinux.result.errors.empty()) << shown << ": " << onLinux.result.errors;
+    EXPECT_EQ(onWindows.files.size(), onLinux.files.size()) << shown;
     for (const auto& [name, bytes] : onLinux.files) {
       auto other = onWindows.files.find(name);
-      ASSERT_NE(other, onWindows.files.end()) << "kuv" << shown << ": no " << name << " on Windows";
-      EXPECT_TRUE(other->second == bytes) << "kuv" << shown << ": " << name << " differs";
+      ASSERT_NE(other, onWindows.files.end()) << shown << ": no " << name << " on Windows";
+      EXPECT_TRUE(other->second == bytes) << shown << ": " << name << " differs";
     }
   }
 }
@@ -193,6 +207,52 @@ TEST(HostComparisonTest, HeadersShortInputsAndErrors) {
       {"-usepia", "pic", "out"},
   });
 }
+
+#ifdef Q0PNG_BINARY
+// PNGs of the kinds a conversion back must flatten, beside the fixture's Q0 images, and old
+// outputs that a failed conversion must keep.
+void writePngFixture() {
+  writeFile("rgb.png", encodeTestPng(pngOf(3, 2, PNG_COLOR_TYPE_RGB, 8, patternPixels(3, 2))));
+  writeFile("grey.png", encodeTestPng(pngOf(2, 1, PNG_COLOR_TYPE_GRAY, 8, {0x10, 0xF0})));
+  writeFile("deep.png", encodeTestPng(pngOf(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16,
+                                            bytesFrom({1, 2, 3, 4, 5, 6, 7, 8}))));
+  TestPng interlaced = pngOf(9, 9, PNG_COLOR_TYPE_RGB, 8, patternPixels(9, 9));
+  interlaced.interlaced = true;
+  writeFile("laced.png", encodeTestPng(interlaced));
+  writeFile("cut.png", truncatedPng());
+  writeFile("old.png", "old");
+  writeFile("old.q0", "old");
+  writeFile("old.ipr", "1 1\r\n");
+}
+
+TEST(HostComparisonTest, Q0pngBothWaysAndRefusals) {
+  const HostProgram q0png{Q0PNG_BINARY, "Q0PNG_WINDOWS_COMMAND", [] {
+                            writeFixture();
+                            writePngFixture();
+                          }};
+  const std::vector<Words> cases = {
+      {},
+      {"--version"},
+      {"--help"},
+      {"-x", "pic", "out"},
+      {"pic", "out"},
+      {"wide", "out"},
+      {"bare", "out"},
+      {"short", "old"},
+      {"badhead", "old"},
+      {"none", "old"},
+      {"pic", "pic.ipr"},
+      {"-r", "rgb", "out"},
+      {"-r", "grey", "out"},
+      {"-r", "deep.png", "out"},
+      {"-r", "laced", "out"},
+      {"-r", "cut", "old"},
+      {"-r", "none", "old"},
+      {"-r", "rgb", "rgb.png"},
+  };
+  expectSameOnBothHosts(cases, q0png);
+}
+#endif
 
 }  // namespace
 }  // namespace kuv

@@ -88,6 +88,13 @@ if for_work test windows; then
   need wine64 sh -c 'command -v wine64 || test -x /usr/lib/wine/wine64'
   need googletest test -f /usr/src/googletest/CMakeLists.txt
   need locales test -f /usr/share/i18n/locales/ja_JP
+  # q0png.exe: libpng built from Debian's source package (tools/mingw-libpng.sh)
+  need libz-mingw-w64-dev test -f /usr/x86_64-w64-mingw32/lib/libz.a
+  need dpkg-dev command -v dpkg-source
+  # the Windows zip: its manual pages as text, and its test (the Linux q0png beside it)
+  need libpng-dev test -f /usr/include/png.h
+  need groff-base command -v groff
+  need unzip command -v unzip
 fi
 if for_work package; then
   need dpkg-dev command -v dpkg-buildflags

@@ -28,6 +28,8 @@ timeout 60 "$wineserver" -p
 trap 'timeout 60 "$wineserver" -k || true' EXIT
 timeout 300 "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
 
+# libpng for q0png.exe, from Debian's source package.
+bash tools/mingw-libpng.sh
 configure_windows
 timeout 1200 cmake --build "$build" -j "$jobs"
 
@@ -71,9 +73,15 @@ if ! LC_ALL=C grep -q '例:' <<<"$help" || LC_ALL=C grep -q $'\x97\xe1' <<<"$hel
   exit 1
 fi
 
-echo "-- kuv.exe against the Linux kuv"
+echo "-- kuv.exe and q0png.exe against the Linux kuv and q0png"
 configure_release
-timeout 1200 cmake --build build/release --target kuv cli_tests
-KUV_WINDOWS_COMMAND="$wine $PWD/$build/kuv.exe" timeout 900 \
+timeout 1200 cmake --build build/release --target kuv cli_tests q0png
+KUV_WINDOWS_COMMAND="$wine $PWD/$build/kuv.exe" Q0PNG_WINDOWS_COMMAND="$wine $PWD/$build/q0png.exe" \
+  timeout 900 \
   build/release/cli_tests --gtest_filter='HostComparisonTest.*' --gtest_brief=1 \
   --gtest_output="xml:$PWD/$build/host-comparison.xml"
+
+echo "-- the Windows zip"
+(cd "$build" && timeout 300 cpack -G ZIP >/dev/null)
+timeout 600 bash tests/windows_zip_test.sh "$(ls "$PWD/$build"/kuv-*-windows-x86_64.zip)" \
+  "$wine" "$PWD/build/release/q0png" "$PWD/samples"

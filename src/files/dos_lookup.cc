@@ -48,7 +48,7 @@ Probe probedEntry(const FolderView& view, const std::string& folder, std::string
   }
   const std::uintmax_t cases = std::uintmax_t{1} << letters.size();
   const FolderSize size = view.size(folder.empty() ? "." : folder);
-  if (!size.readable) {
+  if (!size.mayHoldEntries) {
     return {true, std::nullopt};
   }
   if (cases * kFolderBytesPerLookUp > size.bytes) {
@@ -143,7 +143,68 @@ FolderView readingOnce(const FolderView& view,
   return once;
 }
 
+FolderSize rememberedSize(const FolderView& view, FolderMemory& memory, const std::string& folder) {
+  auto [entry, isNew] = memory.sizes.try_emplace(folder);
+  if (isNew) {
+    entry->second = view.size(folder);
+  }
+  return entry->second;
+}
+
+// Where `folder` leads: its identity, or else its path. A NUL byte, which no path holds,
+// keeps the two kinds of key apart.
+std::string folderKey(const FolderView& view, FolderMemory& memory, const std::string& folder) {
+  std::string path = folder.empty() ? "." : folder;
+  if (view.size) {
+    const std::optional<FolderIdentity> identity = rememberedSize(view, memory, path).identity;
+    if (identity) {
+      return std::string(1, '\0') + std::to_string(identity->device) + ":" +
+             std::to_string(identity->inode);
+    }
+  }
+  return path;
+}
+
+std::string firstOfKey(const std::string& folderKey, const std::vector<std::string>& names,
+                       bool folderWanted) {
+  std::string key = folderKey + (folderWanted ? "/d" : "/f");
+  for (const std::string& name : names) {
+    key += '/';  // no name holds "/"
+    key += name;
+  }
+  return key;
+}
+
 }  // namespace
+
+FolderView rememberingView(const FolderView& view, FolderMemory& memory) {
+  FolderView remembering = view;
+  remembering.entries = [view, &memory](const std::string& folder) {
+    auto [entry, isNew] = memory.entries.try_emplace(folderKey(view, memory, folder));
+    if (isNew) {
+      entry->second = view.entries(folder);
+    }
+    return entry->second;
+  };
+  if (view.size) {
+    remembering.size = [view, &memory](const std::string& folder) {
+      return rememberedSize(view, memory, folder);
+    };
+  }
+  if (view.firstOf) {
+    remembering.firstOf = [view, &memory](const std::string& folder,
+                                          const std::vector<std::string>& names,
+                                          bool folderWanted) {
+      auto [entry, isNew] = memory.firsts.try_emplace(
+          firstOfKey(folderKey(view, memory, folder), names, folderWanted));
+      if (isNew) {
+        entry->second = view.firstOf(folder, names, folderWanted);
+      }
+      return entry->second;
+    };
+  }
+  return remembering;
+}
 
 FolderView hostFolderView() {
   return {.entries = folderEntries,

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,19 @@ struct FolderView {
 
 // The host's folders (host/folder_entries.h, host/file_identity.h).
 FolderView hostFolderView();
+
+// What one search along a list of folders has asked of them. A folder's entries and its
+// letter-case look-ups are kept under its identity where `size` gives one (else under the
+// path as written), so a folder the list names twice (/bin beside /usr/bin) is read or looked
+// up in once; each answer is the one the folder itself gives.
+struct FolderMemory {
+  std::map<std::string, FolderSize> sizes;  // by the path as written
+  std::map<std::string, std::vector<std::string>> entries;
+  std::map<std::string, std::optional<std::size_t>> firsts;
+};
+
+// `view` asking each question once of `memory`, which must outlive the result.
+FolderView rememberingView(const FolderView& view, FolderMemory& memory);
 
 // Where `word` is found in `folder` ("" for the current one, otherwise ending
 // in "/"); empty when not. `word` is the name as the caller completed it with

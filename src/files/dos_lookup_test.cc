@@ -146,6 +146,48 @@ TEST(DosLookupTest, LookingUpLetterCasesFindsWhatReadingFinds) {
   }
 }
 
+// A folder reached by two paths is read, or looked up case by case, once for both; each
+// path finds what it finds alone, under its own spelling.
+TEST(DosLookupTest, RememberingViewAsksEachFolderOnce) {
+  KUV_SKIP_ON_WINDOWS("symlinks need a privilege there");
+  ScratchFolder folder;
+  writeCollection();
+  ASSERT_TRUE(makeSymlink("LOOKS", "alias"));
+  for (const std::uintmax_t bytes : {std::uintmax_t{0}, std::uintmax_t{1} << 30}) {
+    int reads = 0;
+    int lookUps = 0;
+    FolderView counting = hostFolderView();
+    counting.size = [bytes](const std::string& path) {
+      FolderSize size = folderSize(path);
+      size.bytes = bytes;  // 0: read every folder; 1 GiB: look every name up
+      return size;
+    };
+    counting.entries = [&reads](const std::string& path) {
+      ++reads;
+      return folderEntries(path);
+    };
+    counting.firstOf = [&lookUps](const std::string& path, const std::vector<std::string>& names,
+                                  bool folderWanted) {
+      ++lookUps;
+      return firstEntryOf(path, names, folderWanted);
+    };
+    FolderMemory memory;
+    const FolderView remembering = rememberingView(counting, memory);
+    for (const char* at : {"LOOKS/", "alias/", "./alias/"}) {
+      EXPECT_EQ(findFileInFolder(at, "Warm.tbl", ".tbl", false, kPosixRules, remembering),
+                std::string(at) + "WARM.TBL")
+          << at << " " << bytes;
+      EXPECT_EQ(findFileInFolder(at, "only.TBL", ".tbl", false, kPosixRules, remembering), "")
+          << at << " " << bytes;
+    }
+    EXPECT_EQ(reads + lookUps, bytes == 0 ? 1 : 2) << bytes;
+    // Another folder is asked for itself.
+    EXPECT_EQ(findFileInFolder("looks/", "Only.tbl", ".tbl", false, kPosixRules, remembering),
+              "looks/ONLY.TBL");
+    EXPECT_EQ(reads + lookUps, bytes == 0 ? 2 : 3) << bytes;
+  }
+}
+
 TEST(DosLookupTest, FolderThatCannotBeReadMatchesNothing) {
   KUV_SKIP_ON_WINDOWS("names that differ only in case cannot stand side by side");
   ScratchFolder folder;

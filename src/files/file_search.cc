@@ -70,6 +70,16 @@ std::vector<std::string> searchFolders(std::string_view directoryList, const Pat
   return folders;
 }
 
+std::string searchPathThenKuvPath(const std::string& name, std::string_view extension,
+                                  const PathRules& rules, const FolderView& view) {
+  std::string found =
+      searchDirectoryList(name, extension, environmentValue("PATH", rules), rules, view);
+  if (found.empty()) {
+    found = searchDirectoryList(name, extension, environmentValue("KUVPATH", rules), rules, view);
+  }
+  return found;
+}
+
 [[noreturn]] void endCantOpen(const std::string& name) {
   endRun(ExitCode::kFile, errorLine("Can't open " + name));
 }
@@ -95,10 +105,11 @@ std::vector<std::string> candidatePaths(const std::string& name, std::string_vie
 }
 
 std::string searchDirectoryList(const std::string& name, std::string_view extension,
-                                std::string_view directoryList, const PathRules& rules) {
+                                std::string_view directoryList, const PathRules& rules,
+                                const FolderView& view) {
   // Both tries in one place before the next, as DOS found a file stored in any case there.
   for (const std::string& folder : searchFolders(directoryList, rules)) {
-    std::string found = findFileInFolder(folder, name, extension, false, rules);
+    std::string found = findFileInFolder(folder, name, extension, false, rules, view);
     if (!found.empty()) {
       return found;
     }
@@ -106,13 +117,21 @@ std::string searchDirectoryList(const std::string& name, std::string_view extens
   return {};
 }
 
+std::string searchDirectoryList(const std::string& name, std::string_view extension,
+                                std::string_view directoryList, const PathRules& rules) {
+  return searchDirectoryList(name, extension, directoryList, rules, hostFolderView());
+}
+
+std::string findSupportFile(const std::string& name, std::string_view extension,
+                            const PathRules& rules, const FolderView& view) {
+  // PATH often names one large folder twice (/bin and /usr/bin): it is searched once.
+  FolderMemory memory;
+  return searchPathThenKuvPath(name, extension, rules, rememberingView(view, memory));
+}
+
 std::string findSupportFile(const std::string& name, std::string_view extension,
                             const PathRules& rules) {
-  std::string found = searchDirectoryList(name, extension, environmentValue("PATH", rules), rules);
-  if (found.empty()) {
-    found = searchDirectoryList(name, extension, environmentValue("KUVPATH", rules), rules);
-  }
-  return found;
+  return findSupportFile(name, extension, rules, hostFolderView());
 }
 
 bool findLibrarySection(TextReader& reader, std::string_view section, const PathRules& rules) {
@@ -125,13 +144,16 @@ bool findLibrarySection(TextReader& reader, std::string_view section, const Path
 
 SupportFile openSupportFile(const std::string& name, std::string_view extension,
                             const PathRules& rules) {
-  std::string found = findSupportFile(name, extension, rules);
+  // The library is looked for in the same folders: each is asked once for both names.
+  FolderMemory memory;
+  const FolderView view = rememberingView(hostFolderView(), memory);
+  std::string found = searchPathThenKuvPath(name, extension, rules, view);
   if (!found.empty()) {
     std::string shown = cut(found, rules.lengths.heldName);
     TextReader reader = TextReader::open(shown, rules);
     return {std::move(reader), std::move(shown)};
   }
-  std::string library = findSupportFile(kLibraryFileName, "", rules);
+  std::string library = searchPathThenKuvPath(kLibraryFileName, "", rules, view);
   if (library.empty()) {
     endCantOpen(name);
   }

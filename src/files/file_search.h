@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/dos_lookup.h"
 #include "files/path_rules.h"
 #include "files/text_reader.h"
 
@@ -31,9 +32,15 @@ std::vector<std::string> candidatePaths(const std::string& name, std::string_vie
 // completed with the default `extension`), each place with all its tries
 // before the next; empty when none.
 std::string searchDirectoryList(const std::string& name, std::string_view extension,
+                                std::string_view directoryList, const PathRules& rules,
+                                const FolderView& view);
+std::string searchDirectoryList(const std::string& name, std::string_view extension,
                                 std::string_view directoryList, const PathRules& rules);
 
-// The name itself, then PATH, then KUVPATH; empty when not found.
+// The name itself, then PATH, then KUVPATH; empty when not found. Each folder that both
+// lists lead to is asked of `view` once.
+std::string findSupportFile(const std::string& name, std::string_view extension,
+                            const PathRules& rules, const FolderView& view);
 std::string findSupportFile(const std::string& name, std::string_view extension,
                             const PathRules& rules);
 

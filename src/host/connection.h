@@ -5,9 +5,20 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace kuv {
+
+// A socket as the host names it: a descriptor on POSIX, a SOCKET (a pointer-sized handle that
+// an int would cut) on Windows. kNoSocket stands for none.
+#ifdef _WIN32
+using SocketHandle = std::uintptr_t;
+inline constexpr SocketHandle kNoSocket = ~SocketHandle{0};
+#else
+using SocketHandle = int;
+inline constexpr SocketHandle kNoSocket = -1;
+#endif
 
 enum class Received { kBytes, kClosed, kTimedOut };
 
@@ -17,29 +28,29 @@ struct ReceivedBytes {
 };
 
 // Waits at most `milliseconds` for bytes on `socket`, then reads up to `size` of them.
-ReceivedBytes receiveWithin(int socket, char* buffer, std::size_t size, int milliseconds);
+ReceivedBytes receiveWithin(SocketHandle socket, char* buffer, std::size_t size, int milliseconds);
 
 // Writes all of `bytes`, waiting at most `milliseconds` for each part; false when the peer is
 // gone or takes no more.
-bool sendAll(int socket, std::string_view bytes, int milliseconds);
+bool sendAll(SocketHandle socket, std::string_view bytes, int milliseconds);
 
 // Sends each write at once instead of holding it back for the peer's delayed acknowledgement.
-void sendWithoutDelay(int socket);
+void sendWithoutDelay(SocketHandle socket);
 
 // Ends the traffic of `socket` both ways, so that a receiveWithin waiting on it returns at once;
 // the socket stays open until its owner closes it.
-void hangUp(int socket);
+void hangUp(SocketHandle socket);
 
 // Closes `socket` after its last answer: the peer is told that no more comes, and what it
 // still sends is read and dropped for a moment, so that its host does not discard the answer
 // on a reset before the peer has read it.
-void closeAfterAnswer(int socket);
+void closeAfterAnswer(SocketHandle socket);
 
 // Closes `socket`.
-void closeSocket(int socket);
+void closeSocket(SocketHandle socket);
 
 // Lets a listening socket bind a port whose old connections linger, but never one that a
 // listening socket of another program holds.
-void allowRebinding(int socket);
+void allowRebinding(SocketHandle socket);
 
 }  // namespace kuv

@@ -15,7 +15,7 @@ namespace kuv {
 namespace {
 
 // False when `events` did not come within `milliseconds` (a signal's interruption waits on).
-bool waitFor(int socket, short events, int milliseconds) {
+bool waitFor(SocketHandle socket, short events, int milliseconds) {
   pollfd watched{.fd = socket, .events = events, .revents = 0};
   int ready = 0;
   do {
@@ -26,7 +26,7 @@ bool waitFor(int socket, short events, int milliseconds) {
 
 }  // namespace
 
-ReceivedBytes receiveWithin(int socket, char* buffer, std::size_t size, int milliseconds) {
+ReceivedBytes receiveWithin(SocketHandle socket, char* buffer, std::size_t size, int milliseconds) {
   if (!waitFor(socket, POLLIN, milliseconds)) {
     return {.outcome = Received::kTimedOut};
   }
@@ -40,7 +40,7 @@ ReceivedBytes receiveWithin(int socket, char* buffer, std::size_t size, int mill
   return {.outcome = Received::kBytes, .count = static_cast<std::size_t>(count)};
 }
 
-bool sendAll(int socket, std::string_view bytes, int milliseconds) {
+bool sendAll(SocketHandle socket, std::string_view bytes, int milliseconds) {
   while (!bytes.empty()) {
     if (!waitFor(socket, POLLOUT, milliseconds)) {
       return false;
@@ -57,16 +57,16 @@ bool sendAll(int socket, std::string_view bytes, int milliseconds) {
   return true;
 }
 
-void sendWithoutDelay(int socket) {
+void sendWithoutDelay(SocketHandle socket) {
   const int yes = 1;
   setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
 }
 
-void hangUp(int socket) {
+void hangUp(SocketHandle socket) {
   shutdown(socket, SHUT_RDWR);
 }
 
-void closeAfterAnswer(int socket) {
+void closeAfterAnswer(SocketHandle socket) {
   shutdown(socket, SHUT_WR);
   std::array<char, 4096> dropped{};
   for (int part = 0; part < 64; ++part) {  // 256 KiB at most, 20 ms each
@@ -77,11 +77,11 @@ void closeAfterAnswer(int socket) {
   close(socket);
 }
 
-void closeSocket(int socket) {
+void closeSocket(SocketHandle socket) {
   close(socket);
 }
 
-void allowRebinding(int socket) {
+void allowRebinding(SocketHandle socket) {
   const int yes = 1;
   setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <utility>
@@ -34,8 +35,13 @@ int openFolder(const std::string& path) {
 // name, and -1 with errno set when none can be made.
 int createUnique(int folder, const std::string& stem, std::string& entry, mode_t mode) {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device seed;
-  std::mt19937 random(seed());
+  // Asked of the kernel: std::random_device first asks the processor what it offers, which
+  // traps to the hypervisor on a virtual machine (some 10 us a run).
+  std::uint32_t seed = 0;
+  if (getentropy(&seed, sizeof seed) != 0) {
+    seed = std::random_device()();
+  }
+  std::minstd_rand random(seed);
   for (int attempt = 0; attempt < 100; ++attempt) {
     entry = stem;
     for (int letter = 0; letter < 6; ++letter) {

@@ -13,11 +13,21 @@ namespace kuv {
 // in no particular order. Empty when the folder can't be read.
 std::vector<std::string> folderEntries(const std::string& folder);
 
-// Whether folderEntries can read `folder`, and the size its file system gives it: about
-// 20 to 40 bytes an entry on Linux's file systems, 0 where none is given (Windows).
+// A folder as its file system knows it, whatever path leads there (/bin and /usr/bin).
+struct FolderIdentity {
+  std::uintmax_t device = 0;
+  std::uintmax_t inode = 0;
+  auto operator<=>(const FolderIdentity&) const = default;
+};
+
+// Whether `folder` is a folder, and the size its file system gives it: about 20 to 40 bytes
+// an entry on Linux's file systems, 0 where none is given (Windows). One that can't be read
+// holds no entries for folderEntries and firstEntryOf alike. The identity is none where the
+// host gives none (Windows).
 struct FolderSize {
-  bool readable = false;
+  bool mayHoldEntries = false;  // false: nothing there to match
   std::uintmax_t bytes = 0;
+  std::optional<FolderIdentity> identity;
 };
 FolderSize folderSize(const std::string& folder);
 

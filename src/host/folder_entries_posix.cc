@@ -27,15 +27,16 @@ std::vector<std::string> folderEntries(const std::string& folder) {
 }
 
 FolderSize folderSize(const std::string& folder) {
-  // Opened as opendir opens it, so that readable means what it means to folderEntries.
-  const int fd = open(folder.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
+  // One stat, not an open: a folder that exists but can't be read answers every look-up as
+  // one that can't be opened does, with nothing, whether it is read or looked up in.
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     return {};
   }
-  struct stat info {};
-  const bool known = fstat(fd, &info) == 0 && info.st_size > 0;
-  close(fd);
-  return {true, known ? static_cast<std::uintmax_t>(info.st_size) : 0};
+  return {.mayHoldEntries = true,
+          .bytes = info.st_size > 0 ? static_cast<std::uintmax_t>(info.st_size) : 0,
+          .identity = FolderIdentity{.device = static_cast<std::uintmax_t>(info.st_dev),
+                                     .inode = static_cast<std::uintmax_t>(info.st_ino)}};
 }
 
 std::optional<std::size_t> firstEntryOf(const std::string& folder,

@@ -39,7 +39,7 @@ std::vector<std::string> folderEntries(const std::string& folder) {
 
 FolderSize folderSize(const std::string& folder) {
   // Folders have no size here; the names are always read (and this host ignores case itself).
-  return {!folderEntries(folder).empty(), 0};
+  return {.mayHoldEntries = !folderEntries(folder).empty(), .bytes = 0, .identity = std::nullopt};
 }
 
 std::optional<std::size_t> firstEntryOf(const std::string& folder,

@@ -1,7 +1,9 @@
 // A lock that the processes writing one folder's files take in turn, so that two of them
-// editing one file each read the other's finished edit. folder_lock_posix.cc answers it.
+// editing one file each read the other's finished edit. folder_lock_posix.cc and
+// folder_lock_windows.cc answer it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kuv {
@@ -15,10 +17,10 @@ class FolderLock {
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
-  bool held() const { return descriptor_ >= 0; }
+  bool held() const { return handle_ != -1; }
 
  private:
-  int descriptor_ = -1;
+  std::intptr_t handle_ = -1;  // the folder's descriptor (POSIX), a semaphore's HANDLE (Windows)
 };
 
 }  // namespace kuv

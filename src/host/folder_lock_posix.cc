@@ -24,12 +24,12 @@ FolderLock::FolderLock(const std::string& folder) {
     close(descriptor);
     return;
   }
-  descriptor_ = descriptor;
+  handle_ = descriptor;
 }
 
 FolderLock::~FolderLock() {
-  if (descriptor_ >= 0) {
-    close(descriptor_);
+  if (handle_ != -1) {
+    close(static_cast<int>(handle_));
   }
 }
 

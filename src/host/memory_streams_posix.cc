@@ -26,6 +26,14 @@ std::string CapturedOutput::text() {
   return {buffer_, size_};
 }
 
+std::FILE* scratchFileStream() {
+  return std::tmpfile();
+}
+
+void closeStream(std::FILE* stream) {
+  std::fclose(stream);
+}
+
 std::FILE* readingStream(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) {
     return std::fopen("/dev/null", "rb");

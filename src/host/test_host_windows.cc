@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <random>
 
+#include "host/memory_streams.h"
 #include "host/test_host.h"
 
 namespace kuv {
@@ -76,13 +77,7 @@ unsigned ansiCodePage() {
 }
 
 std::FILE* scratchStream() {
-  // "D": deleted when closed. tmpfile() would write into the root of the drive.
-  wchar_t folder[MAX_PATH + 1];
-  wchar_t name[MAX_PATH + 1];
-  if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"kuv", 0, name) == 0) {
-    return nullptr;
-  }
-  return _wfopen(name, L"w+bD");
+  return scratchFileStream();
 }
 
 std::FILE* memoryStream(std::string_view bytes) {

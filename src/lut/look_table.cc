@@ -10,10 +10,7 @@
 namespace kuv {
 namespace {
 
-struct StreamCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using Stream = std::unique_ptr<std::FILE, StreamCloser>;
+using Stream = OwnedStream;
 
 }  // namespace
 

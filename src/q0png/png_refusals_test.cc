@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/host_kind.h"
 #include "q0png/png_bridge.h"
 #include "test_png.h"
 #include "test_support.h"
@@ -160,11 +161,18 @@ std::vector<RefusalCase> refusalCases() {
 
 TEST(PngRefusalTest, BadFilesEndTheRunAndLeaveNothing) {
   for (const RefusalCase& c : refusalCases()) {
+    // Windows has no full device to link to.
+    const bool deviceCase = std::string(c.output) == "full.png";
+    if (kWindowsHost && deviceCase) {
+      continue;
+    }
     ScratchFolder folder;
     for (const auto& [name, bytes] : c.files) {
       writeFile(name, bytes);
     }
-    ASSERT_TRUE(makeSymlink("/dev/full", "full.png"));
+    if (!kWindowsHost) {
+      ASSERT_TRUE(makeSymlink("/dev/full", "full.png"));
+    }
     CapturedConsole console;
     const RunEnd end = runEndOf([&] {
       c.toQ0 ? convertPngToQ0(c.input, c.output, console.file())
@@ -175,17 +183,25 @@ TEST(PngRefusalTest, BadFilesEndTheRunAndLeaveNothing) {
     for (const std::string& name : c.absent) {
       EXPECT_FALSE(fileExists(name)) << c.what << ": " << name << " left behind";
     }
-    std::set<std::string> before = {"full.png"};
+    std::set<std::string> before;
+    if (!kWindowsHost) {
+      before.insert("full.png");
+    }
     for (const auto& [name, bytes] : c.files) {
       EXPECT_EQ(readFile(name), bytes) << c.what << ": " << name << " changed";
       before.insert(name);
     }
     EXPECT_EQ(entriesBelowHere(), before) << c.what << ": something left behind";
   }
-  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+  if (!kWindowsHost) {
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+  }
 }
 
 TEST(PngRefusalTest, AFullDiskLeavesTheOldFiles) {
+  if (kWindowsHost) {
+    GTEST_SKIP() << "Windows can't limit the size of a process's files";
+  }
   for (const bool toQ0 : {false, true}) {
     ScratchFolder folder;
     CapturedConsole console;
@@ -218,6 +234,9 @@ TEST(PngRefusalTest, FoldersAndLinksAreNoShortcut) {
   ASSERT_TRUE(makeFolder("dir.png"));
   RunEnd end = runEndOf([&] { convertPngToQ0("dir.png", "o.q0", console.file()); });
   EXPECT_EQ(end.message, errorLine("Can't open dir.png"));
+  if (kWindowsHost) {
+    return;  // no links without a privilege that Windows users rarely hold
+  }
   writeFile("pic.q0", "abc");
   ASSERT_TRUE(makeSymlink("pic.q0", "link.png"));
   end = runEndOf([&] { convertQ0ToPng("pic.q0", "link.png", console.file()); });

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_kind.h"
 #include "run_end.h"
 #include "test_support.h"
 #include "version.h"
@@ -86,8 +87,11 @@ TEST(Q0pngRunTest, ImagesAndHeadersFromDosAreFoundInAnyCase) {
   EXPECT_EQ(runQ0png({"pictures_of_cats", "out"}, console.file()), 0);
   EXPECT_EQ(runQ0png({"-r", "OUT", "back"}, console.file()), 0);
   EXPECT_EQ(runQ0png({"pictures", "pictures.ipr"}, console.file()), 2);
-  EXPECT_EQ(console.text(), "PICTURES.Q0 => out.png\r\nout.png => back.q0\r\n" +
-                                errorLine("Can't overwrite PICTURES.IPR"));
+  // Windows finds them by the names typed; elsewhere the names found are the files' own.
+  EXPECT_EQ(console.text(), kWindowsHost ? "pictures.q0 => out.png\r\nOUT.png => back.q0\r\n" +
+                                               errorLine("Can't overwrite pictures.ipr")
+                                         : "PICTURES.Q0 => out.png\r\nout.png => back.q0\r\n" +
+                                               errorLine("Can't overwrite PICTURES.IPR"));
   EXPECT_EQ(readFile("back.q0"), "abcdef");
 }
 

@@ -1,8 +1,6 @@
 // Test PNGs through libpng's own writer and whole-image reader.
 #include "test_png.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 namespace kuv {
@@ -13,6 +11,14 @@ namespace {
 }
 
 void dropWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
+// Written through callbacks rather than a memory stream, which not every host has.
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), length);
+}
+
+void flushNothing(png_structp /*png*/) {}
 
 // Holds nothing with a destructor: libpng may longjmp back here.
 bool writeStage(png_structp png, png_infop info, const TestPng* picture, png_bytepp rows,
@@ -44,13 +50,11 @@ bool writeStage(png_structp png, png_infop info, const TestPng* picture, png_byt
 }  // namespace
 
 std::string encodeTestPng(const TestPng& picture) {
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* file = open_memstream(&buffer, &size);
+  std::string bytes;
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, failSilently, dropWarning);
   png_infop info = png_create_info_struct(png);
-  png_init_io(png, file);
+  png_set_write_fn(png, &bytes, appendBytes, flushNothing);
   const std::size_t stride = picture.height == 0 ? 0 : picture.rows.size() / picture.height;
   std::vector<png_bytep> rows;
   std::vector<std::uint8_t> pixels = picture.rows;
@@ -66,10 +70,7 @@ std::string encodeTestPng(const TestPng& picture) {
   const bool written =
       writeStage(png, info, &picture, rows.data(), picture.text.empty() ? nullptr : &text);
   png_destroy_write_struct(&png, &info);
-  std::fclose(file);
-  std::string bytes = written ? std::string(buffer, size) : std::string();
-  std::free(buffer);
-  return bytes;
+  return written ? bytes : std::string();
 }
 
 TestPng pngOf(std::uint32_t width, std::uint32_t height, int colourType, int bitDepth,

@@ -18,7 +18,8 @@ namespace {
 // reader and writer: the library never waits on the socket itself.
 class HeldStream : public httplib::Stream {
  public:
-  HeldStream(int socket, std::string request) : socket_(socket), request_(std::move(request)) {}
+  HeldStream(SocketHandle socket, std::string request)
+      : socket_(socket), request_(std::move(request)) {}
 
   bool is_readable() const override { return true; }
   bool is_writable() const override { return true; }
@@ -45,7 +46,7 @@ class HeldStream : public httplib::Stream {
   const std::string& answer() const { return answer_; }
 
  private:
-  int socket_;
+  SocketHandle socket_;
   std::string request_;
   std::size_t read_ = 0;
   std::string answer_;
@@ -140,7 +141,8 @@ GuardedHttp::GuardedHttp(const ServerLimits& limits) : limits_(limits) {
   set_keep_alive_timeout(std::max(1, limits.idleMilliseconds / 1000));
 }
 
-std::pair<std::string, bool> GuardedHttp::answerOne(int socket, std::string request, bool last) {
+std::pair<std::string, bool> GuardedHttp::answerOne(SocketHandle socket, std::string request,
+                                                    bool last) {
   HeldStream stream(socket, std::move(request));
   bool closed = false;
   if (!process_request(stream, last, closed, nullptr)) {
@@ -159,7 +161,7 @@ void GuardedHttp::stopWaiting() {
   }
 }
 
-std::optional<std::uint64_t> GuardedHttp::enter(int socket) {
+std::optional<std::uint64_t> GuardedHttp::enter(SocketHandle socket) {
   const std::lock_guard lock(mutex_);
   if (stopping_) {
     return std::nullopt;
@@ -196,7 +198,8 @@ void GuardedHttp::leave(std::uint64_t id) {
   open_.erase(id);
 }
 
-std::optional<TakenRequest> GuardedHttp::nextRequest(int socket, std::string& pending, bool first) {
+std::optional<TakenRequest> GuardedHttp::nextRequest(SocketHandle socket, std::string& pending,
+                                                     bool first) {
   using Clock = std::chrono::steady_clock;
   std::array<char, 16384> buffer{};
   Clock::time_point deadline =

@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "host/connection.h"
 #include "studio/request_head.h"
 #include "studio/studio_server.h"
 
@@ -34,16 +35,16 @@ class GuardedHttp : public httplib::Server {
  public:
   explicit GuardedHttp(const ServerLimits& limits);
 
-  // Answers one whole request (`socket` is -1 without a connection): the answer's bytes, and
-  // whether the connection ends with it.
-  std::pair<std::string, bool> answerOne(int socket, std::string request, bool last);
+  // Answers one whole request (`socket` is kNoSocket without a connection): the answer's
+  // bytes, and whether the connection ends with it.
+  std::pair<std::string, bool> answerOne(SocketHandle socket, std::string request, bool last);
 
   // Closes every connection that waits for a request, and keeps new ones from waiting.
   void stopWaiting();
 
  private:
   struct Open {
-    int socket;
+    SocketHandle socket;
     bool waiting;
     std::chrono::steady_clock::time_point since;
   };
@@ -51,13 +52,13 @@ class GuardedHttp : public httplib::Server {
   bool process_and_close_socket(socket_t socket) override;
   // The new connection's number, or nothing when it must be closed at once (the server stops,
   // or every open connection is busy answering).
-  std::optional<std::uint64_t> enter(int socket);
+  std::optional<std::uint64_t> enter(SocketHandle socket);
   bool markWaiting(std::uint64_t id, bool waiting);
   void leave(std::uint64_t id);
   // The request that comes next on `socket` after the bytes of `pending` (kept for the one
   // after it): whole, or the scan that refused it, kIncomplete when it was too slow; nothing
   // when the client went, or left its connection unused, before a request began.
-  std::optional<TakenRequest> nextRequest(int socket, std::string& pending, bool first);
+  std::optional<TakenRequest> nextRequest(SocketHandle socket, std::string& pending, bool first);
 
   ServerLimits limits_;
   std::mutex mutex_;

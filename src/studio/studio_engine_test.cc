@@ -9,6 +9,7 @@
 #include <set>
 
 #include "cli_support.h"
+#include "host/host_kind.h"
 #include "studio/studio_preview.h"
 #include "studio/studio_requests.h"
 #include "studio/studio_settings.h"
@@ -343,7 +344,7 @@ TEST_F(StudioEngineTest, ARefusedOrFailedSaveKeepsTheOldFile) {
     EXPECT_THROW(saveProcedure(*studio, decodeSaveRequest(request)), StudioRefusal)
         << request.dump();
   }
-  {
+  if (!kWindowsHost) {  // which can't limit the size of a process's files
     // The disk fills while the new file is written.
     const FileSizeLimit limit(before.size() / 2);
     ASSERT_TRUE(limit.held());
@@ -394,7 +395,8 @@ TEST_F(StudioEngineTest, PicturesOpenAsKuvOpensItsInput) {
   writeFile("bare.q0", std::string(std::size_t{640} * 400 * 3, '\x10'));
   const std::unique_ptr<Studio> bare = openStudio({"BARE"});
   const nlohmann::json picture = describeStudio(*bare)["picture"];
-  EXPECT_EQ(picture["name"], "bare.q0");
+  // Windows finds it by the name typed; elsewhere the name found is the file's own.
+  EXPECT_EQ(picture["name"], kWindowsHost ? "BARE.q0" : "bare.q0");
   EXPECT_EQ(picture["notes"], nlohmann::json({"assume Q0 size: 640 X 400"}));
   EXPECT_TRUE(picture["sizeFrom"].is_null());
   writeImage("short", 4, 3, std::string(35, '\x10'));
@@ -480,7 +482,8 @@ TEST_F(StudioEngineTest, ThePicturesListedAreThoseOfItsFolder) {
   writeFile("photos/other.png", "");
   const std::unique_ptr<Studio> studio = openStudio({"photos/photo"});
   EXPECT_EQ(describeStudio(*studio)["pictures"], nlohmann::json({"PHOTO.Q0", "other.png"}));
-  EXPECT_EQ(describeStudio(*studio)["picture"]["sizeFrom"], "photos/PHOTO.IPR");
+  EXPECT_EQ(describeStudio(*studio)["picture"]["sizeFrom"],
+            kWindowsHost ? "photos/photo.ipr" : "photos/PHOTO.IPR");
   EXPECT_EQ(renderWhole(*studio, nlohmann::json::object()).meta["commandLine"],
             "kuv photos/photo out");
   EXPECT_EQ(openPicture(*studio, decodeOpenRequest({{"name", "PHOTO.Q0"}}))["picture"]["name"],

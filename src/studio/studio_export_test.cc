@@ -1,6 +1,7 @@
 // Export look: kuv-lut run in process, and the reason the page gives when a table can't hold it.
 #include <gtest/gtest.h>
 
+#include "host/host_kind.h"
 #include "lut/lut_run.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_refusal.h"
@@ -39,11 +40,13 @@ TEST(StudioExportTest, ExportIsKuvLutRunInProcess) {
                                                     {"replace", {"look.cube"}}}))["exitCode"],
             0);
   EXPECT_FALSE(readFile("look.cube") == readFile("own.cube"));
-  ASSERT_TRUE(makeSymlink("elsewhere.cube", "link.cube"));
-  EXPECT_THROW(
-      exportLook(*studio, decodeWriteRequest({{"settings", settings}, {"output", "link.cube"}})),
-      StudioRefusal);
-  EXPECT_FALSE(fileExists("elsewhere.cube"));
+  if (!kWindowsHost) {  // links need a privilege there
+    ASSERT_TRUE(makeSymlink("elsewhere.cube", "link.cube"));
+    EXPECT_THROW(
+        exportLook(*studio, decodeWriteRequest({{"settings", settings}, {"output", "link.cube"}})),
+        StudioRefusal);
+    EXPECT_FALSE(fileExists("elsewhere.cube"));
+  }
 
   const nlohmann::json soft = {{"z", 5}};
   const Rendered rendered =

@@ -15,10 +15,7 @@
 namespace kuv::studio {
 namespace {
 
-struct StreamCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using Stream = std::unique_ptr<std::FILE, StreamCloser>;
+using Stream = OwnedStream;
 
 // The pipeline over `pixels`, keeping `keep` bytes of its output from the `skip`th on.
 std::string runKeeping(const LinePlan& plan, std::span<const std::uint8_t> pixels,

@@ -311,8 +311,8 @@ std::string StudioServer::answer(std::string_view received) {
       return answers + refusedAnswer(taken.scan);
     }
     received.remove_prefix(taken.consumed);
-    const auto [answer, closed] =
-        state_->http.answerOne(-1, std::move(taken.request), count + 1 == kRequestsPerConnection);
+    const auto [answer, closed] = state_->http.answerOne(kNoSocket, std::move(taken.request),
+                                                         count + 1 == kRequestsPerConnection);
     answers += answer;
     if (closed) {
       break;

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The Windows zip as a user gets it: exactly the files it should hold, its texts with CR LF,
+# and, unpacked into an empty folder, kuv.exe and q0png.exe running there under Wine, the
+# chart's PNG the very bytes the Linux q0png writes.
+# Usage: tests/windows_zip_test.sh ZIP WINE LINUX-Q0PNG SAMPLES
+set -euo pipefail
+zip=$1 wine=$2 linux_q0png=$3 samples=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "windows zip: $*" >&2; exit 1; }
+
+expected="README.txt
+docs/copyright.txt
+docs/kuv.txt
+docs/q0png.txt
+kuv.exe
+q0png.exe
+samples/KUV.GTH
+samples/KUV.PRC
+samples/blur.opr
+samples/chart.ipr
+samples/chart.q0
+samples/laplace.opr
+samples/luma.mtx
+samples/pastel.tbl
+samples/poster.tbl
+samples/sepia.mtx
+samples/sharpen.opr
+samples/swap.mtx
+samples/vivid.mtx
+samples/warm.tbl"
+listed=$(unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort)
+[ "$listed" = "$(LC_ALL=C sort <<<"$expected")" ] ||
+  fail "holds $(tr '\n' ' ' <<<"$listed")"
+
+mkdir "$work/kuv"
+cd "$work/kuv"
+unzip -q "$zip"
+for text in README.txt docs/*.txt; do
+  grep -q $'[^\r]$' "$text" && fail "$text has a line without CR LF"
+done
+grep -q '^KUV [0-9]' README.txt || fail "README.txt names no version"
+cmp -s samples/chart.q0 "$samples/chart.q0" || fail "samples/chart.q0 differs from the tree's"
+
+set +e
+help=$(timeout 120 "$wine" kuv.exe -e </dev/null)
+code=$?
+set -e
+[ "$code" -eq 1 ] || fail "kuv -e ended with $code"
+[[ $help == "KUV colour correction filter, version "*$'\r\n'"usage:"* ]] || fail "kuv -e: $help"
+
+console=$(timeout 120 "$wine" q0png.exe 'samples\chart' chart.png </dev/null)
+[ "$console" = $'samples\\chart.q0 => chart.png\r' ] || fail "q0png said: $console"
+"$linux_q0png" "$samples/chart" "$work/linux.png" >/dev/null
+cmp -s chart.png "$work/linux.png" || fail "chart.png differs from the Linux q0png's"
+echo "windows zip: passed"

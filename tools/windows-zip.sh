@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Makes the Windows zip, build/windows/kuv-VERSION-windows-x86_64.zip: kuv.exe and q0png.exe
+# cross-built with MinGW-w64 (libpng from Debian's source package), the samples, the manual
+# pages as text and README.txt. Prints the zip's name.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/build-folders.sh
+bash tools/install-deps.sh windows >&2
+bash tools/mingw-libpng.sh
+configure_windows
+timeout 1200 cmake --build build/windows -j "${KUV_JOBS:-$(nproc)}" >&2
+(cd build/windows && cpack -G ZIP >&2)
+ls "$PWD"/build/windows/kuv-*-windows-x86_64.zip
