@@ -357,6 +357,7 @@ nlohmann::json exportLook(Studio& studio, const WriteRequest& request) {
       code == 0 ? changedSince(targets, before) : nlohmann::json::array();
   return {{"exitCode", code}, {"console", console.text()}, {"written", written}};
 #else
+  static_cast<void>(settings);
   static_cast<void>(picture);
   refuse(501, "kuv-lut is not built here");
 #endif
