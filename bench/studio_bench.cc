@@ -22,6 +22,7 @@
 
 #include "host/child_process.h"
 #include "studio/studio_engine.h"
+#include "studio/studio_requests.h"
 
 namespace {
 

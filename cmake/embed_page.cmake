@@ -1,7 +1,10 @@
 # Writes OUT, a C++ file holding the page's files as byte strings, for studio/studio_page.h.
 # Usage: cmake -DOUT=page.cc -DPAGE_DIR=src/studio/page -P cmake/embed_page.cmake
 # name|path|type; every file is UTF-8 text.
-set(files "index.html|/|text/html" "studio.js|/studio.js|text/javascript"
+set(files "index.html|/|text/html" "rules.js|/rules.js|text/javascript"
+          "plots.js|/plots.js|text/javascript"
+          "controls.js|/controls.js|text/javascript"
+          "transport.js|/transport.js|text/javascript" "studio.js|/studio.js|text/javascript"
           "studio.css|/studio.css|text/css")
 set(text "// Made from ${PAGE_DIR} by cmake/embed_page.cmake; do not edit.\n")
 string(APPEND text "#include \"studio/studio_page.h\"\n\nnamespace kuv::studio {\nnamespace {\n\n")

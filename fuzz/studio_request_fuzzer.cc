@@ -5,6 +5,7 @@
 // fuzzer's own), whose text after its Ctrl-Z stays as it was.
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,8 @@
 #include "files/text_reader.h"
 #include "fuzz_support.h"
 #include "studio/procedure_edit.h"
-#include "studio/studio_preview.h"
 #include "studio/studio_refusal.h"
+#include "studio/studio_requests.h"
 #include "studio/studio_settings.h"
 
 namespace kuv::fuzz {
@@ -112,6 +113,17 @@ void fuzzOneInput(std::string_view bytes) {
   if (request.contains("view")) {
     try {
       studio::decodeView(request["view"]);
+    } catch (const StudioRefusal& refusal) {
+      expectRefusal(refusal);
+    }
+  }
+  // Each route's decoder, whatever the body: a request or a refusal, nothing else.
+  for (const auto decode : {+[](const nlohmann::json& body) { studio::decodeRenderRequest(body); },
+                            +[](const nlohmann::json& body) { studio::decodeSaveRequest(body); },
+                            +[](const nlohmann::json& body) { studio::decodeWriteRequest(body); },
+                            +[](const nlohmann::json& body) { studio::decodeOpenRequest(body); }}) {
+    try {
+      decode(request);
     } catch (const StudioRefusal& refusal) {
       expectRefusal(refusal);
     }

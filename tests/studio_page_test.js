@@ -1,10 +1,10 @@
-// The page's pure rules (src/studio/page/studio.js) under node's own test runner: the settings
-// in the address, the render's frame, the clipped shares.
+// The page's pure rules (src/studio/page/rules.js) under node's own test runner: the settings
+// in the address, the view a render asks for, the render's frame, the clipped shares.
 'use strict';
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const page = require('../src/studio/page/studio.js');
+const page = require('../src/studio/page/rules.js');
 
 test('settings come back from the address that holds them', () => {
   const settings = page.emptySettings();
@@ -68,6 +68,33 @@ test('a frame splits into its meta and the pixels after and before', () => {
   assert.equal(page.decodeFrame(frameOf(meta, after)).before.length, 0);
   const refused = page.decodeFrame(frameOf({ image: null, refused: { text: ' error: x' } }));
   assert.equal(refused.after.length, 0);
+});
+
+test('a render asks for the view the window shows, never more than one render holds', () => {
+  const small = { width: 640, height: 400 };
+  const large = { width: 4000, height: 3000 };
+  const screen = { width: 1366, height: 700, ratio: 1, rows: [1000, 1600], columns: [0, 1366] };
+  const cases = [
+    ['fit', { scale: 'fit', layout: 'divider' }, screen, small, { scale: 'fit', maxWidth: 1358, maxHeight: 700 }],
+    ['each half side by side', { scale: 'fit', layout: 'side' }, screen, small,
+      { scale: 'fit', maxWidth: 675, maxHeight: 700 }],
+    ['device pixels', { scale: 'fit', layout: 'after' }, { ...screen, width: 800, height: 500, ratio: 2 }, large,
+      { scale: 'fit', maxWidth: 1584, maxHeight: 1000 }],
+    ['a tiny window', { scale: 'fit', layout: 'side' }, { ...screen, width: 10, height: 3 }, small,
+      { scale: 'fit', maxWidth: 16, maxHeight: 16 }],
+    ['1:1, computed whole', { scale: 'full', layout: 'divider' }, screen, small, { scale: 'full' }],
+    ['1:1, a band with margins', { scale: 'full', layout: 'divider' }, screen, large,
+      { scale: 'full', rows: [850, 1750], columns: [0, 1708] }],
+    ['1:1, the margins dropped for the largest render', { scale: 'full', layout: 'divider' },
+      { ...screen, rows: [0, 3000] }, large, { scale: 'full', rows: [0, 1000], columns: [0, 1708] }],
+    ['1:1, past the last row', { scale: 'full', layout: 'divider' }, { ...screen, rows: [2900, 3100] }, large,
+      { scale: 'full', rows: [2850, 3000], columns: [0, 1708] }],
+  ];
+  for (const [name, view, window, picture, expected] of cases) {
+    assert.deepEqual(page.renderView(view, window, picture, 4000 * 1000), expected, name);
+  }
+  assert.equal(page.needsBand(small), false);
+  assert.equal(page.needsBand(large), true);
 });
 
 test('the clipped shares are those of the values at 0 and at 255', () => {

@@ -46,20 +46,6 @@ const StudioPicture& pictureOf(const Studio& studio) {
   return *studio.picture;
 }
 
-// The keys of a request object, each checked against the ones it may hold.
-void requireKeys(const nlohmann::json& request, std::initializer_list<const char*> keys) {
-  if (!request.is_object()) {
-    refuse(400, "the request must be a JSON object");
-  }
-  for (const auto& item : request.items()) {
-    const std::string& key = item.key();
-    if (std::find_if(keys.begin(), keys.end(), [&](const char* known) { return key == known; }) ==
-        keys.end()) {
-      refuse(400, "unknown key " + key);
-    }
-  }
-}
-
 // The studio reads nothing outside the picture's folder and the search's places, so a support
 // file is named without a folder: the refusal of one that is, or "" for none.
 std::string folderRefusalOf(const StudioSettings& settings) {
@@ -69,13 +55,8 @@ std::string folderRefusalOf(const StudioSettings& settings) {
               : std::string();
 }
 
-StudioSettings decodedSettingsOf(const nlohmann::json& request) {
-  return request.contains("settings") ? decodeSettings(request["settings"]) : StudioSettings{};
-}
-
-// The settings of a save or an apply, refused with 422 when they name a folder.
-StudioSettings settingsOf(const nlohmann::json& request) {
-  StudioSettings settings = decodedSettingsOf(request);
+// The settings of a save, an apply or an export, refused with 422 when they name a folder.
+const StudioSettings& refusingFolders(const StudioSettings& settings) {
   if (const std::string refusal = folderRefusalOf(settings); !refusal.empty()) {
     refuse(422, refusal);
   }
@@ -128,23 +109,9 @@ std::string lineOf(const std::string& message) {
   return line;
 }
 
-std::string outputWordOf(const nlohmann::json& request) {
-  if (!request.contains("output") || !request["output"].is_string()) {
-    refuse(400, "output must be a string");
-  }
-  return checkedOutputWord(request["output"]);
-}
-
-// The replacements the request's "replace" (the names the person agreed to) does not cover.
+// The replacements the person did not agree to in `agreed`.
 nlohmann::json unconfirmedOf(const std::vector<Replacement>& replacements,
-                             const nlohmann::json& request) {
-  const nlohmann::json agreed =
-      request.contains("replace") ? request["replace"] : nlohmann::json::array();
-  if (!agreed.is_array() ||
-      !std::all_of(agreed.begin(), agreed.end(),
-                   [](const nlohmann::json& name) { return name.is_string(); })) {
-    refuse(400, "replace must be a list of names");
-  }
+                             const std::vector<std::string>& agreed) {
   nlohmann::json unconfirmed = nlohmann::json::array();
   for (const Replacement& replacement : replacements) {
     if (std::find(agreed.begin(), agreed.end(), replacement.file) == agreed.end()) {
@@ -277,20 +244,6 @@ nlohmann::json describeStudio(const Studio& studio) {
           {"output", studio.output}};
 }
 
-RenderRequest decodeRenderRequest(const nlohmann::json& body) {
-  requireKeys(body, {"settings", "view", "output"});
-  RenderRequest request{decodedSettingsOf(body),
-                        decodeView(body.contains("view") ? body["view"] : nlohmann::json()),
-                        std::nullopt};
-  if (body.contains("output")) {
-    if (!body["output"].is_string()) {
-      refuse(400, "output must be a string");
-    }
-    request.output = body["output"].get<std::string>();
-  }
-  return request;
-}
-
 Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
   const StudioSettings& settings = request.settings;
   const PreviewView& view = request.view;
@@ -329,13 +282,9 @@ Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
   return rendered;
 }
 
-nlohmann::json saveProcedure(Studio& studio, const nlohmann::json& request) {
-  requireKeys(request, {"name", "settings"});
-  if (!request.contains("name") || !request["name"].is_string()) {
-    refuse(400, "name must be a string");
-  }
-  const std::string name = request["name"];
-  const StudioSettings settings = settingsOf(request);
+nlohmann::json saveProcedure(Studio& studio, const SaveRequest& request) {
+  const std::string& name = request.name;
+  const StudioSettings& settings = refusingFolders(request.settings);
   // A procedure kuv would refuse to run is no look to keep.
   const Evaluation evaluation =
       evaluateSettings(settings, studio.picture ? studio.picture->word : "in", studio.output);
@@ -358,11 +307,10 @@ nlohmann::json saveProcedure(Studio& studio, const nlohmann::json& request) {
           {"madeFrom", target.madeFrom ? nlohmann::json(*target.madeFrom) : nlohmann::json()}};
 }
 
-nlohmann::json applySettings(Studio& studio, const nlohmann::json& request) {
-  requireKeys(request, {"settings", "output", "replace"});
-  const StudioSettings settings = settingsOf(request);
+nlohmann::json applySettings(Studio& studio, const WriteRequest& request) {
+  const StudioSettings& settings = refusingFolders(request.settings);
   const StudioPicture& picture = pictureOf(studio);
-  const std::string output = outputWordOf(request);
+  const std::string output = checkedOutputWord(request.output);
   if (picture.kind != "q0") {
     refuse(409, "kuv reads Q0 pictures: convert it first (q0png -r " + picture.name + " ...)");
   }
@@ -370,8 +318,8 @@ nlohmann::json applySettings(Studio& studio, const nlohmann::json& request) {
   words.push_back(picture.word);
   words.push_back(output);
   const std::vector<std::string> targets = applyTargets(output, picture);
-  const nlohmann::json unconfirmed =
-      unconfirmedOf(replacementsOf(targets, picture, filesKuvReads(studio, words)), request);
+  const nlohmann::json unconfirmed = unconfirmedOf(
+      replacementsOf(targets, picture, filesKuvReads(studio, words)), request.replace);
   if (!unconfirmed.empty()) {
     return {{"confirm", unconfirmed}};
   }
@@ -384,11 +332,10 @@ nlohmann::json applySettings(Studio& studio, const nlohmann::json& request) {
   return {{"exitCode", code}, {"console", console.text()}, {"written", written}};
 }
 
-nlohmann::json exportLook(Studio& studio, const nlohmann::json& request) {
-  requireKeys(request, {"settings", "output", "replace"});
-  const StudioSettings settings = settingsOf(request);
+nlohmann::json exportLook(Studio& studio, const WriteRequest& request) {
+  const StudioSettings& settings = refusingFolders(request.settings);
   const StudioPicture& picture = pictureOf(studio);
-  const std::string output = outputWordOf(request);
+  const std::string output = checkedOutputWord(request.output);
   // The words are kuv-lut's to judge, as a run's are kuv's.
 #ifdef KUV_STUDIO_PNG
   std::vector<std::string> words = wordTexts(wordsOf(settings));
@@ -398,8 +345,8 @@ nlohmann::json exportLook(Studio& studio, const nlohmann::json& request) {
   // The table is written by Apply's rules: never a support file or a link, and an existing
   // file only on the person's word.
   const std::vector<std::string> targets = {output};
-  const nlohmann::json unconfirmed =
-      unconfirmedOf(replacementsOf(targets, picture, filesKuvReads(studio, kuvWords)), request);
+  const nlohmann::json unconfirmed = unconfirmedOf(
+      replacementsOf(targets, picture, filesKuvReads(studio, kuvWords)), request.replace);
   if (!unconfirmed.empty()) {
     return {{"confirm", unconfirmed}};
   }
@@ -410,17 +357,14 @@ nlohmann::json exportLook(Studio& studio, const nlohmann::json& request) {
       code == 0 ? changedSince(targets, before) : nlohmann::json::array();
   return {{"exitCode", code}, {"console", console.text()}, {"written", written}};
 #else
+  static_cast<void>(settings);
   static_cast<void>(picture);
   refuse(501, "kuv-lut is not built here");
 #endif
 }
 
-nlohmann::json openPicture(Studio& studio, const nlohmann::json& request) {
-  requireKeys(request, {"name"});
-  if (!request.contains("name") || !request["name"].is_string()) {
-    refuse(400, "name must be a string");
-  }
-  const std::string name = request["name"];
+nlohmann::json openPicture(Studio& studio, const OpenRequest& request) {
+  const std::string& name = request.name;
   const std::vector<std::string> names = pictureNames(studio.folder);
   if (std::find(names.begin(), names.end(), name) == names.end()) {
     refuse(404, "no picture " + name + " in the listing");

@@ -1,5 +1,5 @@
 // The studio's engine: the opened picture, previews computed by kuv's own set-up and line
-// pipeline, procedure saves and applied runs. The HTTP server calls these with decoded JSON.
+// pipeline, procedure saves and applied runs. The HTTP server calls these with decoded requests.
 #pragma once
 
 #include <cstdint>
@@ -60,16 +60,28 @@ struct Rendered {
   std::string before;  // the same view before, when asked for
 };
 
-// A render, decoded once from its body by the server.
+// The requests, each decoded once from its body by the server (studio/studio_requests.h).
 struct RenderRequest {
   StudioSettings settings;
   PreviewView view;
   std::optional<std::string> output;  // the command line's output word; none: the last applied
 };
 
-// Reads the body of POST /api/render ({"settings", "view", "output"}, each optional); a
-// malformed one throws StudioRefusal 400.
-RenderRequest decodeRenderRequest(const nlohmann::json& body);
+struct SaveRequest {
+  std::string name;  // the procedure's name, as typed
+  StudioSettings settings;
+};
+
+// An apply, or an export (written by the same rules).
+struct WriteRequest {
+  StudioSettings settings;
+  std::string output;                // the output word, as typed
+  std::vector<std::string> replace;  // the existing files the person agreed to replace
+};
+
+struct OpenRequest {
+  std::string name;  // a name of the picture listing
+};
 
 // POST /api/render; may run on several threads at once. Throws StudioRefusal, 413 for rows
 // of more than kLargestRenderPixels; a fit view is reduced until it holds no more.
@@ -77,12 +89,12 @@ Rendered renderPreview(const Studio& studio, const RenderRequest& request);
 
 // POST /api/save, /api/apply, /api/export, /api/open: one at a time, never beside a render. Throw
 // StudioRefusal.
-nlohmann::json saveProcedure(Studio& studio, const nlohmann::json& request);
-nlohmann::json applySettings(Studio& studio, const nlohmann::json& request);
+nlohmann::json saveProcedure(Studio& studio, const SaveRequest& request);
+nlohmann::json applySettings(Studio& studio, const WriteRequest& request);
 // POST /api/export: kuv-lut run in process on the settings and the output, a .png or .cube
 // name in the current folder, written by Apply's rules (studio/studio_writes.h: {"confirm"}
 // until "replace" names an existing file); its exit code, console and the file written.
-nlohmann::json exportLook(Studio& studio, const nlohmann::json& request);
-nlohmann::json openPicture(Studio& studio, const nlohmann::json& request);
+nlohmann::json exportLook(Studio& studio, const WriteRequest& request);
+nlohmann::json openPicture(Studio& studio, const OpenRequest& request);
 
 }  // namespace kuv::studio

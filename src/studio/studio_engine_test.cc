@@ -11,6 +11,7 @@
 #include "cli_support.h"
 #include "host/host_kind.h"
 #include "studio/studio_preview.h"
+#include "studio/studio_requests.h"
 #include "studio/studio_settings.h"
 #include "test_support.h"
 
@@ -218,12 +219,13 @@ TEST_F(StudioEngineTest, SupportFilesAreReadFromTheSearchOnly) {
       EXPECT_EQ(rendered.meta["refused"]["group"], key);
       EXPECT_EQ(rendered.meta["words"], nlohmann::json::array({"-" + std::string(key) + name}));
       EXPECT_TRUE(rendered.after.empty());
-      for (const auto& call : {std::function<void()>([&] {
-                                 applySettings(*studio, {{"settings", settings}, {"output", "o"}});
-                               }),
-                               std::function<void()>([&] {
-                                 saveProcedure(*studio, {{"name", "X"}, {"settings", settings}});
-                               })}) {
+      for (const auto& call :
+           {std::function<void()>([&] {
+              applySettings(*studio, decodeWriteRequest({{"settings", settings}, {"output", "o"}}));
+            }),
+            std::function<void()>([&] {
+              saveProcedure(*studio, decodeSaveRequest({{"name", "X"}, {"settings", settings}}));
+            })}) {
         try {
           call();
           ADD_FAILURE() << key << name;
@@ -286,7 +288,8 @@ TEST_F(StudioEngineTest, ASavedProcedureGivesTheSamePixels) {
   const std::unique_ptr<Studio> studio = openStudio({"chart"});
   const std::string before = readFile("KUV.PRC");
   const nlohmann::json look = {{"procedure", "SEPIA"}, {"g", {{"v", "1.1"}}}, {"f", true}};
-  const nlohmann::json saved = saveProcedure(*studio, {{"name", "MyLook"}, {"settings", look}});
+  const nlohmann::json saved =
+      saveProcedure(*studio, decodeSaveRequest({{"name", "MyLook"}, {"settings", look}}));
   EXPECT_EQ(saved, nlohmann::json({{"file", "KUV.PRC"},
                                    {"replaced", false},
                                    {"line", "MyLook -f -gv1.1 -pSEPIA"},
@@ -300,7 +303,8 @@ TEST_F(StudioEngineTest, ASavedProcedureGivesTheSamePixels) {
   // Saved under the name of the procedure it starts from: that procedure's words go in.
   const nlohmann::json warmer = {{"procedure", "WARM"}, {"a", {{"rgb", "1.2"}}}};
   const std::string warmerPixels = renderWhole(*studio, warmer).after;
-  const nlohmann::json replaced = saveProcedure(*studio, {{"name", "warm"}, {"settings", warmer}});
+  const nlohmann::json replaced =
+      saveProcedure(*studio, decodeSaveRequest({{"name", "warm"}, {"settings", warmer}}));
   EXPECT_EQ(replaced["replaced"], true);
   EXPECT_EQ(replaced["line"], "warm -a1.2 -twarm -as1.1");
   EXPECT_TRUE(renderWhole(*studio, {{"procedure", "WARM"}}).after == warmerPixels);
@@ -315,8 +319,8 @@ TEST_F(StudioEngineTest, ASaveWithoutAProcedureFileMakesOneHere) {
   std::remove("KUV.PRC");
   const std::unique_ptr<Studio> studio = openStudio({"chart"});
   EXPECT_TRUE(describeStudio(*studio)["procedureFile"].is_null());
-  const nlohmann::json saved =
-      saveProcedure(*studio, {{"name", "LOOK"}, {"settings", {{"z", 9}, {"t", "warm"}}}});
+  const nlohmann::json saved = saveProcedure(
+      *studio, decodeSaveRequest({{"name", "LOOK"}, {"settings", {{"z", 9}, {"t", "warm"}}}}));
   EXPECT_EQ(saved, nlohmann::json({{"file", "KUV.PRC"},
                                    {"replaced", false},
                                    {"line", "LOOK -z9 -twarm"},
@@ -337,14 +341,15 @@ TEST_F(StudioEngineTest, ARefusedOrFailedSaveKeepsTheOldFile) {
       {{"name", "OZ"}, {"settings", {{"z", 3}, {"o", "laplace"}}}},
   };
   for (const nlohmann::json& request : requests) {
-    EXPECT_THROW(saveProcedure(*studio, request), StudioRefusal) << request.dump();
+    EXPECT_THROW(saveProcedure(*studio, decodeSaveRequest(request)), StudioRefusal)
+        << request.dump();
   }
   if (!kWindowsHost) {  // which can't limit the size of a process's files
     // The disk fills while the new file is written.
     const FileSizeLimit limit(before.size() / 2);
     ASSERT_TRUE(limit.held());
     try {
-      saveProcedure(*studio, {{"name", "LOOK"}, {"settings", {{"f", true}}}});
+      saveProcedure(*studio, decodeSaveRequest({{"name", "LOOK"}, {"settings", {{"f", true}}}}));
       ADD_FAILURE() << "saved past the limit";
     } catch (const StudioRefusal& refusal) {
       EXPECT_EQ(refusal.status, 409);
@@ -359,7 +364,7 @@ TEST_F(StudioEngineTest, ApplyIsKuvRunInProcess) {
   const std::unique_ptr<Studio> studio = openStudio({"chart"});
   const nlohmann::json settings = {{"t", "warm"}, {"z", 5}};
   const nlohmann::json applied =
-      applySettings(*studio, {{"settings", settings}, {"output", "res"}});
+      applySettings(*studio, decodeWriteRequest({{"settings", settings}, {"output", "res"}}));
   const CliResult run = runKuvCommand({"-twarm", "-z5", "chart", "res2"});
   std::string console = run.output;
   console.replace(console.find("res2.q0"), 7, "res.q0");
@@ -372,15 +377,16 @@ TEST_F(StudioEngineTest, ApplyIsKuvRunInProcess) {
 
   // kuv's own refusals: the output that is the input.
   const nlohmann::json refused =
-      applySettings(*studio, {{"settings", settings}, {"output", "chart"}});
+      applySettings(*studio, decodeWriteRequest({{"settings", settings}, {"output", "chart"}}));
   EXPECT_EQ(refused["exitCode"], 2);
   EXPECT_NE(refused["console"].get<std::string>().find("\a error: Can't overwrite chart.q0\r\n"),
             std::string::npos);
   EXPECT_EQ(refused["written"], nlohmann::json::array());
   EXPECT_TRUE(readFile("chart.q0") == sampleData("chart.q0"));
   for (const char* output : {"", "-x", "../res", "sub/res"}) {
-    EXPECT_THROW(applySettings(*studio, {{"settings", settings}, {"output", output}}),
-                 StudioRefusal)
+    EXPECT_THROW(
+        applySettings(*studio, decodeWriteRequest({{"settings", settings}, {"output", output}})),
+        StudioRefusal)
         << output;
   }
 }
@@ -417,7 +423,7 @@ TEST_F(StudioEngineTest, APictureNamedLikeAnOptionReachesKuvAsAName) {
   EXPECT_EQ(rendered.meta["commandLine"], "kuv -z3 ./-twarm out");
   EXPECT_EQ(describeStudio(*studio)["picture"]["name"], "./-twarm.q0");
   const nlohmann::json applied =
-      applySettings(*studio, {{"settings", {{"z", 3}}}, {"output", "res"}});
+      applySettings(*studio, decodeWriteRequest({{"settings", {{"z", 3}}}, {"output", "res"}}));
   EXPECT_EQ(applied["exitCode"], 0);
   EXPECT_TRUE(readFile("res.q0") == rendered.after);
 }
@@ -467,7 +473,8 @@ TEST_F(StudioEngineTest, ThePicturesListedAreThoseOfItsFolder) {
   } catch (const StudioRefusal& refusal) {
     EXPECT_EQ(refusal.status, 409);
   }
-  EXPECT_EQ(openPicture(*none, {{"name", "chart.q0"}})["picture"]["name"], "chart.q0");
+  EXPECT_EQ(openPicture(*none, decodeOpenRequest({{"name", "chart.q0"}}))["picture"]["name"],
+            "chart.q0");
 
   makeFolder("photos");
   writeFile("photos/PHOTO.Q0", sampleData("chart.q0"));
@@ -479,7 +486,8 @@ TEST_F(StudioEngineTest, ThePicturesListedAreThoseOfItsFolder) {
             kWindowsHost ? "photos/photo.ipr" : "photos/PHOTO.IPR");
   EXPECT_EQ(renderWhole(*studio, nlohmann::json::object()).meta["commandLine"],
             "kuv photos/photo out");
-  EXPECT_EQ(openPicture(*studio, {{"name", "PHOTO.Q0"}})["picture"]["name"], "photos/PHOTO.Q0");
+  EXPECT_EQ(openPicture(*studio, decodeOpenRequest({{"name", "PHOTO.Q0"}}))["picture"]["name"],
+            "photos/PHOTO.Q0");
 }
 
 TEST_F(StudioEngineTest, OnlyPicturesOfTheListingOpen) {
@@ -488,7 +496,7 @@ TEST_F(StudioEngineTest, OnlyPicturesOfTheListingOpen) {
   writeFile("notes.txt", "");
   const std::unique_ptr<Studio> studio = openStudio({"chart"});
   EXPECT_EQ(describeStudio(*studio)["pictures"], nlohmann::json({"chart.q0", "small.q0"}));
-  const nlohmann::json state = openPicture(*studio, {{"name", "small.q0"}});
+  const nlohmann::json state = openPicture(*studio, decodeOpenRequest({{"name", "small.q0"}}));
   EXPECT_EQ(state["picture"], nlohmann::json({{"name", "small.q0"},
                                               {"width", 3},
                                               {"height", 2},
@@ -498,7 +506,7 @@ TEST_F(StudioEngineTest, OnlyPicturesOfTheListingOpen) {
   EXPECT_EQ(renderWhole(*studio, nlohmann::json::object()).after, std::string(18, '\x40'));
   for (const char* name : {"notes.txt", "folder.q0", "../chart.q0", "/etc/passwd", "CHART.Q0"}) {
     try {
-      openPicture(*studio, {{"name", name}});
+      openPicture(*studio, decodeOpenRequest({{"name", name}}));
       ADD_FAILURE() << name << " opened";
     } catch (const StudioRefusal& refusal) {
       EXPECT_EQ(refusal.status, 404) << name;

@@ -5,6 +5,7 @@
 #include "lut/lut_run.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_refusal.h"
+#include "studio/studio_requests.h"
 #include "test_support.h"
 
 namespace kuv::studio {
@@ -20,7 +21,7 @@ TEST(StudioExportTest, ExportIsKuvLutRunInProcess) {
   const std::unique_ptr<Studio> studio = openStudio({"chart"});
   const nlohmann::json settings = {{"t", "warm"}, {"a", {{"s", "1.1"}}}};
   const nlohmann::json exported =
-      exportLook(*studio, {{"settings", settings}, {"output", "look.cube"}});
+      exportLook(*studio, decodeWriteRequest({{"settings", settings}, {"output", "look.cube"}}));
   CapturedConsole console;
   EXPECT_EQ(runLut({"-as1.1", "-twarm", "own.cube"}, console.file()), 0);
   std::string text = console.text();
@@ -31,18 +32,19 @@ TEST(StudioExportTest, ExportIsKuvLutRunInProcess) {
 
   // An existing table goes only on the person's word; a link is never written through.
   const nlohmann::json again =
-      exportLook(*studio, {{"settings", settings}, {"output", "look.cube"}});
+      exportLook(*studio, decodeWriteRequest({{"settings", settings}, {"output", "look.cube"}}));
   ASSERT_EQ(again["confirm"].size(), 1U);
   EXPECT_EQ(again["confirm"][0]["file"], "look.cube");
-  EXPECT_EQ(exportLook(*studio, {{"settings", nlohmann::json::object()},
-                                 {"output", "look.cube"},
-                                 {"replace", {"look.cube"}}})["exitCode"],
+  EXPECT_EQ(exportLook(*studio, decodeWriteRequest({{"settings", nlohmann::json::object()},
+                                                    {"output", "look.cube"},
+                                                    {"replace", {"look.cube"}}}))["exitCode"],
             0);
   EXPECT_FALSE(readFile("look.cube") == readFile("own.cube"));
   if (!kWindowsHost) {  // links need a privilege there
     ASSERT_TRUE(makeSymlink("elsewhere.cube", "link.cube"));
-    EXPECT_THROW(exportLook(*studio, {{"settings", settings}, {"output", "link.cube"}}),
-                 StudioRefusal);
+    EXPECT_THROW(
+        exportLook(*studio, decodeWriteRequest({{"settings", settings}, {"output", "link.cube"}})),
+        StudioRefusal);
     EXPECT_FALSE(fileExists("elsewhere.cube"));
   }
 
@@ -55,12 +57,15 @@ TEST(StudioExportTest, ExportIsKuvLutRunInProcess) {
   EXPECT_EQ(renderPreview(*studio, decodeRenderRequest({{"settings", settings}, {"view", nullptr}}))
                 .meta["exportRefusal"],
             nullptr);
-  const nlohmann::json refused = exportLook(*studio, {{"settings", soft}, {"output", "z.png"}});
+  const nlohmann::json refused =
+      exportLook(*studio, decodeWriteRequest({{"settings", soft}, {"output", "z.png"}}));
   EXPECT_EQ(refused["exitCode"], 1);
   EXPECT_EQ(refused["written"], nlohmann::json::array());
   EXPECT_FALSE(fileExists("z.png"));
   for (const char* output : {"", "-x", "../t.cube", "sub/t.cube"}) {
-    EXPECT_THROW(exportLook(*studio, {{"settings", settings}, {"output", output}}), StudioRefusal)
+    EXPECT_THROW(
+        exportLook(*studio, decodeWriteRequest({{"settings", settings}, {"output", output}})),
+        StudioRefusal)
         << output;
   }
 }

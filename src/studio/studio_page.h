@@ -10,7 +10,8 @@ struct PageFile {
   std::string_view type;  // the Content-Type to send
 };
 
-// The file served at `path` ("/", "/studio.js", "/studio.css"), or nullptr.
+// The file served at `path` ("/", and "/rules.js", "/controls.js", "/transport.js", "/plots.js",
+// "/studio.js" and "/studio.css" of page/), or nullptr.
 const PageFile* findPageFile(std::string_view path);
 
 }  // namespace kuv::studio

@@ -1,5 +1,5 @@
-// The picture the studio shows: read whole into memory as kuv would stream it, and reduced
-// copies of it for a view that fits the screen.
+// The picture the studio shows: read whole into memory as kuv would stream it; its reduced
+// copies are in studio/picture_reduction.h.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "files/header_files.h"
 #include "image_geometry.h"
+#include "studio/picture_reduction.h"
 
 namespace kuv::studio {
 
@@ -35,20 +36,5 @@ constexpr std::uint64_t kLargestPicturePixels = std::uint64_t{8192} * 8192;
 // kLargestPicturePixels. A word beginning with "-" is read (and shown) as "./" + the word, so
 // that kuv takes it for a name.
 StudioPicture readPicture(const std::string& word);
-
-// A copy `factor` times smaller on each side (rounded up), each pixel the rounded mean of the
-// block it stands for (partial blocks at the right and bottom edges averaged over what they
-// hold).
-struct ReducedSize {
-  int width;
-  int height;
-};
-ReducedSize reducedSize(ImageGeometry geometry, int factor);
-std::vector<std::uint8_t> reducePixels(std::span<const std::uint8_t> pixels, ImageGeometry geometry,
-                                       int factor);
-
-// The largest factor whose copy is still no smaller than the picture shown within maxWidth x
-// maxHeight (both at least 1), so that a reduced copy is never stretched on the screen.
-int fitFactor(ImageGeometry geometry, int maxWidth, int maxHeight);
 
 }  // namespace kuv::studio

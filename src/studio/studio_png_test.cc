@@ -6,6 +6,7 @@
 #include "q0png/png_bridge.h"
 #include "q0png/test_png.h"
 #include "studio/studio_engine.h"
+#include "studio/studio_requests.h"
 #include "test_support.h"
 
 namespace kuv::studio {

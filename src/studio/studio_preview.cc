@@ -11,84 +11,11 @@
 
 #include "colour/channel_tables.h"
 #include "host/memory_streams.h"
-#include "studio/studio_refusal.h"
 
 namespace kuv::studio {
 namespace {
 
-constexpr int kLargestSide = 32767;
-
-[[noreturn]] void refuse(const std::string& message) {
-  throw StudioRefusal{400, message};
-}
-
-int sideOf(const nlohmann::json& value, const std::string& key) {
-  if (!value.is_number_integer() || value.get<std::int64_t>() < 1 ||
-      value.get<std::int64_t>() > kLargestSide) {
-    refuse("view: " + key + " must be a whole number from 1 to 32767");
-  }
-  return static_cast<int>(value.get<std::int64_t>());
-}
-
-std::pair<int, int> spanOf(const nlohmann::json& value, const std::string& key) {
-  if (!value.is_array() || value.size() != 2 || !value[0].is_number_integer() ||
-      !value[1].is_number_integer()) {
-    refuse("view: " + key + " must be [first, last]");
-  }
-  const std::int64_t first = value[0].get<std::int64_t>();
-  const std::int64_t last = value[1].get<std::int64_t>();
-  if (first < 0 || last <= first || last > kLargestSide) {
-    refuse("view: " + key + " must be [first, last] with 0 <= first < last");
-  }
-  return {static_cast<int>(first), static_cast<int>(last)};
-}
-
 using Stream = OwnedStream;
-
-}  // namespace
-
-PreviewView decodeView(const nlohmann::json& object) {
-  PreviewView view;
-  if (object.is_null()) {
-    return view;
-  }
-  if (!object.is_object()) {
-    refuse("view must be an object");
-  }
-  for (const auto& [key, value] : object.items()) {
-    if (key == "scale") {
-      if (value != "fit" && value != "full") {
-        refuse("view: scale must be \"fit\" or \"full\"");
-      }
-      view.fit = value == "fit";
-    } else if (key == "maxWidth") {
-      view.maxWidth = sideOf(value, key);
-    } else if (key == "maxHeight") {
-      view.maxHeight = sideOf(value, key);
-    } else if (key == "rows") {
-      view.rows = spanOf(value, key);
-    } else if (key == "columns") {
-      view.columns = spanOf(value, key);
-    } else if (key == "before" || key == "exact") {
-      if (!value.is_boolean()) {
-        refuse("view: " + key + " must be true or false");
-      }
-      (key == "before" ? view.before : view.exact) = value.get<bool>();
-    } else {
-      refuse("view: unknown key " + key);
-    }
-  }
-  if (view.fit && (view.rows || view.columns)) {
-    refuse("view: rows and columns are for the full view");
-  }
-  return view;
-}
-
-bool usesNeighbourhood(const LinePlan& plan) {
-  return plan.mask.preSmooth || plan.mask.rankSelect || plan.mask.useOperator;
-}
-
-namespace {
 
 // The pipeline over `pixels`, keeping `keep` bytes of its output from the `skip`th on.
 std::string runKeeping(const LinePlan& plan, std::span<const std::uint8_t> pixels,
@@ -107,6 +34,10 @@ std::string runKeeping(const LinePlan& plan, std::span<const std::uint8_t> pixel
 }
 
 }  // namespace
+
+bool usesNeighbourhood(const LinePlan& plan) {
+  return plan.mask.preSmooth || plan.mask.rankSelect || plan.mask.useOperator;
+}
 
 std::string runPlan(const LinePlan& plan, std::span<const std::uint8_t> pixels,
                     ImageGeometry geometry) {

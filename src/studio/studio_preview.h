@@ -33,9 +33,6 @@ struct PreviewView {
 // exaggerates its effect.
 bool usesNeighbourhood(const LinePlan& plan);
 
-// Reads the "view" object of a render request; a malformed one throws StudioRefusal 400.
-PreviewView decodeView(const nlohmann::json& object);
-
 // The line pipeline over `pixels` (geometry.width x geometry.height x 3 bytes), in memory: the
 // bytes kuv writes for that image with that plan.
 std::string runPlan(const LinePlan& plan, std::span<const std::uint8_t> pixels,

@@ -10,6 +10,7 @@
 #include "studio/studio_engine.h"
 #include "studio/studio_picture.h"
 #include "studio/studio_refusal.h"
+#include "studio/studio_requests.h"
 #include "test_support.h"
 
 namespace kuv::studio {
@@ -39,6 +40,56 @@ TEST(StudioPreviewTest, AReducedPixelIsTheRoundedMeanOfItsBlock) {
   EXPECT_EQ(reduced, expected);
   EXPECT_EQ(reducePixels(pixels, geometry, 1), pixels);
   EXPECT_EQ(reducePixels(pixels, geometry, 5), std::vector<std::uint8_t>({66, 66, 189}));
+}
+
+// Each reduced value straight from its block, pixel by pixel: what the fast reduction must
+// give byte for byte.
+std::uint8_t plainBlockMean(const std::vector<std::uint8_t>& pixels, ImageGeometry geometry,
+                            int factor, int column, int row, int channel) {
+  std::uint64_t sum = 0;
+  std::uint64_t count = 0;
+  for (int y = row * factor; y < std::min<int>((row + 1) * factor, geometry.height); ++y) {
+    for (int x = column * factor; x < std::min<int>((column + 1) * factor, geometry.width); ++x) {
+      sum += pixels[(std::size_t(y) * std::size_t(geometry.width) + std::size_t(x)) * 3 +
+                    std::size_t(channel)];
+      ++count;
+    }
+  }
+  return static_cast<std::uint8_t>((sum + count / 2) / count);
+}
+
+TEST(StudioPreviewTest, TheReductionMatchesThePlainBlockMeanAtEverySize) {
+  struct Case {
+    std::int16_t width;
+    std::int16_t height;
+    int factor;
+  };
+  // Whole blocks, partial ones at the right and bottom, a factor larger than the picture, and
+  // white pixels (the largest sums).
+  const Case cases[] = {{16, 8, 4}, {17, 9, 4}, {5, 300, 7}, {301, 3, 2}, {6, 6, 9}, {64, 64, 64}};
+  for (const Case& c : cases) {
+    const ImageGeometry geometry{c.width, c.height};
+    std::vector<std::uint8_t> pixels(std::size_t(c.width) * std::size_t(c.height) * 3);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& byte : pixels) {
+      state = state * 1103515245U + 12345U;
+      byte = (state >> 20) % 3 == 0 ? std::uint8_t{255} : static_cast<std::uint8_t>(state >> 24);
+    }
+    const std::vector<std::uint8_t> reduced = reducePixels(pixels, geometry, c.factor);
+    const ReducedSize size = reducedSize(geometry, c.factor);
+    ASSERT_EQ(reduced.size(), std::size_t(size.width) * std::size_t(size.height) * 3);
+    for (int row = 0; row < size.height; ++row) {
+      for (int column = 0; column < size.width; ++column) {
+        for (int channel = 0; channel < 3; ++channel) {
+          ASSERT_EQ(reduced[(std::size_t(row) * std::size_t(size.width) + std::size_t(column)) * 3 +
+                            std::size_t(channel)],
+                    plainBlockMean(pixels, geometry, c.factor, column, row, channel))
+              << c.width << " x " << c.height << " by " << c.factor << " at " << column << ", "
+              << row;
+        }
+      }
+    }
+  }
 }
 
 TEST(StudioPreviewTest, TheFitFactorNeverLeavesACopySmallerThanTheView) {

@@ -4,7 +4,6 @@
 
 #include <httplib.h>
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include "studio/guarded_http.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_page.h"
+#include "studio/studio_requests.h"
 
 namespace kuv::studio {
 namespace {
@@ -170,6 +170,9 @@ struct StudioServer::State {
   void checkEveryRequest();
   void routePage();
   void routeApi();
+  template <typename Request>
+  void routeChange(const char* path, Request (*decode)(const nlohmann::json&),
+                   nlohmann::json (*change)(Studio&, const Request&));
 };
 
 void StudioServer::State::checkEveryRequest() {
@@ -233,6 +236,10 @@ void StudioServer::State::routePage() {
   };
   // Routes are regular expressions: the points are escaped, so that only these names match.
   http.Get("/", serveFile("/"));
+  http.Get(R"(/rules\.js)", serveFile("/rules.js"));
+  http.Get(R"(/plots\.js)", serveFile("/plots.js"));
+  http.Get(R"(/controls\.js)", serveFile("/controls.js"));
+  http.Get(R"(/transport\.js)", serveFile("/transport.js"));
   http.Get(R"(/studio\.js)", serveFile("/studio.js"));
   http.Get(R"(/studio\.css)", serveFile("/studio.css"));
 }
@@ -255,21 +262,24 @@ void StudioServer::State::routeApi() {
                            "application/octet-stream");
     });
   });
-  using Change = nlohmann::json (*)(Studio&, const nlohmann::json&);
-  const std::array<std::pair<const char*, Change>, 4> changes = {{{"/api/save", saveProcedure},
-                                                                  {"/api/apply", applySettings},
-                                                                  {"/api/export", exportLook},
-                                                                  {"/api/open", openPicture}}};
-  for (const auto& [path, change] : changes) {
-    http.Post(path, [this, change = change](const httplib::Request& request,
-                                            httplib::Response& response) {
-      guarded(response, [&] {
-        const nlohmann::json body = requestBody(request);
-        const auto lock = engine.forChange();
-        answerJson(response, change(studio, body));
-      });
-    });
-  }
+  routeChange("/api/save", decodeSaveRequest, saveProcedure);
+  routeChange("/api/apply", decodeWriteRequest, applySettings);
+  routeChange("/api/export", decodeWriteRequest, exportLook);
+  routeChange("/api/open", decodeOpenRequest, openPicture);
+}
+
+// A change's body is decoded before it waits for the engine, as a render's is.
+template <typename Request>
+void StudioServer::State::routeChange(const char* path, Request (*decode)(const nlohmann::json&),
+                                      nlohmann::json (*change)(Studio&, const Request&)) {
+  http.Post(path,
+            [this, decode, change](const httplib::Request& request, httplib::Response& response) {
+              guarded(response, [&] {
+                const Request decoded = decode(requestBody(request));
+                const auto lock = engine.forChange();
+                answerJson(response, change(studio, decoded));
+              });
+            });
 }
 
 StudioServer::StudioServer(Studio& studio, std::string token, ServerLimits limits)

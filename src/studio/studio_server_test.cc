@@ -110,6 +110,9 @@ TEST(StudioServerTest, TheInterfaceWantsTheTokenHeaderTheLoopbackHostAndItsOwnOr
       {"/?token=" + served.token, {}, 200},
       {"/", {}, 200},
       {"/studio.js", {}, 200},
+      {"/plots.js", {}, 200},
+      {"/transport.js", {}, 200},
+      {"/controls.js", {}, 200},
       {"/studio.js", {{"Host", "localhost:" + port}}, 403},
       {"/studioXjs", {}, 404},
   };

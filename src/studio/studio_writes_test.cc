@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "studio/studio_engine.h"
+#include "studio/studio_requests.h"
 #include "test_support.h"
 
 namespace kuv::studio {
@@ -37,7 +38,7 @@ nlohmann::json apply(Studio& studio, const std::string& output,
   if (!replace.empty()) {
     request["replace"] = replace;
   }
-  return applySettings(studio, request);
+  return applySettings(studio, decodeWriteRequest(request));
 }
 
 std::string refusalOf(const std::function<void()>& call) {
@@ -87,7 +88,8 @@ TEST_F(StudioWritesTest, ApplyNeverWritesAFileKuvReadsOrALinkOrAHiddenName) {
   };
   // A table of any name, as the run's own -t names it.
   EXPECT_EQ(refusalOf([&] {
-              applySettings(*studio, {{"settings", {{"t", "mine.dat"}}}, {"output", "mine.dat"}});
+              applySettings(*studio, decodeWriteRequest({{"settings", {{"t", "mine.dat"}}},
+                                                         {"output", "mine.dat"}}));
             }),
             "422 the studio does not write mine.dat: a support file kuv reads");
   for (const Case& c : cases) {
@@ -154,7 +156,7 @@ TEST_F(StudioWritesTest, SaveEditsTheProcedureFileOfItsOwnFolderOnly) {
     const EnvironmentOverride kuvPath("KUVPATH", "away");
     const std::unique_ptr<Studio> studio = openStudio({"chart"});
     const nlohmann::json saved =
-        saveProcedure(*studio, {{"name", "LOOK"}, {"settings", {{"z", 5}}}});
+        saveProcedure(*studio, decodeSaveRequest({{"name", "LOOK"}, {"settings", {{"z", 5}}}}));
     EXPECT_EQ(saved["file"], "KUV.PRC");
     EXPECT_EQ(saved["madeFrom"], "away/KUV.PRC");
     EXPECT_EQ(readFile("KUV.PRC"), "AWAY -z3\r\nLOOK -z5\r\n");
@@ -163,10 +165,11 @@ TEST_F(StudioWritesTest, SaveEditsTheProcedureFileOfItsOwnFolderOnly) {
   std::remove("KUV.PRC");
   ASSERT_TRUE(makeSymlink("away/KUV.PRC", "KUV.PRC"));
   const std::unique_ptr<Studio> linked = openStudio({"chart"});
-  EXPECT_EQ(refusalOf([&] {
-              saveProcedure(*linked, {{"name", "LOOK"}, {"settings", {{"z", 5}}}});
-            }),
-            "409 the studio does not write KUV.PRC: a link");
+  EXPECT_EQ(
+      refusalOf([&] {
+        saveProcedure(*linked, decodeSaveRequest({{"name", "LOOK"}, {"settings", {{"z", 5}}}}));
+      }),
+      "409 the studio does not write KUV.PRC: a link");
   EXPECT_EQ(readFile("away/KUV.PRC"), "AWAY -z3\r\n");
 }
 
@@ -175,8 +178,9 @@ TEST_F(StudioWritesTest, TwoSaversAtOnceLoseNoProcedure) {
   const auto saver = [](char letter) {
     const std::unique_ptr<Studio> studio = openStudio({"chart"});
     for (int save = 0; save < kSaves; ++save) {
-      saveProcedure(*studio, {{"name", std::string(1, letter) + std::to_string(save)},
-                              {"settings", {{"z", 3}}}});
+      saveProcedure(*studio,
+                    decodeSaveRequest({{"name", std::string(1, letter) + std::to_string(save)},
+                                       {"settings", {{"z", 3}}}}));
     }
   };
   std::thread first(saver, 'A');
@@ -212,7 +216,8 @@ TEST_F(StudioWritesTest, NoFifoOrDeviceIsOpenedOrListed) {
   EXPECT_EQ(state["support"]["tables"],
             nlohmann::json({{{"name", "COOL"}, {"shows", "COOL.tbl"}},
                             {{"name", "warm"}, {"shows", "warm.tbl"}}}));
-  EXPECT_EQ(openPicture(*studio, {{"name", "bare.q0"}})["picture"]["width"], 640);
+  EXPECT_EQ(openPicture(*studio, decodeOpenRequest({{"name", "bare.q0"}}))["picture"]["width"],
+            640);
   for (const char* table : {"zero", "pipe"}) {
     const Rendered rendered = renderPreview(
         *studio,
@@ -227,10 +232,11 @@ TEST_F(StudioWritesTest, NoFifoOrDeviceIsOpenedOrListed) {
   ASSERT_TRUE(makeSymlink("/dev/zero", "KUV.GTH"));
   studio = openStudio({"chart"});
   EXPECT_EQ(describeStudio(*studio)["procedures"], nlohmann::json::array());
-  EXPECT_EQ(refusalOf([&] {
-              saveProcedure(*studio, {{"name", "LOOK"}, {"settings", {{"z", 5}}}});
-            }),
-            "409 Can't open KUV.PRC");
+  EXPECT_EQ(
+      refusalOf([&] {
+        saveProcedure(*studio, decodeSaveRequest({{"name", "LOOK"}, {"settings", {{"z", 5}}}}));
+      }),
+      "409 Can't open KUV.PRC");
 }
 
 }  // namespace

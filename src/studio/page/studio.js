@@ -1,121 +1,28 @@
 // KUV Studio's page: the settings as controls, each change rendered by kuv-studio (kuv's own
-// pipeline), the pixels drawn unchanged onto canvases, the command line always shown.
+// pipeline), the pixels drawn unchanged onto canvases, the command line always shown. Its pure
+// rules are in rules.js, its controls in controls.js, its requests in transport.js and its plots
+// in plots.js, loaded before it.
 'use strict';
-
-// The page's pure rules, apart from the document so that node's test runner can hold them:
-// the settings as the server takes them, their form in the address, the render's frame and
-// the clipped shares.
-const kuvPage = (() => {
-  // Every value is the text typed, "" when unset.
-  const CHANNELS = ['rgb', 'r', 'g', 'b', 'h', 's', 'v'];
-  function emptySettings() {
-    const perChannel = (keys) => Object.fromEntries(keys.map((key) => [key, '']));
-    return {
-      procedure: '',
-      a: perChannel(CHANNELS),
-      b: perChannel(CHANNELS),
-      g: perChannel(CHANNELS.filter((key) => key !== 'h')),  // hue has no gamma
-      q: perChannel(CHANNELS),
-      ch: '', t: '', u: '', m: '', n: '', o: '', w: false, z: '', f: false,
-    };
-  }
-
-  // The settings after "#look=" in the page's address, so that a reload, a bookmark or a link
-  // restores them; the address never holds anything secret. Only known keys with values of
-  // their kind are taken; null when there are none to take.
-  const LOOK_KEY = 'look=';
-  function settingsFromAddress(hash) {
-    const at = hash.indexOf(LOOK_KEY);
-    if (at < 0) {
-      return null;
-    }
-    let read;
-    try {
-      read = JSON.parse(decodeURIComponent(hash.slice(at + LOOK_KEY.length)));
-    } catch (ignored) {
-      return null;  // a mangled address starts from kuv's defaults
-    }
-    if (!read || typeof read !== 'object') {
-      return null;
-    }
-    const merged = emptySettings();
-    for (const [key, value] of Object.entries(read)) {
-      const known = merged[key];
-      if (known !== null && typeof known === 'object') {
-        for (const [slot, text] of Object.entries(value && typeof value === 'object' ? value : {})) {
-          if (slot in known && typeof text === 'string') {
-            known[slot] = text;
-          }
-        }
-      } else if (key in merged && typeof value === typeof known) {
-        merged[key] = value;
-      }
-    }
-    return merged;
-  }
-  // "#look=" and the settings that differ from kuv's defaults; "" when none do.
-  function addressOf(current) {
-    const set = {};
-    const empty = emptySettings();
-    for (const [key, value] of Object.entries(current)) {
-      if (typeof value === 'object') {
-        const channels = Object.fromEntries(Object.entries(value).filter(([, text]) => text !== ''));
-        if (Object.keys(channels).length) {
-          set[key] = channels;
-        }
-      } else if (value !== empty[key]) {
-        set[key] = value;
-      }
-    }
-    return Object.keys(set).length ? '#' + LOOK_KEY + encodeURIComponent(JSON.stringify(set)) : '';
-  }
-
-  // A render's answer: the length of the meta (4 bytes, least significant first), the meta as
-  // JSON, the pixels after, then, when asked for, as many before.
-  function decodeFrame(bytes) {
-    const length = (bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24)) >>> 0;
-    const meta = JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + length)));
-    const size = meta.image ? meta.image.width * meta.image.height * 3 : 0;
-    const start = 4 + length;
-    return {
-      meta,
-      after: bytes.subarray(start, start + size),
-      before: bytes.subarray(start + size, start + 2 * size),
-    };
-  }
-
-  // The share of a channel's values at 0 and at 255, in per cent.
-  function clippedShares(counts) {
-    const total = counts.reduce((sum, count) => sum + count, 0) || 1;
-    return { low: (100 * (counts[0] || 0)) / total, high: (100 * (counts[255] || 0)) / total };
-  }
-  function clippingText(histograms) {
-    const parts = ['r', 'g', 'b'].map((key) => {
-      const shares = clippedShares(histograms[key] || [0]);
-      return key.toUpperCase() + ' ' + shares.low.toFixed(1) + '/' + shares.high.toFixed(1);
-    });
-    return 'Clipped 0/255 %: ' + parts.join(' ');
-  }
-
-  return { emptySettings, settingsFromAddress, addressOf, decodeFrame, clippedShares, clippingText };
-})();
-
-if (typeof module === 'object') {
-  module.exports = kuvPage;
-}
 
 typeof document === 'object' && (function () {
   const $ = (id) => document.getElementById(id);
-  const { emptySettings, settingsFromAddress, addressOf, decodeFrame, clippingText } = kuvPage;
+  const {
+    emptySettings, settingsFromAddress, addressOf, decodeFrame, clippingText, needsBand, renderView,
+  } = kuvPage;
 
-  let settings = emptySettings();
+  // The one state the page's parts share (controls.js reads and changes it too).
+  const page = {
+    settings: emptySettings(),  // as the controls show them
+    studio: null,               // the server's description of the studio
+    changed: () => settingsChanged(),
+  };
 
   // Written a moment after the last change: the browser throttles a page that rewrites its
   // address on every keystroke.
   let addressTimer = 0;
   function writeAddress() {
     clearTimeout(addressTimer);
-    const hash = addressOf(settings);
+    const hash = addressOf(page.settings);
     if (hash !== location.hash) {
       history.replaceState(history.state, '', location.pathname + location.search + hash);
     }
@@ -125,234 +32,9 @@ typeof document === 'object' && (function () {
     addressTimer = setTimeout(writeAddress, 300);
   }
   window.addEventListener('pagehide', writeAddress);  // a reload right after a change keeps it
-  settings = settingsFromAddress(location.hash) || settings;
+  page.settings = settingsFromAddress(location.hash) || page.settings;
 
-  // ---- The controls, in the order kuv applies them to a pixel.
-  const KINDS = {
-    a: { name: 'slope', min: -2, max: 4, step: 0.01, unset: '1' },
-    b: { name: 'bias', min: -255, max: 255, step: 1, unset: '0' },
-    g: { name: 'gamma', min: 0.1, max: 5, step: 0.01, unset: '1' },
-    q: { name: 'levels', min: 2, max: 256, step: 1, unset: '256' },
-  };
-  const HUE_BIAS = { name: 'bias °', min: -180, max: 180, step: 1, unset: '0' };
-  const GROUPS = [
-    { id: 'm', title: 'Colour matrices', options: '-m -n', files: [
-      { key: 'm', label: 'RGB matrix', list: 'matrices' },
-      { key: 'n', label: 'HSV matrix', list: 'matrices' }] },
-    { id: 'z', title: 'Neighbourhood', options: '-f -z -o -w', neighbourhood: true,
-      extraGroups: ['f', 'o', 'w'] },
-    { id: 'h', title: 'Hue', options: '-ch -ah -bh -qh', channel: 'h' },
-    { id: 's', title: 'Saturation', options: '-as -bs -gs -qs', channel: 's' },
-    { id: 'v', title: 'Value', options: '-av -bv -gv -qv', channel: 'v' },
-    { id: 't', title: 'Tables', options: '-u -t', extraGroups: ['u'], files: [
-      { key: 'u', label: 'HSV table', list: 'tables' },
-      { key: 't', label: 'RGB table', list: 'tables' }] },
-    { id: 'rgb', title: 'R, G and B together', options: '-a -b -g -q', channel: 'rgb', open: true },
-    { id: 'r', title: 'Red', options: '-ar -br -gr -qr', channel: 'r' },
-    { id: 'g', title: 'Green', options: '-ag -bg -gg -qg', channel: 'g' },
-    { id: 'b', title: 'Blue', options: '-ab -bb -gb -qb', channel: 'b' },
-  ];
-  // Which group shows the messages of each group the server names.
-  const GROUP_OF = { procedure: 'procedure', f: 'z', o: 'z', w: 'z', z: 'z', u: 't', t: 't',
-    m: 'm', n: 'm' };
-  const resetters = [];  // each sets its control back to the settings
-  let state = null;       // the server's description of the studio
-
-  function optionOf(kind, channel) {
-    return '-' + kind + (channel === 'rgb' ? '' : channel);
-  }
-
-  // A number the slider can show, or null for text only kuv's own syntax reads ("$80").
-  function sliderNumber(text) {
-    if (!/^[-+]?(\d+\.?\d*|\.\d+)$/.test(text.trim())) {
-      return null;
-    }
-    return Number(text);
-  }
-  function formatNumber(value, step) {
-    const digits = step < 1 ? 2 : 0;
-    return String(Number(value.toFixed(digits)));
-  }
-
-  // One row: the option, a slider and the text field. `read` and `write` reach the setting.
-  function numberControl(id, option, kind, read, write, label) {
-    const row = document.createElement('div');
-    row.className = 'control';
-    row.dataset.option = option;
-    row.innerHTML = '<label></label><input type="range"><input type="text" autocomplete="off" spellcheck="false">';
-    const [caption, slider, field] = row.children;
-    field.id = 'c-' + id;
-    caption.htmlFor = field.id;
-    caption.innerHTML = '<span class="opt"></span> ';
-    caption.firstChild.textContent = option;
-    caption.append(kind.name);
-    caption.title = label + ' (' + option + '); double-click resets it';
-    slider.min = kind.min;
-    slider.max = kind.max;
-    slider.step = kind.step;
-    slider.setAttribute('aria-label', label + ', slider');
-    slider.id = 's-' + id;
-    field.placeholder = kind.unset;
-    field.setAttribute('aria-label', label + ' (' + option + ')');
-    field.inputMode = 'decimal';
-    const show = () => {
-      const text = read();
-      field.value = text;
-      const number = sliderNumber(text === '' ? kind.unset : text);
-      if (number !== null) {
-        slider.value = number;
-      }
-      row.classList.toggle('set', text !== '');
-    };
-    const change = (text) => {
-      write(text);
-      show();
-      settingsChanged();
-    };
-    slider.addEventListener('input', () => change(formatNumber(Number(slider.value), kind.step)));
-    field.addEventListener('input', () => {
-      write(field.value.trim());
-      const number = sliderNumber(field.value);
-      if (number !== null) {
-        slider.value = number;
-      }
-      row.classList.toggle('set', field.value.trim() !== '');
-      settingsChanged();
-    });
-    field.addEventListener('keydown', (event) => {
-      if (event.key !== 'ArrowUp' && event.key !== 'ArrowDown') {
-        return;
-      }
-      event.preventDefault();
-      const now = sliderNumber(field.value === '' ? kind.unset : field.value);
-      const base = now === null ? Number(kind.unset) : now;
-      const step = kind.step * (event.shiftKey ? 10 : 1) * (event.key === 'ArrowUp' ? 1 : -1);
-      change(formatNumber(base + step, kind.step));
-    });
-    row.addEventListener('dblclick', () => change(''));
-    resetters.push(show);
-    show();
-    return row;
-  }
-
-  function channelControls(body, channel) {
-    if (channel === 'h') {
-      body.append(numberControl('ch', '-ch', { name: 'origin °', min: 0, max: 360, step: 1, unset: '0' },
-        () => settings.ch, (text) => { settings.ch = text; }, 'hue origin in degrees'));
-    }
-    for (const kind of ['a', 'b', 'g', 'q']) {
-      if (kind === 'g' && channel === 'h') {
-        continue;
-      }
-      const limits = kind === 'b' && channel === 'h' ? HUE_BIAS : KINDS[kind];
-      const name = channel === 'rgb' ? 'R, G and B' : channel.toUpperCase();
-      body.append(numberControl(kind + '-' + channel, optionOf(kind, channel), limits,
-        () => settings[kind][channel], (text) => { settings[kind][channel] = text; },
-        limits.name.replace(' °', ' in degrees') + ' of ' + name));
-    }
-  }
-
-  // A support file: the list of what the search finds (shown as its "using" line names it)
-  // and a field for any other name.
-  function fileControl(file) {
-    const row = document.createElement('div');
-    row.className = 'file';
-    row.innerHTML = '<label></label><select></select><input type="text" autocomplete="off" spellcheck="false">';
-    const [caption, list, field] = row.children;
-    field.id = 'f-' + file.key;
-    list.id = 'l-' + file.key;
-    caption.htmlFor = list.id;
-    caption.innerHTML = '<span class="opt"></span> ';
-    caption.firstChild.textContent = '-' + file.key;
-    caption.append(file.label);
-    field.placeholder = 'name';
-    field.setAttribute('aria-label', file.label + ' name (-' + file.key + ')');
-    list.setAttribute('aria-label', file.label + ' (-' + file.key + ')');
-    const show = () => {
-      const entries = (state && state.support && state.support[file.list]) || [];
-      list.innerHTML = '';
-      list.append(new Option('(none)', ''));
-      for (const entry of entries) {
-        list.append(new Option(entry.shows, entry.name));
-      }
-      field.value = settings[file.key];
-      list.value = entries.some((entry) => entry.name === settings[file.key]) ? settings[file.key] : '';
-      if (list.value !== settings[file.key] && settings[file.key] !== '') {
-        list.append(new Option('(other: ' + settings[file.key] + ')', settings[file.key]));
-        list.value = settings[file.key];
-      }
-    };
-    list.addEventListener('change', () => {
-      settings[file.key] = list.value;
-      field.value = list.value;
-      settingsChanged();
-    });
-    field.addEventListener('input', () => {
-      settings[file.key] = field.value.trim();
-      settingsChanged();
-    });
-    row.addEventListener('dblclick', () => {
-      settings[file.key] = '';
-      show();
-      settingsChanged();
-    });
-    resetters.push(show);
-    return row;
-  }
-
-  function checkControl(key, option, label) {
-    const wrap = document.createElement('label');
-    wrap.className = 'check';
-    wrap.innerHTML = '<input type="checkbox"> <span class="opt"></span> ';
-    wrap.firstChild.id = 'x-' + key;
-    wrap.children[1].textContent = option;
-    wrap.append(label);
-    const box = wrap.firstChild;
-    box.addEventListener('change', () => {
-      settings[key] = box.checked;
-      settingsChanged();
-    });
-    resetters.push(() => { box.checked = settings[key]; });
-    return wrap;
-  }
-
-  function neighbourhoodControls(body) {
-    body.append(checkControl('f', '-f', 'pre-smoothing'));
-    const rank = { name: 'rank', min: 1, max: 9, step: 1, unset: '' };
-    const row = numberControl('z', '-z', rank, () => settings.z, (text) => { settings.z = text; },
-      'rank of the neighbour taken, 1 largest, 5 median, 9 smallest');
-    row.querySelector('input[type=text]').placeholder = 'none';
-    body.append(row);
-    body.append(fileControl({ key: 'o', label: 'operator', list: 'operators' }));
-    body.append(checkControl('w', '-w', "absolute value of the operator's result"));
-  }
-
-  function buildGroups() {
-    const holder = $('groups');
-    for (const group of GROUPS) {
-      const details = document.createElement('details');
-      details.id = 'group-' + group.id;
-      details.open = Boolean(group.open);
-      details.innerHTML = '<summary></summary><ul class="messages"></ul>';
-      const summary = details.firstChild;
-      summary.textContent = group.title;
-      const options = document.createElement('span');
-      options.className = 'opt';
-      options.textContent = group.options;
-      summary.append(options);
-      details.lastChild.dataset.group = group.id;
-      if (group.channel) {
-        channelControls(details, group.channel);
-      }
-      if (group.neighbourhood) {
-        neighbourhoodControls(details);
-      }
-      for (const file of group.files || []) {
-        details.append(fileControl(file));
-      }
-      holder.append(details);
-    }
-  }
+  const { GROUP_OF } = kuvControls;
 
   // ---- Talking to kuv-studio.
   const status = $('status');
@@ -362,53 +44,11 @@ typeof document === 'object' && (function () {
     status.title = text;  // the bar cuts a long one short
   }
 
-  class Answer extends Error {
-    constructor(code, text) {
-      super(text);
-      this.code = code;
-    }
-  }
-
-  // The token comes once in the address kuv-studio printed; it is kept in this tab's storage
-  // (which no other port can read) for a reload and taken out of the address bar, so that it
-  // is neither bookmarked nor shown. Only requests made here can carry it: no cookie holds it.
-  const token = (() => {
-    const address = new URL(window.location.href);
-    const given = address.searchParams.get('token');
-    if (given !== null) {
-      sessionStorage.setItem('kuv-studio-token', given);
-      address.searchParams.delete('token');
-      history.replaceState(history.state, '', address.pathname + address.search + address.hash);
-    }
-    return given !== null ? given : sessionStorage.getItem('kuv-studio-token') || '';
-  })();
-
-  async function call(path, body) {
-    let response;
-    try {
-      const headers = { 'X-Kuv-Token': token };
-      response = await fetch(path, body === undefined ? { headers, credentials: 'omit' } : {
-        method: 'POST', credentials: 'omit',
-        headers: { ...headers, 'Content-Type': 'application/json' }, body: JSON.stringify(body),
-      });
-    } catch (error) {
-      connectionLost();
-      throw new Answer(0, 'no connection to kuv-studio');
-    }
-    connectionBack();
-    if (response.status === 403) {
-      showStatus('forbidden', 'Refused (403): this page lacks the token; open the address kuv-studio printed');
-      throw new Answer(403, await response.text());
-    }
-    if (!response.ok) {
-      let text = response.statusText;
-      try {
-        text = (await response.json()).error || text;
-      } catch (ignored) { /* not JSON */ }
-      throw new Answer(response.status, text);
-    }
-    return response;
-  }
+  const call = kuvTransport.connect(kuvTransport.takeToken(), {
+    lost: () => connectionLost(),
+    back: () => connectionBack(),
+    forbidden: () => showStatus('forbidden', 'Refused (403): this page lacks the token; open the address kuv-studio printed'),
+  });
 
   let lost = false;
   let lostTimer = 0;
@@ -449,7 +89,7 @@ typeof document === 'object' && (function () {
   }
 
   function requestRender() {
-    if (!state || !state.picture) {
+    if (!page.studio || !page.studio.picture) {
       return;
     }
     if (inFlight) {
@@ -466,28 +106,19 @@ typeof document === 'object' && (function () {
     });
   }
 
+  // The view asked for as the window shows it now.
   function viewRequest() {
     const viewport = $('viewport');
-    const ratio = window.devicePixelRatio || 1;
-    const halves = view.layout === 'side' ? 2 : 1;
-    const request = { scale: view.scale };
-    if (view.scale === 'fit') {
-      request.maxWidth = Math.max(16, Math.floor((viewport.clientWidth - 8 * halves) / halves * ratio));
-      request.maxHeight = Math.max(16, Math.floor(viewport.clientHeight * ratio));
-    } else if (bandNeeded()) {
-      request.rows = bandAround(visibleRows(), state.picture.height,
-        Math.max(1, Math.floor(state.renderPixels / state.picture.width)));
-      request.columns = bandAround(visibleColumns(), state.picture.width);
-    }
-    return request;
+    return renderView(view, {
+      width: viewport.clientWidth,
+      height: viewport.clientHeight,
+      ratio: window.devicePixelRatio || 1,
+      rows: view.scale === 'full' ? visibleRows() : null,
+      columns: view.scale === 'full' ? visibleColumns() : null,
+    }, page.studio.picture, page.studio.renderPixels);
   }
-
-  // A large picture at 1:1 is computed in a band of rows around what the window shows, so that
-  // it stays fluid; panning beyond the band asks for the next one.
-  const BAND_PIXELS = 2000000;
   function bandNeeded() {
-    const picture = state && state.picture;
-    return Boolean(picture) && picture.width * picture.height > BAND_PIXELS;
+    return Boolean(page.studio && page.studio.picture) && needsBand(page.studio.picture);
   }
   // Side by side at 1:1, before and after are two panes that scroll together; otherwise the
   // viewport scrolls the one picture.
@@ -509,18 +140,6 @@ typeof document === 'object' && (function () {
     const left = Math.max(0, viewport.scrollLeft - (panes() ? 0 : $('pair').offsetLeft)) * ratio;
     return [Math.floor(left), Math.ceil(left + viewport.clientWidth * ratio)];
   }
-  // The visible span with a margin on each side, within the picture's `size`, at most `most`.
-  function bandAround([top, bottom], size, most = Infinity) {
-    const margin = Math.ceil((bottom - top) / 4);
-    let first = Math.min(size - 1, Math.max(0, top - margin));
-    let last = Math.max(first + 1, Math.min(size, bottom + margin));
-    // The server renders at most state.renderPixels at once: the margins go first.
-    if (last - first > most) {
-      first = Math.min(size - 1, Math.max(0, top));
-      last = Math.min(size, first + most);
-    }
-    return [first, last];
-  }
   function bandCovers(image) {
     const [top, bottom] = visibleRows();
     const [left, right] = visibleColumns();
@@ -533,7 +152,7 @@ typeof document === 'object' && (function () {
   let exactFor = null;
 
   async function render() {
-    const snapshot = JSON.stringify(settings);
+    const snapshot = JSON.stringify(page.settings);
     const request = viewRequest();
     const key = JSON.stringify(request);
     request.before = view.layout !== 'after' || view.showBefore ? !(beforeCache && beforeCache.key === key) : false;
@@ -718,7 +337,7 @@ typeof document === 'object' && (function () {
 
   // The output word the command line ends with: kuv-studio writes the whole line.
   function outputWord() {
-    return $('apply-output').value.trim() || (state && state.output) || 'out';
+    return $('apply-output').value.trim() || (page.studio && page.studio.output) || 'out';
   }
 
   let lastMeta = null;
@@ -739,11 +358,11 @@ typeof document === 'object' && (function () {
       addMessage(message, message.kind || 'info');
     }
     if (meta.curves) {
-      drawCurves(meta.curves);
+      kuvPlots.drawCurves($('curves'), meta.curves);
       $('curves-note').hidden = !meta.matrices;
     }
     if (meta.histograms) {
-      drawHistograms(meta.histograms);
+      kuvPlots.drawHistograms($('histograms'), meta.histograms);
       $('histograms-source').textContent = meta.histograms.reduced ? 'whole picture, from a reduced copy' : 'whole picture';
       $('clipping').textContent = clippingText(meta.histograms.after);
     }
@@ -767,73 +386,6 @@ typeof document === 'object' && (function () {
     }
   }
 
-  // ---- Curves and histograms.
-  const CURVE_COLOURS = { r: '#e05050', g: '#50c050', b: '#6080ff', h: '#c8c8c8', s: '#c8c8c8', v: '#ffffff' };
-  function drawCurves(curves) {
-    const canvas = $('curves');
-    const context = canvas.getContext('2d');
-    context.clearRect(0, 0, canvas.width, canvas.height);
-    const boxes = [['R G B', ['r', 'g', 'b'], 4], ['H S V', ['h', 's', 'v'], canvas.width / 2 + 4]];
-    const side = canvas.height - 20;
-    for (const [title, keys, left] of boxes) {
-      context.strokeStyle = '#444';
-      context.strokeRect(left + 0.5, 14.5, side, side);
-      context.fillStyle = '#aaa';
-      context.font = '11px sans-serif';
-      context.fillText(title, left, 10);
-      keys.forEach((key, index) => {
-        const curve = curves[key];
-        if (!curve) {
-          return;
-        }
-        context.strokeStyle = CURVE_COLOURS[key];
-        context.setLineDash(key === 'h' ? [4, 3] : key === 's' ? [1, 2] : []);
-        context.beginPath();
-        for (let i = 0; i < 256; i++) {
-          const x = left + 0.5 + (i / 255) * side;
-          const y = 14.5 + side - (curve[i] / 255) * side;
-          if (i === 0) {
-            context.moveTo(x, y);
-          } else {
-            context.lineTo(x, y);
-          }
-        }
-        context.stroke();
-        context.setLineDash([]);
-        context.fillStyle = CURVE_COLOURS[key];
-        context.fillText(key.toUpperCase(), left + side - 30 + index * 10, 10);
-      });
-    }
-  }
-
-  function drawHistograms(histograms) {
-    const canvas = $('histograms');
-    const context = canvas.getContext('2d');
-    context.clearRect(0, 0, canvas.width, canvas.height);
-    const keys = ['r', 'g', 'b', 'v'];
-    const rowHeight = canvas.height / keys.length;
-    keys.forEach((key, row) => {
-      const before = (histograms.before || {})[key] || [];
-      const after = (histograms.after || {})[key] || [];
-      const top = row * rowHeight;
-      // Square roots keep a tall spike from flattening the rest.
-      const peak = Math.sqrt(Math.max(1, ...before, ...after));
-      const x = (i) => 14 + (i / 255) * (canvas.width - 18);
-      const y = (count) => top + rowHeight - 2 - (Math.sqrt(count) / peak) * (rowHeight - 4);
-      context.fillStyle = '#aaa';
-      context.font = '10px sans-serif';
-      context.fillText(key.toUpperCase(), 2, top + rowHeight / 2 + 4);
-      context.fillStyle = '#5a5a5a';
-      for (let i = 0; i < before.length; i++) {
-        context.fillRect(x(i), y(before[i]), Math.max(1, (canvas.width - 18) / 256), top + rowHeight - 2 - y(before[i]));
-      }
-      context.strokeStyle = CURVE_COLOURS[key];
-      context.beginPath();
-      after.forEach((count, i) => (i === 0 ? context.moveTo(x(i), y(count)) : context.lineTo(x(i), y(count))));
-      context.stroke();
-    });
-  }
-
   // ---- State, procedures and pictures.
   async function loadState() {
     showStatus('busy', 'Loading the picture…');
@@ -844,7 +396,7 @@ typeof document === 'object' && (function () {
 
   // The listing stands in for the picture until one is open, and comes back by its button.
   function showPictures(shown) {
-    const listed = shown || !state.picture;
+    const listed = shown || !page.studio.picture;
     $('pictures').hidden = !listed;
     $('viewport').hidden = listed;
     $('show-pictures').setAttribute('aria-pressed', String(listed));
@@ -853,7 +405,7 @@ typeof document === 'object' && (function () {
   function listPictures() {
     const list = $('picture-list');
     list.innerHTML = '';
-    for (const name of state.pictures || []) {
+    for (const name of page.studio.pictures || []) {
       const button = document.createElement('button');
       button.type = 'button';
       button.textContent = name;
@@ -862,7 +414,7 @@ typeof document === 'object' && (function () {
       li.append(button);
       list.append(li);
     }
-    if (!(state.pictures || []).length) {
+    if (!(page.studio.pictures || []).length) {
       list.textContent = 'No Q0 or PNG pictures here. Start kuv-studio with a picture: kuv-studio PICTURE';
     }
   }
@@ -870,18 +422,18 @@ typeof document === 'object' && (function () {
   function showProcedures() {
     const procedure = $('procedure');
     procedure.innerHTML = '';
-    procedure.append(new Option(state.procedureFile ? '(none)' : '(no ' + state.procedureFileName + ' found)', ''));
-    $('save-name').maxLength = state.procedureNameLength;
-    for (const entry of state.procedures || []) {
+    procedure.append(new Option(page.studio.procedureFile ? '(none)' : '(no ' + page.studio.procedureFileName + ' found)', ''));
+    $('save-name').maxLength = page.studio.procedureNameLength;
+    for (const entry of page.studio.procedures || []) {
       const option = new Option(entry.name + '   ' + entry.words, entry.name);
       procedure.append(option);
     }
-    procedure.value = settings.procedure;
+    procedure.value = page.settings.procedure;
   }
 
   function useState(described) {
-    state = described;
-    const picture = state.picture;
+    page.studio = described;
+    const picture = page.studio.picture;
     showPictures(false);
     listPictures();
     if (picture) {
@@ -894,11 +446,9 @@ typeof document === 'object' && (function () {
     }
     showProcedures();
     if (!$('apply-output').value) {
-      $('apply-output').value = state.output || 'out';
+      $('apply-output').value = page.studio.output || 'out';
     }
-    for (const reset of resetters) {
-      reset();
-    }
+    kuvControls.reset();
     beforeCache = null;
     requestRender();
   }
@@ -923,7 +473,7 @@ typeof document === 'object' && (function () {
     event.preventDefault();
     const name = $('save-name').value.trim();
     try {
-      const response = await call('/api/save', { name, settings });
+      const response = await call('/api/save', { name, settings: page.settings });
       const saved = await response.json();
       showResult((saved.replaced ? 'Replaced in ' : 'Added to ') + saved.file +
         (saved.madeFrom ? ' (made here from ' + saved.madeFrom + ')' : '') + ':  ' + saved.line, false);
@@ -941,10 +491,10 @@ typeof document === 'object' && (function () {
   // The list read again; the picture too when the procedure in use now reads otherwise.
   async function refreshProcedures() {
     const described = await (await call('/api/state')).json();
-    const wordsOf = (list) => ((list || []).find((entry) => entry.name === settings.procedure) || {}).words;
-    const changed = settings.procedure !== '' && wordsOf(described.procedures) !== wordsOf(state.procedures);
-    state.procedures = described.procedures;
-    state.procedureFile = described.procedureFile;
+    const wordsOf = (list) => ((list || []).find((entry) => entry.name === page.settings.procedure) || {}).words;
+    const changed = page.settings.procedure !== '' && wordsOf(described.procedures) !== wordsOf(page.studio.procedures);
+    page.studio.procedures = described.procedures;
+    page.studio.procedureFile = described.procedureFile;
     showProcedures();
     if (changed) {
       settingsChanged();
@@ -975,14 +525,14 @@ typeof document === 'object' && (function () {
     event.preventDefault();
     const output = $('apply-output').value.trim();
     try {
-      let applied = await (await call('/api/apply', { settings, output })).json();
+      let applied = await (await call('/api/apply', { settings: page.settings, output })).json();
       if (applied.confirm) {
         if (!(await askToReplace(applied.confirm, 'Apply'))) {
           showResult('Not applied: the files are kept', false);
           return;
         }
         const replace = applied.confirm.map((file) => file.file);
-        applied = await (await call('/api/apply', { settings, output, replace })).json();
+        applied = await (await call('/api/apply', { settings: page.settings, output, replace })).json();
         if (applied.confirm) {
           showResult('Not applied: the files changed meanwhile', true);
           return;
@@ -1002,14 +552,14 @@ typeof document === 'object' && (function () {
     event.preventDefault();
     const output = $('export-output').value.trim();
     try {
-      let exported = await (await call('/api/export', { settings, output })).json();
+      let exported = await (await call('/api/export', { settings: page.settings, output })).json();
       if (exported.confirm) {
         if (!(await askToReplace(exported.confirm, 'Export'))) {
           showResult('Not exported: the file is kept', false);
           return;
         }
         const replace = exported.confirm.map((file) => file.file);
-        exported = await (await call('/api/export', { settings, output, replace })).json();
+        exported = await (await call('/api/export', { settings: page.settings, output, replace })).json();
         if (exported.confirm) {
           showResult('Not exported: the file changed meanwhile', true);
           return;
@@ -1176,7 +726,7 @@ typeof document === 'object' && (function () {
   }
 
   function wire() {
-    buildGroups();
+    kuvControls.build(page);
     setView({});
     $('scale-fit').addEventListener('click', () => changeView({ scale: 'fit' }));
     $('scale-full').addEventListener('click', () => changeView({ scale: 'full' }));
@@ -1185,24 +735,22 @@ typeof document === 'object' && (function () {
     }
     $('show-before').addEventListener('click', () => changeView({ showBefore: !view.showBefore }));
     $('procedure').addEventListener('change', () => {
-      settings.procedure = $('procedure').value;
+      page.settings.procedure = $('procedure').value;
       settingsChanged();
     });
     $('reset-all').addEventListener('click', () => {
-      settings = emptySettings();
+      page.settings = emptySettings();
       $('procedure').value = '';
-      for (const reset of resetters) {
-        reset();
-      }
+      kuvControls.reset();
       settingsChanged();
     });
     $('copy').addEventListener('click', copyCommand);
-    $('show-pictures').addEventListener('click', () => state && showPictures($('pictures').hidden));
+    $('show-pictures').addEventListener('click', () => page.studio && showPictures($('pictures').hidden));
     if (otherTabs) {
       otherTabs.addEventListener('message', () => { refreshProcedures().catch(() => {}); });
     }
     // Saved by another studio or by hand while this tab was away.
-    window.addEventListener('focus', () => { state && refreshProcedures().catch(() => {}); });
+    window.addEventListener('focus', () => { page.studio && refreshProcedures().catch(() => {}); });
     $('save-form').addEventListener('submit', save);
     $('apply-form').addEventListener('submit', apply);
     $('export-form').addEventListener('submit', exportLook);
@@ -1225,11 +773,11 @@ typeof document === 'object' && (function () {
 
   // What the browser test reads: whether the newest settings are drawn, and the timings.
   window.kuvStudio = {
-    idle: () => !inFlight && !pending && !resizeTimer && drawnKey === JSON.stringify(settings) &&
+    idle: () => !inFlight && !pending && !resizeTimer && drawnKey === JSON.stringify(page.settings) &&
       !(view.scale === 'full' && lastImage && bandNeeded() && !bandCovers(lastImage)),
     settled: () => !inFlight && !pending && !resizeTimer,
     timings: () => timings.slice(),
-    settings: () => JSON.parse(JSON.stringify(settings)),
+    settings: () => JSON.parse(JSON.stringify(page.settings)),
     image: () => lastImage && Object.assign({}, lastImage),
     afterPixels: (part) => {
       const canvas = $('after');

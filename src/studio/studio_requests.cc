@@ -1,0 +1,149 @@
+// Request bodies checked key by key, and read into the engine's records.
+#include "studio/studio_requests.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "studio/studio_preview.h"
+#include "studio/studio_refusal.h"
+#include "studio/studio_settings.h"
+
+namespace kuv::studio {
+namespace {
+
+[[noreturn]] void refuse(const std::string& message) {
+  throw StudioRefusal{400, message};
+}
+
+// The keys of a request object, each checked against the ones it may hold.
+void requireKeys(const nlohmann::json& body, std::initializer_list<const char*> keys) {
+  if (!body.is_object()) {
+    refuse("the request must be a JSON object");
+  }
+  for (const auto& item : body.items()) {
+    const std::string& key = item.key();
+    if (std::find_if(keys.begin(), keys.end(), [&](const char* known) { return key == known; }) ==
+        keys.end()) {
+      refuse("unknown key " + key);
+    }
+  }
+}
+
+constexpr int kLargestSide = 32767;
+
+int sideOf(const nlohmann::json& value, const std::string& key) {
+  if (!value.is_number_integer() || value.get<std::int64_t>() < 1 ||
+      value.get<std::int64_t>() > kLargestSide) {
+    refuse("view: " + key + " must be a whole number from 1 to 32767");
+  }
+  return static_cast<int>(value.get<std::int64_t>());
+}
+
+std::pair<int, int> spanOf(const nlohmann::json& value, const std::string& key) {
+  if (!value.is_array() || value.size() != 2 || !value[0].is_number_integer() ||
+      !value[1].is_number_integer()) {
+    refuse("view: " + key + " must be [first, last]");
+  }
+  const std::int64_t first = value[0].get<std::int64_t>();
+  const std::int64_t last = value[1].get<std::int64_t>();
+  if (first < 0 || last <= first || last > kLargestSide) {
+    refuse("view: " + key + " must be [first, last] with 0 <= first < last");
+  }
+  return {static_cast<int>(first), static_cast<int>(last)};
+}
+
+std::string stringOf(const nlohmann::json& body, const char* key) {
+  if (!body.contains(key) || !body[key].is_string()) {
+    refuse(std::string(key) + " must be a string");
+  }
+  return body[key].get<std::string>();
+}
+
+StudioSettings settingsOf(const nlohmann::json& body) {
+  return body.contains("settings") ? decodeSettings(body["settings"]) : StudioSettings{};
+}
+
+// The names the person agreed to replace; none when the key is missing.
+std::vector<std::string> replaceOf(const nlohmann::json& body) {
+  const nlohmann::json agreed =
+      body.contains("replace") ? body["replace"] : nlohmann::json::array();
+  if (!agreed.is_array() ||
+      !std::all_of(agreed.begin(), agreed.end(),
+                   [](const nlohmann::json& name) { return name.is_string(); })) {
+    refuse("replace must be a list of names");
+  }
+  return agreed.get<std::vector<std::string>>();
+}
+
+}  // namespace
+
+PreviewView decodeView(const nlohmann::json& object) {
+  PreviewView view;
+  if (object.is_null()) {
+    return view;
+  }
+  if (!object.is_object()) {
+    refuse("view must be an object");
+  }
+  for (const auto& [key, value] : object.items()) {
+    if (key == "scale") {
+      if (value != "fit" && value != "full") {
+        refuse("view: scale must be \"fit\" or \"full\"");
+      }
+      view.fit = value == "fit";
+    } else if (key == "maxWidth") {
+      view.maxWidth = sideOf(value, key);
+    } else if (key == "maxHeight") {
+      view.maxHeight = sideOf(value, key);
+    } else if (key == "rows") {
+      view.rows = spanOf(value, key);
+    } else if (key == "columns") {
+      view.columns = spanOf(value, key);
+    } else if (key == "before" || key == "exact") {
+      if (!value.is_boolean()) {
+        refuse("view: " + key + " must be true or false");
+      }
+      (key == "before" ? view.before : view.exact) = value.get<bool>();
+    } else {
+      refuse("view: unknown key " + key);
+    }
+  }
+  if (view.fit && (view.rows || view.columns)) {
+    refuse("view: rows and columns are for the full view");
+  }
+  return view;
+}
+
+RenderRequest decodeRenderRequest(const nlohmann::json& body) {
+  requireKeys(body, {"settings", "view", "output"});
+  RenderRequest request{settingsOf(body),
+                        decodeView(body.contains("view") ? body["view"] : nlohmann::json()),
+                        std::nullopt};
+  if (body.contains("output")) {
+    request.output = stringOf(body, "output");
+  }
+  return request;
+}
+
+SaveRequest decodeSaveRequest(const nlohmann::json& body) {
+  requireKeys(body, {"name", "settings"});
+  std::string name = stringOf(body, "name");
+  return {std::move(name), settingsOf(body)};
+}
+
+WriteRequest decodeWriteRequest(const nlohmann::json& body) {
+  requireKeys(body, {"settings", "output", "replace"});
+  StudioSettings settings = settingsOf(body);
+  std::string output = stringOf(body, "output");
+  return {std::move(settings), std::move(output), replaceOf(body)};
+}
+
+OpenRequest decodeOpenRequest(const nlohmann::json& body) {
+  requireKeys(body, {"name"});
+  return {stringOf(body, "name")};
+}
+
+}  // namespace kuv::studio

@@ -1,0 +1,23 @@
+// The server's edge: each request body decoded once into the engine's typed request, so that
+// past here nothing reads the wire format. Each decoder throws StudioRefusal 400 for a body that
+// is not an object, a key it does not know, or a value of the wrong kind.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "studio/studio_engine.h"
+
+namespace kuv::studio {
+
+// The "view" of a render: null for the default view.
+PreviewView decodeView(const nlohmann::json& object);
+// {"settings", "view", "output"}, each optional.
+RenderRequest decodeRenderRequest(const nlohmann::json& body);
+// {"name": string, "settings"}.
+SaveRequest decodeSaveRequest(const nlohmann::json& body);
+// {"settings", "output": string, "replace": [string, ...]}: the body of an apply or an export.
+WriteRequest decodeWriteRequest(const nlohmann::json& body);
+// {"name": string}.
+OpenRequest decodeOpenRequest(const nlohmann::json& body);
+
+}  // namespace kuv::studio
