@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows zip as a user gets it: exactly the files it should hold, its texts with CR LF,
-# and, unpacked into an empty folder, kuv.exe and q0png.exe running there under Wine, the
-# chart's PNG the very bytes the Linux q0png writes.
+# and, unpacked into an empty folder, kuv.exe, q0png.exe and kuv-lut.exe running there under
+# Wine, the chart's PNG the very bytes the Linux q0png writes.
 # Usage: tests/windows_zip_test.sh ZIP WINE LINUX-Q0PNG SAMPLES
 set -euo pipefail
 zip=$1 wine=$2 linux_q0png=$3 samples=$4
@@ -11,8 +11,10 @@ fail() { echo "windows zip: $*" >&2; exit 1; }
 
 expected="README.txt
 docs/copyright.txt
+docs/kuv-lut.txt
 docs/kuv.txt
 docs/q0png.txt
+kuv-lut.exe
 kuv.exe
 q0png.exe
 samples/KUV.GTH
@@ -53,4 +55,10 @@ console=$(timeout 120 "$wine" q0png.exe 'samples\chart' chart.png </dev/null)
 [ "$console" = $'samples\\chart.q0 => chart.png\r' ] || fail "q0png said: $console"
 "$linux_q0png" "$samples/chart" "$work/linux.png" >/dev/null
 cmp -s chart.png "$work/linux.png" || fail "chart.png differs from the Linux q0png's"
+set +e
+timeout 120 "$wine" kuv-lut.exe -as1.2 look.cube </dev/null >/dev/null
+code=$?
+set -e
+[ "$code" -eq 0 ] || fail "kuv-lut -as1.2 look.cube ended with $code"
+grep -q '^LUT_3D_SIZE 33' look.cube || fail "look.cube holds no table of size 33"
 echo "windows zip: passed"
