@@ -88,8 +88,13 @@ void parseImageGeometry(TextReader& reader, bool skipFirstLine, const std::strin
 }
 
 ImageHeaders findImageHeaders(const std::string& imageName, const PathRules& rules) {
-  return {findFileInFolder("", imageName, ".fal", true, rules),
-          findFileInFolder("", imageName, ".ipr", true, rules)};
+  return findImageHeaders(imageName, rules, hostFolderView());
+}
+
+ImageHeaders findImageHeaders(const std::string& imageName, const PathRules& rules,
+                              const FolderView& view) {
+  return {findFileInFolder("", imageName, ".fal", true, rules, view),
+          findFileInFolder("", imageName, ".ipr", true, rules, view)};
 }
 
 void readHeaderGeometry(const std::string& headerName, std::string_view extension,
