@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -47,7 +48,7 @@ std::vector<std::size_t> letterPlaces(std::string_view component) {
 Probe probedEntry(const FolderView& view, const std::string& folder, std::string_view component,
                   bool last) {
   const std::string asked = folder.empty() ? "." : folder;
-  if (!view.size || !view.firstOf || (view.holds && view.holds(asked))) {
+  if (!view.size || !view.firstOf || (view.held && view.held(asked) != nullptr)) {
     return {};
   }
   const std::vector<std::size_t> letters = letterPlaces(component);
@@ -84,10 +85,18 @@ std::optional<std::string> matchingEntry(const FolderView& view, const std::stri
   if (probe.answered) {
     return std::move(probe.match);
   }
+  const std::string asked = folder.empty() ? "." : folder;
   std::vector<std::string> matches;
-  for (std::string& entry : view.entries(folder.empty() ? "." : folder)) {
-    if (equalIgnoringCase(entry, component)) {
-      matches.push_back(std::move(entry));
+  // Held entries are matched where they are: a large folder is not copied for each name.
+  if (const std::vector<std::string>* held = view.held ? view.held(asked) : nullptr) {
+    std::copy_if(
+        held->begin(), held->end(), std::back_inserter(matches),
+        [component](const std::string& entry) { return equalIgnoringCase(entry, component); });
+  } else {
+    for (std::string& entry : view.entries(asked)) {
+      if (equalIgnoringCase(entry, component)) {
+        matches.push_back(std::move(entry));
+      }
     }
   }
   std::sort(matches.begin(), matches.end());
@@ -203,8 +212,9 @@ std::uintmax_t lookUpsOf(const std::vector<std::string>& names) {
 
 FolderView rememberingView(const FolderView& view, FolderMemory& memory) {
   FolderView remembering = view;
-  remembering.holds = [view, &memory](const std::string& folder) {
-    return memory.entries.contains(folderKey(view, memory, folder));
+  remembering.held = [view, &memory](const std::string& folder) {
+    const auto entry = memory.entries.find(folderKey(view, memory, folder));
+    return entry == memory.entries.end() ? nullptr : &entry->second;
   };
   remembering.entries = [view, &memory](const std::string& folder) {
     auto [entry, isNew] = memory.entries.try_emplace(folderKey(view, memory, folder));
@@ -255,7 +265,7 @@ std::string findFileInFolder(std::string_view folder, std::string_view word,
   }
   // A view that holds what it has read (rememberingView) reads each folder once already.
   std::map<std::string, std::vector<std::string>> read;
-  const FolderView once = view.holds ? view : readingOnce(view, read);
+  const FolderView once = view.held ? view : readingOnce(view, read);
   std::string found =
       rules.matchesCase ? matchComponents(once, std::string(folder), name, exact) : "";
   const std::optional<std::string> dosName = dosNameOf(word, extension, replace, rules);

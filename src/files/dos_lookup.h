@@ -30,9 +30,9 @@ struct FolderView {
   std::function<std::optional<std::size_t>(
       const std::string& folder, const std::vector<std::string>& names, bool folderWanted)>
       firstOf;
-  // Where set, true for a folder whose entries are at hand (a remembering view has read it):
-  // a missing name is then matched among them, never looked up case by case.
-  std::function<bool(const std::string& folder)> holds = nullptr;
+  // Where set, the entries of a folder that are at hand (a remembering view has read it), else
+  // null: a missing name is then matched among them, never looked up case by case.
+  std::function<const std::vector<std::string>*(const std::string& folder)> held = nullptr;
   // The letter-case look-ups that the searches after this one may make (lookUpsOf). Where
   // theirs and this name's would cost more than reading a folder, it is read, and with a
   // remembering view answers them all.
