@@ -128,13 +128,14 @@ void copyHeaderFile(const InputNames& input, const std::string& outputImage,
   if (!from) {
     return;
   }
-  if (!mayWriteHeaderCopy(outputHeader, input, outputImage, rules)) {
-    return;
-  }
   // A collection is often run again beside its old results: a header that holds the bytes
-  // already stays as it is, rather than be replaced by its twin.
+  // already stays as it is, rather than be replaced by its twin. Nothing is written then,
+  // so the checks of where the copy may go are not needed either.
   const HeaderStart start = headerStart(from.get());
   if (start.whole && !start.failed && holdsExactly(outputHeader, start.bytes)) {
+    return;
+  }
+  if (!mayWriteHeaderCopy(outputHeader, input, outputImage, rules)) {
     return;
   }
   // A copy that fails part-way keeps the header that was there, or else ends there.
