@@ -7,7 +7,7 @@
 typeof document === 'object' && (function () {
   const $ = (id) => document.getElementById(id);
   const {
-    emptySettings, settingsFromAddress, addressOf, decodeFrame, clippingText, needsBand, renderView,
+    emptySettings, settingsFromAddress, addressOf, decodeFrame, clippingText, needsBand, renderView, takesText,
   } = kuvPage;
 
   // The one state the page's parts share (controls.js reads and changes it too).
@@ -15,6 +15,8 @@ typeof document === 'object' && (function () {
     settings: emptySettings(),  // as the controls show them
     studio: null,               // the server's description of the studio
     changed: () => settingsChanged(),
+    useSettings: (settings) => useSettings(settings),  // the settings replaced whole
+    redraw: () => lastImage && lastAfter && draw(lastImage, lastAfter, lastKey),  // the same pixels again
   };
 
   // Written a moment after the last change: the browser throttles a page that rewrites its
@@ -229,6 +231,7 @@ typeof document === 'object' && (function () {
     const before = beforeCache && beforeCache.key === key ? beforeCache.pixels : null;
     const width = view.scale === 'full' ? image.sourceWidth : image.width;
     paint($('after'), image, view.showBefore && before ? before : after, width, height);
+    kuvClipping.paint(image, view.showBefore && before ? null : after, width, height);
     lastAfter = after;
     if (before) {
       paint($('before'), image, before, width, height);
@@ -694,8 +697,7 @@ typeof document === 'object' && (function () {
 
   function wireKeys() {
     document.addEventListener('keydown', (event) => {
-      const typing = /^(INPUT|SELECT|TEXTAREA)$/.test(event.target.tagName) && event.target.type !== 'range' &&
-        event.target.type !== 'checkbox';
+      const typing = takesText(event.target) || event.target.tagName === 'SELECT';
       if (typing || event.ctrlKey || event.metaKey || event.altKey) {
         return;
       }
@@ -725,8 +727,18 @@ typeof document === 'object' && (function () {
     setTimeout(() => { $('copy').textContent = 'Copy'; }, 1200);
   }
 
+  // Every control shows `settings`, which the picture is rendered with next.
+  function useSettings(settings) {
+    page.settings = settings;
+    $('procedure').value = settings.procedure;
+    kuvControls.reset();
+    settingsChanged();
+  }
+
   function wire() {
     kuvControls.build(page);
+    kuvUndo.wire(page);
+    kuvClipping.wire(page);
     setView({});
     $('scale-fit').addEventListener('click', () => changeView({ scale: 'fit' }));
     $('scale-full').addEventListener('click', () => changeView({ scale: 'full' }));
@@ -738,12 +750,7 @@ typeof document === 'object' && (function () {
       page.settings.procedure = $('procedure').value;
       settingsChanged();
     });
-    $('reset-all').addEventListener('click', () => {
-      page.settings = emptySettings();
-      $('procedure').value = '';
-      kuvControls.reset();
-      settingsChanged();
-    });
+    $('reset-all').addEventListener('click', () => useSettings(emptySettings()));
     $('copy').addEventListener('click', copyCommand);
     $('show-pictures').addEventListener('click', () => page.studio && showPictures($('pictures').hidden));
     if (otherTabs) {
