@@ -754,10 +754,10 @@ def check_two_studios_and_a_reload(page, arguments, folder):
         second.wait(timeout=WAIT_SECONDS)
 
 
-def samples_in(samples, prefix, screenshots):
+def samples_in(samples, prefix, screenshots=None):
     """A new temporary folder holding a copy of the samples; `screenshots` emptied of earlier
     runs' pictures (an old failure.png would tell of a failure that is gone)."""
-    if os.path.isdir(screenshots):
+    if screenshots and os.path.isdir(screenshots):
         for name in os.listdir(screenshots):
             if name.endswith(".png"):
                 os.remove(os.path.join(screenshots, name))

@@ -45,19 +45,19 @@ const kuvClipping = (() => {
   // and `height` the canvas's size in pixels.
   function paint(image, after, width, height) {
     const marks = $('clip-marks');
+    marks.hidden = !shown || !after;
+    $('clipping-legend').hidden = !shown;
+    $('clipping-reduced').hidden = !image.reduced;
+    if (marks.hidden) {
+      return;  // drawn afresh when shown
+    }
     if (marks.width !== width || marks.height !== height) {
       marks.width = width;
       marks.height = height;
     }
     const context = marks.getContext('2d');
     context.clearRect(0, 0, marks.width, marks.height);
-    marks.hidden = !shown || !after;
-    $('clipping-legend').hidden = !shown;
-    $('clipping-reduced').hidden = !image.reduced;
-    if (shown && after) {
-      const data = new ImageData(clipMarks(after), image.width, image.height);
-      context.putImageData(data, image.left || 0, image.top || 0);
-    }
+    context.putImageData(new ImageData(clipMarks(after), image.width, image.height), image.left || 0, image.top || 0);
     fitToAfter();
   }
 
