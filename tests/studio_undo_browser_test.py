@@ -134,6 +134,13 @@ def check_typing_keeps_its_keys(page):
     wait_for("the field's own undo", lambda: field.get_attribute("value") == "")
     if drawn(page) != before or not disabled(page, "redo"):
         raise Failure("Ctrl+Z in a field moved the settings' history: %s" % page.command_line())
+    # A list keeps no text of its own: there Ctrl+Z undoes the entry just chosen.
+    Select(page.element("procedure")).select_by_value("SEPIA")
+    wait_for("the procedure chosen", lambda: "-pSEPIA" in page.command_line().split())
+    page.js("document.getElementById('procedure').focus()")
+    press(page, "z", Keys.CONTROL)
+    if drawn(page) != before:
+        raise Failure("Ctrl+Z on the procedure list: %s" % page.command_line())
 
 
 def marks_of(page):
@@ -206,11 +213,34 @@ def check_clipping(page, kuv, folder):
     page.element("show-clipping").click()
     page.wait_drawn()
     page.shoot("clipping-fit")
+    check_clipping_reduced(page)
     page.element("show-before").click()
     if marks_of(page)[1]:
         raise Failure("the marks lie on the picture before")
     page.element("show-before").click()
     page.element("show-clipping").click()
+
+
+def check_clipping_reduced(page):
+    """In a window too small for the picture, the marks are those of the reduced copy shown,
+    and the legend says so."""
+    page.browser.set_window_size(640, 600)
+    try:
+        page.reset()
+        page.type_value("rgb", "a-rgb", "1.6")
+        page.wait_drawn()
+        wait_for("the reduced copy's marks", lambda: marks_of(page)[1] and page.js(
+            "return document.getElementById('clip-marks').width === document.getElementById('after').width"))
+        width, height, pixels = page.after_pixels()
+        if width >= 640 or not page.element("clipping-reduced").is_displayed():
+            raise Failure("the fit view in a small window: %d x %d, legend %r" % (
+                width, height, page.element("clipping-legend").text))
+        if marks_of(page)[0] != expected_marks(pixels):
+            raise Failure("the marks of the reduced copy are not its clipped pixels")
+        page.shoot("clipping-reduced")
+    finally:
+        page.browser.set_window_size(1366, 768)
+    page.reset()
 
 
 # The names the page's own controls must have, beside whatever each other control is named.
