@@ -209,8 +209,9 @@ def check_clipping(page, kuv, folder):
         page.element("show-clipping").click()
         if marks_of(page)[1] or page.element("clipping-legend").is_displayed():
             raise Failure("%s: the marks stay after Clipping is turned off" % name)
-    page.scale("fit")
     page.element("show-clipping").click()
+    check_marks_lie_on_after(page)
+    page.scale("fit")
     page.wait_drawn()
     page.shoot("clipping-fit")
     check_clipping_reduced(page)
@@ -219,6 +220,27 @@ def check_clipping(page, kuv, folder):
         raise Failure("the marks lie on the picture before")
     page.element("show-before").click()
     page.element("show-clipping").click()
+
+
+def check_marks_lie_on_after(page):
+    """In every layout and scale the marks cover the after canvas exactly, also once panned."""
+    for scale in ("full", "fit"):
+        page.scale(scale)
+        for layout in ("side", "after", "divider"):
+            page.element("layout-" + layout).click()
+            page.wait_drawn()
+            page.js("""for (const id of ['viewport', 'after-side']) {
+                         document.getElementById(id).scrollTo(40, 30);
+                       }""")
+            boxes = page.js("""
+                return ['after', 'clip-marks'].map((id) => {
+                  const box = document.getElementById(id).getBoundingClientRect();
+                  return [box.left, box.top, box.width, box.height].map(Math.round);
+                });""")
+            if boxes[0] != boxes[1] or not marks_of(page)[1]:
+                raise Failure("at %s, %s the marks lie at %r, the after canvas at %r" % (scale, layout, boxes[1], boxes[0]))
+            if (scale, layout) == ("full", "side"):
+                page.shoot("clipping-side-by-side")
 
 
 def check_clipping_reduced(page):
