@@ -70,6 +70,7 @@ STEPS = [
     ("a procedure taken", lambda page: Select(page.element("procedure")).select_by_value("WARM")),
     ("a value typed and committed", lambda page: commit_typed(page, "v", "g-v", "1.45")),
     ("a slider dragged", lambda page: drag_slider(page, "s-a-rgb")),
+    ("a slider stepped by a key", lambda page: page.element("s-b-rgb").send_keys(Keys.ARROW_LEFT)),
     ("a table chosen", lambda page: page.choose_file("t", "t", "poster")),
     ("a file name typed", lambda page: (page.element("f-m").send_keys("sepia"), page.element("f-m").send_keys(Keys.TAB))),
     ("a box ticked", lambda page: page.tick("z", "f")),

@@ -1,6 +1,7 @@
 // KUV Studio's Undo and Redo buttons and keys over the page's settings (history.js keeps the
-// steps). A step is committed where a change is complete: a slider let go, a typed value
-// committed, an entry chosen, a box ticked, a control reset, Reset all.
+// steps). A step is committed wherever the person ends an action: a pointer or a key let go
+// (a slider's drag is one step), a click, a typed value committed (Enter, Tab, a click away),
+// an entry chosen. Whatever control changed the settings, no part of the page needs to say so.
 'use strict';
 
 const kuvUndo = (() => {
@@ -30,7 +31,7 @@ const kuvUndo = (() => {
     showButtons();
   }
 
-  // The arrow keys step a typed value at once: each press is a committed value.
+  // In a field of text only these keys end a change: they step its value at once.
   const STEP_KEYS = ['ArrowUp', 'ArrowDown'];
 
   // Wires the buttons and keys for `shared`, the page's one state, whose settings now are the
@@ -38,17 +39,17 @@ const kuvUndo = (() => {
   function wire(shared) {
     page = shared;
     kept = startHistory(page.settings);
-    page.commit = commit;
     $('undo').addEventListener('click', () => go(undoStep));
     $('redo').addEventListener('click', () => go(redoStep));
-    document.addEventListener('change', commit);
-    document.addEventListener('dblclick', commit);
-    document.addEventListener('click', (event) => event.target.id === 'reset-all' && commit());
-    document.addEventListener('keydown', (event) => {
-      if (STEP_KEYS.includes(event.key) && kuvPage.takesText(event.target)) {
+    for (const ending of ['change', 'click', 'dblclick', 'pointerup']) {
+      document.addEventListener(ending, commit);
+    }
+    document.addEventListener('keyup', (event) => {
+      if (!kuvPage.takesText(event.target) || STEP_KEYS.includes(event.key)) {
         commit();
-        return;
       }
+    });
+    document.addEventListener('keydown', (event) => {
       const asked = historyKey(event, kuvPage.takesText(event.target));
       if (asked) {
         event.preventDefault();
