@@ -113,6 +113,7 @@ TEST(StudioServerTest, TheInterfaceWantsTheTokenHeaderTheLoopbackHostAndItsOwnOr
       {"/plots.js", {}, 200},
       {"/transport.js", {}, 200},
       {"/controls.js", {}, 200},
+      {"/view.js", {}, 200},
       {"/history.js", {}, 200},
       {"/undo.js", {}, 200},
       {"/clipping.js", {}, 200},
