@@ -144,16 +144,18 @@ def check_typing_keeps_its_keys(page):
         raise Failure("Ctrl+Z on the procedure list: %s" % page.command_line())
 
 
-def marks_of(page):
-    """The clipping canvas's RGBA bytes, and whether it is shown."""
+def marks_of(page, part=None):
+    """The clipping canvas's RGBA bytes (of `part`, [left, top, width, height], or all), and
+    whether it is shown."""
     shown = page.js("""
         const marks = document.getElementById('clip-marks');
-        const data = marks.getContext('2d').getImageData(0, 0, marks.width, marks.height).data;
+        const [left, top, width, height] = arguments[0] || [0, 0, marks.width, marks.height];
+        const data = marks.getContext('2d').getImageData(left, top, width, height).data;
         let text = '';
         for (let i = 0; i < data.length; i++) {
           text += String.fromCharCode(data[i]);
         }
-        return [btoa(text), !marks.hidden && marks.getBoundingClientRect().width > 0];""")
+        return [btoa(text), !marks.hidden && marks.getBoundingClientRect().width > 0];""", part)
     return base64.b64decode(shown[0]), shown[1]
 
 
@@ -233,13 +235,16 @@ def check_marks_lie_on_after(page):
             page.js("""for (const id of ['viewport', 'after-side']) {
                          document.getElementById(id).scrollTo(40, 30);
                        }""")
-            boxes = page.js("""
+            boxes = lambda: page.js("""
                 return ['after', 'clip-marks'].map((id) => {
                   const box = document.getElementById(id).getBoundingClientRect();
                   return [box.left, box.top, box.width, box.height].map(Math.round);
                 });""")
-            if boxes[0] != boxes[1] or not marks_of(page)[1]:
-                raise Failure("at %s, %s the marks lie at %r, the after canvas at %r" % (scale, layout, boxes[1], boxes[0]))
+            try:
+                # A size the layout changes reaches the marks with the browser's next frame.
+                wait_for("the marks on the after canvas", lambda: boxes()[0] == boxes()[1] and marks_of(page)[1], 5)
+            except Failure:
+                raise Failure("at %s, %s the marks lie at %r, the after canvas at %r" % (scale, layout, boxes()[1], boxes()[0]))
             if (scale, layout) == ("full", "side"):
                 page.shoot("clipping-side-by-side")
 
@@ -264,6 +269,47 @@ def check_clipping_reduced(page):
     finally:
         page.browser.set_window_size(1366, 768)
     page.reset()
+
+
+def check_clipping_in_a_band(page, arguments):
+    """A picture too large to send whole: at 1:1, panned, the marks of the band around the
+    window are the clipped pixels of kuv's output there."""
+    with open(os.path.join(arguments.samples, "chart.q0"), "rb") as chart:
+        rows = [chart.read(640 * 3) for _ in range(400)]
+    across, down = 4, 4
+    width, height = 640 * across, 400 * down
+    folder = samples_in(arguments.samples, "kuv-studio-undo-large-")
+    studio = None
+    try:
+        with open(os.path.join(folder, "tiled.q0"), "wb") as image:
+            image.write(b"".join(row * across for _ in range(down) for row in rows))
+        with open(os.path.join(folder, "tiled.ipr"), "wb") as header:
+            header.write(b"%d %d\r\n" % (width, height))
+        studio, address, _, _ = start_studio(arguments.studio, folder, picture="tiled")
+        page.browser.get(address)
+        page.wait_drawn()
+        page.scale("full")
+        page.type_value("rgb", "a-rgb", "1.3")
+        page.js("document.getElementById('viewport').scrollTo(1500, 1000)")
+        page.wait_drawn()
+        page.element("show-clipping").click()
+        image = page.js("return kuvStudio.image()")
+        if image["height"] >= height:
+            raise Failure("the whole picture was sent at 1:1: %r" % image)
+        left, top, across_shown, down_shown = page.js("""
+            const viewport = document.getElementById('viewport');
+            return [viewport.scrollLeft, viewport.scrollTop, viewport.clientWidth, viewport.clientHeight];""")
+        wait_for("the band's marks", lambda: marks_of(page)[1])
+        marks, _ = marks_of(page, [left, top, across_shown, down_shown])
+        written = run_kuv(arguments.kuv, folder, page.command_line(), "tiled-out")
+        shown = b"".join(written[((top + row) * width + left) * 3:((top + row) * width + left + across_shown) * 3]
+                         for row in range(down_shown))
+        if marks != expected_marks(shown):
+            raise Failure("the marks of the band %r are not kuv's clipped pixels there" % image)
+        page.shoot("clipping-band")
+        print("a band's marks are kuv's clipped pixels:", image["top"], image["height"], "rows")
+    finally:
+        close_all(None, studio, folder)
 
 
 # The names the page's own controls must have, beside whatever each other control is named.
@@ -325,6 +371,7 @@ def run(arguments):
         check_undo_redo(page)
         check_clipping(page, arguments.kuv, folder)
         check_keyboard_access(page)
+        check_clipping_in_a_band(page, arguments)
         return 0
     except Exception as failure:  # a Failure, or the browser's own exceptions
         report_failure(failure, browser, page)

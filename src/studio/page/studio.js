@@ -190,12 +190,12 @@ typeof document === 'object' && (function () {
     const before = beforeCache && beforeCache.key === key ? beforeCache.pixels : null;
     const width = view.scale === 'full' ? image.sourceWidth : image.width;
     paint($('after'), image, view.showBefore && before ? before : after, width, height);
-    kuvClipping.paint(image, view.showBefore && before ? null : after, width, height);
     lastAfter = after;
     if (before) {
       paint($('before'), image, before, width, height);
     }
     kuvView.layout(image);
+    kuvClipping.paint(image, view.showBefore && before ? null : after, width, height);  // sized as laid out
     const note = $('stage-note');
     note.hidden = !image.reduced;
     const size = ' (' + image.width + ' x ' + image.height + ' of ' + image.sourceWidth + ' x ' +
