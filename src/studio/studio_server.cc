@@ -243,6 +243,9 @@ void StudioServer::State::routePage() {
   http.Get(R"(/view\.js)", serveFile("/view.js"));
   http.Get(R"(/studio\.js)", serveFile("/studio.js"));
   http.Get(R"(/studio\.css)", serveFile("/studio.css"));
+  http.Get(R"(/history\.js)", serveFile("/history.js"));
+  http.Get(R"(/undo\.js)", serveFile("/undo.js"));
+  http.Get(R"(/clipping\.js)", serveFile("/clipping.js"));
 }
 
 void StudioServer::State::routeApi() {
