@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 source tools/build-folders.sh
 bash tools/install-deps.sh windows >&2
 bash tools/mingw-libpng.sh
+# cpp-httplib for kuv-studio.exe, from Debian's source package.
+bash tools/mingw-httplib.sh
 configure_windows
 timeout 1200 cmake --build build/windows -j "${KUV_JOBS:-$(nproc)}" >&2
 (cd build/windows && cpack -G ZIP >&2)

@@ -8,6 +8,7 @@
 
 #include "host/command_line.h"
 #include "host/desktop.h"
+#include "host/terminal.h"
 #include "run_end.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_server.h"
@@ -110,6 +111,8 @@ void runStudio(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The same bytes as on every host: kuv's lines carry their own CR LF.
+  kuv::useBinaryStandardOutput();
   const std::vector<std::string> words = kuv::commandWords(argc, argv);
   return kuv::exitCodeOf(
       stdout, [&] { runStudio(words); }, [](kuv::HelpScreen) {});
