@@ -46,7 +46,7 @@ std::wstring thisUserOnly() {
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
     return L"";
   }
-  std::array<BYTE, 512> buffer{};
+  alignas(TOKEN_USER) std::array<BYTE, 512> buffer{};  // the record, then the SID it points to
   DWORD size = 0;
   std::wstring descriptor;
   LPWSTR sid = nullptr;
