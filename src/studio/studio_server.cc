@@ -18,6 +18,7 @@
 #include "studio/engine_lock.h"
 #include "studio/guarded_http.h"
 #include "studio/page_text.h"
+#include "studio/studio_answers.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_page.h"
 #include "studio/studio_requests.h"
@@ -84,13 +85,11 @@ std::string foreignReason(const httplib::Request& request, const std::string& or
 
 void answerError(httplib::Response& response, int status, const std::string& message) {
   response.status = status;
-  const nlohmann::json body = inPageText({{"error", message}});
-  response.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJson);
+  response.set_content(answerText(inPageText({{"error", message}})), kJson);
 }
 
 void answerJson(httplib::Response& response, const nlohmann::json& body) {
-  response.set_content(
-      inPageText(body).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJson);
+  response.set_content(answerText(inPageText(body)), kJson);
 }
 
 // A console line of kuv without its bell and line end, for a JSON message.
@@ -174,9 +173,9 @@ struct StudioServer::State {
   void checkEveryRequest();
   void routePage();
   void routeApi();
-  template <typename Request>
+  template <typename Request, typename Answer>
   void routeChange(const char* path, Request (*decode)(const nlohmann::json&),
-                   nlohmann::json (*change)(Studio&, const Request&));
+                   Answer (*change)(Studio&, const Request&));
 };
 
 void StudioServer::State::checkEveryRequest() {
@@ -244,6 +243,7 @@ void StudioServer::State::routePage() {
   http.Get(R"(/plots\.js)", serveFile("/plots.js"));
   http.Get(R"(/controls\.js)", serveFile("/controls.js"));
   http.Get(R"(/transport\.js)", serveFile("/transport.js"));
+  http.Get(R"(/view\.js)", serveFile("/view.js"));
   http.Get(R"(/studio\.js)", serveFile("/studio.js"));
   http.Get(R"(/studio\.css)", serveFile("/studio.css"));
 }
@@ -252,7 +252,7 @@ void StudioServer::State::routeApi() {
   http.Get("/api/state", [this](const httplib::Request&, httplib::Response& response) {
     guarded(response, [&] {
       const auto lock = engine.forRender();
-      answerJson(response, describeStudio(studio));
+      answerJson(response, encodeAnswer(describeStudio(studio)));
     });
   });
   http.Post("/api/render", [this](const httplib::Request& request, httplib::Response& response) {
@@ -260,9 +260,8 @@ void StudioServer::State::routeApi() {
       const RenderRequest decoded = decodeRenderRequest(requestBody(request));
       const auto lock = engine.forRender();
       const Rendered rendered = renderPreview(studio, decoded);
-      const std::string meta =
-          inPageText(rendered.meta).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      response.set_content(framedRender(meta, rendered.after, rendered.before),
+      response.set_content(framedRender(answerText(inPageText(encodeAnswer(rendered.meta))),
+                                        rendered.after, rendered.before),
                            "application/octet-stream");
     });
   });
@@ -273,15 +272,15 @@ void StudioServer::State::routeApi() {
 }
 
 // A change's body is decoded before it waits for the engine, as a render's is.
-template <typename Request>
+template <typename Request, typename Answer>
 void StudioServer::State::routeChange(const char* path, Request (*decode)(const nlohmann::json&),
-                                      nlohmann::json (*change)(Studio&, const Request&)) {
+                                      Answer (*change)(Studio&, const Request&)) {
   http.Post(path,
             [this, decode, change](const httplib::Request& request, httplib::Response& response) {
               guarded(response, [&] {
                 const Request decoded = decode(requestBody(request));
                 const auto lock = engine.forChange();
-                answerJson(response, change(studio, decoded));
+                answerJson(response, encodeAnswer(change(studio, decoded)));
               });
             });
 }
