@@ -1,5 +1,6 @@
 // kuv-studio [PICTURE] [--port N] [--open]: serves the studio's page for one picture on the
-// loopback address until Ctrl-C (SIGINT), SIGTERM or SIGHUP ends it.
+// loopback address until Ctrl-C (SIGINT), SIGTERM or SIGHUP ends it (Windows: Ctrl-C,
+// Ctrl-Break or its console window closed).
 #include <cstdio>
 #include <string>
 #include <string_view>
