@@ -148,6 +148,11 @@ def has_locale(lang, locales):
 def run(arguments):
     work = tempfile.mkdtemp(prefix="kuv-studio-windows-browser-")
     browser = None
+    # Only this run's screenshots: an old failure picture would tell of a failure that is gone.
+    if os.path.isdir(arguments.screenshots):
+        for name in os.listdir(arguments.screenshots):
+            if name.startswith("windows-") and name.endswith(".png"):
+                os.remove(os.path.join(arguments.screenshots, name))
     try:
         browser = start_browser(work)
         page = Page(browser, arguments.screenshots)
