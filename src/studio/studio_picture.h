@@ -37,4 +37,7 @@ constexpr std::uint64_t kLargestPicturePixels = std::uint64_t{8192} * 8192;
 // that kuv takes it for a name.
 StudioPicture readPicture(const std::string& word);
 
+// Whether `word` names a PNG: its extension is ".png", in any case.
+bool isPngName(const std::string& word);
+
 }  // namespace kuv::studio

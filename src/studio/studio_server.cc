@@ -241,6 +241,7 @@ void StudioServer::State::routePage() {
   http.Get(R"(/controls\.js)", serveFile("/controls.js"));
   http.Get(R"(/transport\.js)", serveFile("/transport.js"));
   http.Get(R"(/studio\.js)", serveFile("/studio.js"));
+  http.Get(R"(/batch\.js)", serveFile("/batch.js"));
   http.Get(R"(/studio\.css)", serveFile("/studio.css"));
 }
 
@@ -266,6 +267,24 @@ void StudioServer::State::routeApi() {
   routeChange("/api/apply", decodeWriteRequest, applySettings);
   routeChange("/api/export", decodeWriteRequest, exportLook);
   routeChange("/api/open", decodeOpenRequest, openPicture);
+  routeChange("/api/export-png", decodeWriteRequest, exportPng);
+  routeChange(
+      "/api/batch", decodeBatchRequest, +[](Studio& opened, const BatchRequest& asked) {
+        return encodeBatchStart(startBatch(opened, asked));
+      });
+  routeChange(
+      "/api/batch/stop", decodeBatchStopRequest,
+      +[](Studio& opened, const BatchStopRequest& asked) {
+        return encodeBatchStatus(stopBatch(opened, asked));
+      });
+  // Polled while a job runs: its answer holds at most kOutcomesPerStatus outcomes.
+  http.Get("/api/batch", [this](const httplib::Request& request, httplib::Response& response) {
+    guarded(response, [&] {
+      const std::size_t from = decodeOutcomeIndex(request.get_param_value("from"));
+      const auto lock = engine.forRender();
+      answerJson(response, encodeBatchStatus(batchStatus(studio, from)));
+    });
+  });
 }
 
 // A change's body is decoded before it waits for the engine, as a render's is.

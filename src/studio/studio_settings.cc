@@ -192,6 +192,8 @@ bool isPlainShellByte(char c) {
          std::string_view("-_.,/+=:@%").find(c) != std::string_view::npos;
 }
 
+}  // namespace
+
 std::string shellWord(const std::string& word) {
   bool plain = !word.empty();
   for (char c : word) {
@@ -206,8 +208,6 @@ std::string shellWord(const std::string& word) {
   }
   return quoted + "'";
 }
-
-}  // namespace
 
 StudioSettings decodeSettings(const nlohmann::json& object) {
   if (!object.is_object()) {
