@@ -219,6 +219,17 @@ Evaluation judgedSettings(const StudioSettings& settings, const std::string& inp
   return evaluation;
 }
 
+// The command line that writes what Apply writes: for a PNG output, kuv writes the Q0 image of
+// that name and q0png turns it into the PNG.
+std::string shownCommandLine(std::vector<std::string> words) {
+  const std::string output = words.back();
+  if (!isPngName(output)) {
+    return commandLineOf(words);
+  }
+  words.back() = buildFileName(output, ".q0", true, kHostRules);
+  return commandLineOf(words) + " && q0png " + shellWord(words.back()) + " " + shellWord(output);
+}
+
 }  // namespace
 
 std::unique_ptr<Studio> openStudio(const StudioStart& start) {
@@ -258,7 +269,7 @@ Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
   words.push_back(output.word);
   Rendered rendered;
   rendered.meta = {{"words", wordTexts(evaluation.words)},
-                   {"commandLine", commandLineOf(words)},
+                   {"commandLine", shownCommandLine(words)},
                    {"messages", evaluation.messages},
                    {"refused", evaluation.refused},
                    {"exportRefusal", evaluation.exportRefusal},
