@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <set>
 #include <thread>
 
 #include "cli_support.h"
@@ -140,6 +142,7 @@ TEST_F(StudioBatchTest, FailuresCarryKuvsMessageAndSkipsSayWhy) {
 
 TEST_F(StudioBatchTest, NeverIntoTheFolderItReads) {
   writeFile("notes", "x");
+  const std::set<std::string> before = entriesBelowHere();
   const std::pair<nlohmann::json, int> refused[] = {
       {{{"settings", nlohmann::json::object()}, {"folder", "photos"}}, 422},
       {{{"settings", nlohmann::json::object()}, {"folder", "."}}, 422},
@@ -163,8 +166,10 @@ TEST_F(StudioBatchTest, NeverIntoTheFolderItReads) {
                                                           {"folder", "link"}})),
                  StudioRefusal);
   }
-  EXPECT_FALSE(fileExists("out"));
-  EXPECT_EQ(entriesBelowHere().count("photos/a.q0"), 1U);
+  if (!kWindowsHost) {
+    ASSERT_EQ(std::remove("link"), 0);
+  }
+  EXPECT_EQ(entriesBelowHere(), before);
 }
 
 TEST_F(StudioBatchTest, AStopLeavesDonePicturesWholeAndNothingHalfWritten) {
@@ -191,17 +196,14 @@ TEST_F(StudioBatchTest, AStopLeavesDonePicturesWholeAndNothingHalfWritten) {
   // Only whole pairs: as many images as were done, each what kuv writes, and no other file.
   std::size_t images = 0;
   ASSERT_TRUE(makeFolder("kuv"));
-  for (const std::string& entry : entriesBelowHere()) {
-    if (!entry.starts_with("out/")) {
-      continue;
-    }
-    const std::string name = entry.substr(4);
-    ASSERT_TRUE(name.ends_with(".q0") || name.ends_with(".ipr")) << entry;
+  for (const auto& entry : std::filesystem::directory_iterator("out")) {
+    const std::string name = entry.path().filename().string();
+    ASSERT_TRUE(name.ends_with(".q0") || name.ends_with(".ipr")) << name;
     if (name.ends_with(".q0")) {
       ++images;
       EXPECT_TRUE(fileExists("out/" + name.substr(0, name.size() - 3) + ".ipr")) << name;
       ASSERT_EQ(runKuvCommand({"-gv1.2", "photos/" + name, "kuv/" + name}).exitCode, 0);
-      EXPECT_TRUE(readFile(entry) == readFile("kuv/" + name)) << name;
+      EXPECT_TRUE(readFile("out/" + name) == readFile("kuv/" + name)) << name;
     }
   }
   EXPECT_EQ(images, status.done);
