@@ -63,7 +63,7 @@ def check_export_png(page, arguments, folder, tools):
     expected = run_kuv(arguments.kuv, folder, page.command_line(), "kuv-after")
     if decoded(arguments.q0png, folder, "after.png") != expected:
         raise Failure("the exported PNG is not kuv's bytes for " + page.command_line())
-    page.shoot("export-png")
+    shoot_top(page, "export-png")
     # Again: the PNG there goes only on the person's word.
     page.element("export-png").click()
     wait_for("the question before replacing", lambda: page.element("apply-confirm").is_displayed())
@@ -93,7 +93,7 @@ def check_apply_png(page, arguments, folder, tools):
     ran = shell(line, copy, tools)
     if ran.returncode != 0 or decoded(arguments.q0png, copy, "applied.png") != applied:
         raise Failure("the command line %r does not write that PNG: %r" % (line, ran.stdout))
-    page.shoot("apply-png")
+    shoot_top(page, "apply-png")
     print("Apply to a PNG:", line)
 
 
@@ -123,6 +123,12 @@ def set_output(page, name):
     page.element("apply-output").clear()
     page.element("apply-output").send_keys(name)
     wait_for("the output in the command line", lambda: page.command_line().endswith(" " + name))
+
+
+def shoot_top(page, name):
+    """A screenshot with the command line and the answer in view."""
+    page.js("document.getElementById('command').scrollTop = 0")
+    page.shoot(name)
 
 
 def shoot_report(page, name):

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "driver/run_driver.h"
@@ -136,13 +137,27 @@ void BatchJob::run() {
     if (stopAsked_) {
       break;
     }
+    // Nothing may leave the job's thread: what a check of the picture meets fails that picture.
+    std::string failure;
     try {
       runPicture(name);
+    } catch (const RunEnd& end) {
+      failure = errorOf(end.message);
+      if (failure.empty()) {
+        failure = " error: the picture could not be checked";
+      }
+    } catch (const StudioRefusal& refusal) {
+      failure = refusal.message;
+    } catch (const std::bad_alloc&) {
+      failure = " error: Not enough memory";
     } catch (const std::exception& error) {
+      failure = std::string(" error: ") + error.what();
+    }
+    if (!failure.empty()) {
       const std::lock_guard hold(lock_);
       status_.current.clear();
       ++status_.failed;
-      status_.outcomes.push_back({name, true, std::string(" error: ") + error.what()});
+      status_.outcomes.push_back({name, true, failure});
     }
   }
   const std::lock_guard hold(lock_);

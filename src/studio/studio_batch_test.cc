@@ -78,16 +78,17 @@ TEST_F(StudioBatchTest, EveryFileIsWhatKuvWrites) {
     EXPECT_EQ(status.state, BatchState::kFinished);
     EXPECT_EQ(status.done, 3U) << out;
     EXPECT_TRUE(status.start.made);
+    const std::string folder = out + '/';
     for (const std::string name : {"C.Q0", "a.q0", "b.q0"}) {
       std::vector<std::string> run = words;
       run.insert(run.end(), {"photos/" + name, "kuv/" + name});
       ASSERT_EQ(runKuvCommand(run).exitCode, 0);
-      EXPECT_TRUE(readFile(out + "/" + name) == readFile("kuv/" + name)) << out << name;
+      EXPECT_TRUE(readFile(folder + name) == readFile("kuv/" + name)) << out << name;
     }
     EXPECT_EQ(readFile(out + "/a.ipr"), readFile("photos/a.ipr"));
     EXPECT_FALSE(fileExists(out + "/C.ipr"));
   }
-  const BatchStart& start = batchStatus(*studio_, 0).start;
+  const BatchStart start = batchStatus(*studio_, 0).start;
   EXPECT_EQ(start.loop,
             "mkdir -p out4/ && for image in photos/*.[qQ]0; do kuv -gv1.4 -z5 -f \"$image\" "
             "out4/\"$(basename \"$image\")\" >/dev/null || echo \"failed: $image\"; done");
@@ -103,8 +104,9 @@ TEST_F(StudioBatchTest, FailuresCarryKuvsMessageAndSkipsSayWhy) {
   writeFile("photos/d.png", "not read");
   writeImage("photos/e", 3, 3, std::string(27, '\x20'));
   ASSERT_TRUE(makeFolder("out"));
-  writeFile("out/e.q0", "my notes");                     // not replaced unasked
-  writeFile("out/a.q0", std::string(31 * 17 * 3, 'x'));  // an image of a's size: replaced
+  writeFile("out/e.q0", "my notes");  // not replaced unasked
+  writeFile("out/a.q0",
+            std::string(std::size_t{31} * 17 * 3, 'x'));  // an image of a's size: replaced
   writeFile("out/a.ipr", "31 17\r\n");
   const BatchStatus status =
       runJob({{"settings", {{"a", {{"rgb", "1.3"}}}}},
