@@ -12,6 +12,7 @@
 
 #include "cli_support.h"
 #include "host/host_kind.h"
+#include "studio/studio_answers.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_refusal.h"
 #include "studio/studio_requests.h"
@@ -137,7 +138,7 @@ TEST_F(StudioBatchTest, FailuresCarryKuvsMessageAndSkipsSayWhy) {
     runKuvCommand({"-a1.3", std::string("photos/") + name, std::string("kuv/") + name});
     EXPECT_TRUE(readFile(std::string("out/") + name) == readFile(std::string("kuv/") + name));
   }
-  EXPECT_EQ(encodeBatchStatus(batchStatus(*studio_, 3))["outcomes"],
+  EXPECT_EQ(encodeAnswer(batchStatus(*studio_, 3))["outcomes"],
             nlohmann::json::parse(R"([{"picture": "short.q0", "failed": true,
               "message": " error: Abnormal end of photos/short.q0"}])"));
 }

@@ -21,13 +21,13 @@ namespace {
 
 // kuv's words and set-up, the overwrite checks q0png makes, the pipeline and the encoder: the
 // console and exit code of that run.
-PngWrite runToPng(const StudioPicture& picture, const StudioSettings& settings,
-                  const std::string& output) {
+WriteAnswer runToPng(const StudioPicture& picture, const StudioSettings& settings,
+                     const std::string& output) {
   std::vector<std::string> words = wordTexts(wordsOf(settings));
   words.push_back(picture.word);
   words.push_back(output);
   CapturedOutput console;
-  PngWrite done;
+  WriteAnswer done;
   done.exitCode = exitCodeOf(
       console.file(),
       [&] {
@@ -53,20 +53,20 @@ PngWrite runToPng(const StudioPicture& picture, const StudioSettings& settings,
 
 }  // namespace
 
-PngWrite writeAfterPng(const StudioPicture& picture, const StudioSettings& settings,
-                       const std::string& output, const std::vector<std::string>& readFiles,
-                       const std::vector<std::string>& agreed) {
+WriteAnswer writeAfterPng(const StudioPicture& picture, const StudioSettings& settings,
+                          const std::string& output, const std::vector<std::string>& readFiles,
+                          const std::vector<std::string>& agreed) {
   const std::string name = checkedOutputWord(output);
   if (!isPngName(name)) {
     throw StudioRefusal{422, "a PNG is written under a name ending in .png: " + name};
   }
-  PngWrite asked;
+  WriteAnswer asked;
   for (Replacement& replacement : replacementsOf({name}, picture, readFiles)) {
     if (std::find(agreed.begin(), agreed.end(), replacement.file) == agreed.end()) {
-      asked.confirm.push_back(std::move(replacement));
+      asked.unconfirmed.push_back(std::move(replacement));
     }
   }
-  return asked.confirm.empty() ? runToPng(picture, settings, name) : asked;
+  return asked.unconfirmed.empty() ? runToPng(picture, settings, name) : asked;
 }
 
 }  // namespace kuv::studio

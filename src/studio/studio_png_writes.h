@@ -5,28 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "studio/studio_engine.h"
 #include "studio/studio_picture.h"
 #include "studio/studio_settings.h"
-#include "studio/studio_writes.h"
 
 namespace kuv::studio {
-
-// What a PNG write did: asked first, or ran.
-struct PngWrite {
-  std::vector<Replacement> confirm;  // not written: these need the person's word first
-  int exitCode = 0;                  // as kuv's: 0, 1 (the words), 2 (files), 203 (memory)
-  std::string console;  // kuv's lines for the words, then picture " => " output, or the error
-  std::vector<std::string> written;  // the output, when it took new bytes
-};
 
 // Writes `output` (a name of the current folder that isPngName) as the PNG of exactly the bytes
 // `kuv WORDS PICTURE out` writes for the picture, through q0png's encoder: the PNG takes its
 // name only when complete, and a run that fails leaves an old file as it was and nothing new.
 // Refused (StudioRefusal 422) as Apply refuses its output, never one of `readFiles`; an
-// existing file not in `agreed` is returned in `confirm`, untouched. " error: Can't overwrite "
+// existing file not in `agreed` is returned unconfirmed, untouched. " error: Can't overwrite "
 // (exit 2) for the picture or one of its headers, as q0png says it.
-PngWrite writeAfterPng(const StudioPicture& picture, const StudioSettings& settings,
-                       const std::string& output, const std::vector<std::string>& readFiles,
-                       const std::vector<std::string>& agreed);
+WriteAnswer writeAfterPng(const StudioPicture& picture, const StudioSettings& settings,
+                          const std::string& output, const std::vector<std::string>& readFiles,
+                          const std::vector<std::string>& agreed);
 
 }  // namespace kuv::studio

@@ -5,6 +5,7 @@
 
 #include "cli_support.h"
 #include "q0png/png_bridge.h"
+#include "studio/studio_answers.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_refusal.h"
 #include "studio/studio_requests.h"
@@ -38,8 +39,9 @@ TEST(StudioPngWritesTest, ThePngHoldsKuvsBytes) {
     for (const bool apply : {false, true}) {
       const nlohmann::json body = {
           {"settings", settings}, {"output", "after.PNG"}, {"replace", {"after.PNG"}}};
-      const nlohmann::json answer = apply ? applySettings(*studio, decodeWriteRequest(body))
-                                          : exportPng(*studio, decodeWriteRequest(body));
+      const nlohmann::json answer =
+          encodeAnswer(apply ? applySettings(*studio, decodeWriteRequest(body))
+                             : exportPng(*studio, decodeWriteRequest(body)));
       std::vector<std::string> run = words;
       run.insert(run.end(), {"chart", "kuv"});
       const CliResult kuv = runKuvCommand(run);
@@ -53,7 +55,7 @@ TEST(StudioPngWritesTest, ThePngHoldsKuvsBytes) {
       EXPECT_TRUE(decoded("after.PNG") == readFile("kuv.q0")) << words.size() << apply;
     }
   }
-  EXPECT_EQ(describeStudio(*studio)["output"], "after.PNG");
+  EXPECT_EQ(describeStudio(*studio).output, "after.PNG");
 }
 
 TEST(StudioPngWritesTest, WrittenByApplysRules) {
@@ -62,7 +64,7 @@ TEST(StudioPngWritesTest, WrittenByApplysRules) {
   writeFile("old.png", "old");
   const std::unique_ptr<Studio> studio = openStudio({"pic"});
   const auto exported = [&](const nlohmann::json& body) {
-    return exportPng(*studio, decodeWriteRequest(body));
+    return encodeAnswer(exportPng(*studio, decodeWriteRequest(body)));
   };
   // An existing file goes only on the person's word.
   const nlohmann::json asked = exported({{"output", "old.png"}});
@@ -89,10 +91,10 @@ TEST(StudioPngWritesTest, APngPictureIsNeverWrittenOver) {
   convertQ0ToPng("pic.q0", "pic.png", console.file());
   const std::string png = readFile("pic.png");
   const std::unique_ptr<Studio> studio = openStudio({"pic.png"});
-  const nlohmann::json answer =
+  const WriteAnswer answer =
       exportPng(*studio, decodeWriteRequest({{"output", "pic.png"}, {"replace", {"pic.png"}}}));
-  EXPECT_EQ(answer["exitCode"], 2);
-  EXPECT_EQ(answer["console"], "\a error: Can't overwrite pic.png\r\n");
+  EXPECT_EQ(answer.exitCode, 2);
+  EXPECT_EQ(answer.console, "\a error: Can't overwrite pic.png\r\n");
   EXPECT_TRUE(readFile("pic.png") == png);
 }
 

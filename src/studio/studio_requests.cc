@@ -32,6 +32,82 @@ void requireKeys(const nlohmann::json& body, std::initializer_list<const char*> 
   }
 }
 
+std::string textOf(const nlohmann::json& value, const std::string& key) {
+  if (!value.is_string()) {
+    refuse("settings: " + key + " must be a string");
+  }
+  std::string text = value.get<std::string>();
+  if (text.find('\0') != std::string::npos) {
+    refuse("settings: " + key + " holds a NUL byte");
+  }
+  return text;
+}
+
+bool flagOf(const nlohmann::json& value, const std::string& key) {
+  if (!value.is_boolean()) {
+    refuse("settings: " + key + " must be true or false");
+  }
+  return value.get<bool>();
+}
+
+// A whole number is kept for the callers that send one; the text is what kuv reads.
+std::string rankOf(const nlohmann::json& value) {
+  if (value.is_number_integer()) {
+    return std::to_string(value.get<std::int64_t>());
+  }
+  if (!value.is_string()) {
+    refuse("settings: z must be a string or a whole number");
+  }
+  return textOf(value, "z");
+}
+
+void decodeChannels(const nlohmann::json& object, char letter, ChannelTexts& texts) {
+  const std::string key(1, letter);
+  if (!object.is_object()) {
+    refuse("settings: " + key + " must be an object");
+  }
+  for (const auto& [name, value] : object.items()) {
+    std::size_t slot = 0;
+    while (slot < kChannelSlots && kSlotNames[slot] != name) {
+      ++slot;
+    }
+    if (slot == kChannelSlots || (letter == 'g' && slot == kHueSlot)) {
+      refuse("settings: unknown key " + key + "." += name);
+    }
+    texts[slot] = textOf(value, key + "." += name);
+  }
+}
+
+// One key of the settings object into `settings`; false when the key is unknown.
+bool decodeKey(const std::string& key, const nlohmann::json& value, StudioSettings& settings) {
+  for (const ChannelOption& option : kChannelOptions) {
+    if (key == std::string(1, option.letter)) {
+      decodeChannels(value, option.letter, settings.*option.texts);
+      return true;
+    }
+  }
+  for (const FileOption& option : kFileOptions) {
+    if (key == std::string(1, option.letter)) {
+      settings.*option.text = textOf(value, key);
+      return true;
+    }
+  }
+  if (key == "procedure") {
+    settings.procedure = textOf(value, key);
+  } else if (key == "ch") {
+    settings.hueOrigin = textOf(value, key);
+  } else if (key == "w") {
+    settings.absoluteOperator = flagOf(value, key);
+  } else if (key == "z") {
+    settings.rank = rankOf(value);
+  } else if (key == "f") {
+    settings.preSmooth = flagOf(value, key);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 constexpr int kLargestSide = 32767;
 
 int sideOf(const nlohmann::json& value, const std::string& key) {
@@ -82,23 +158,20 @@ std::vector<std::string> replaceOf(const nlohmann::json& body) {
   return namesOf(body, "replace");
 }
 
-const char* stateName(BatchState state) {
-  switch (state) {
-    case BatchState::kRunning:
-      return "running";
-    case BatchState::kStopping:
-      return "stopping";
-    case BatchState::kStopped:
-      return "stopped";
-    case BatchState::kFinished:
-      return "finished";
-    case BatchState::kNone:
-      break;
-  }
-  return "none";
-}
-
 }  // namespace
+
+StudioSettings decodeSettings(const nlohmann::json& object) {
+  if (!object.is_object()) {
+    refuse("settings must be an object");
+  }
+  StudioSettings settings;
+  for (const auto& [key, value] : object.items()) {
+    if (!decodeKey(key, value, settings)) {
+      refuse("settings: unknown key " + key);
+    }
+  }
+  return settings;
+}
 
 PreviewView decodeView(const nlohmann::json& object) {
   PreviewView view;
@@ -186,31 +259,6 @@ std::size_t decodeOutcomeIndex(const std::string& text) {
     refuse("from must be a whole number of at most 9 digits");
   }
   return text.empty() ? 0 : std::stoul(text);
-}
-
-nlohmann::json encodeBatchStart(const BatchStart& start) {
-  return {{"total", start.total},
-          {"folder", start.folder},
-          {"made", start.made},
-          {"loop", start.loop},
-          {"parallel", start.parallel}};
-}
-
-nlohmann::json encodeBatchStatus(const BatchStatus& status) {
-  nlohmann::json outcomes = nlohmann::json::array();
-  for (const BatchOutcome& outcome : status.outcomes) {
-    outcomes.push_back(
-        {{"picture", outcome.picture}, {"failed", outcome.failed}, {"message", outcome.message}});
-  }
-  return {{"state", stateName(status.state)},
-          {"start", encodeBatchStart(status.start)},
-          {"done", status.done},
-          {"skipped", status.skipped},
-          {"failed", status.failed},
-          {"current", status.current},
-          {"stoppedAt", status.stoppedAt},
-          {"outcomes", outcomes},
-          {"next", status.next}};
 }
 
 }  // namespace kuv::studio

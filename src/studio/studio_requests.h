@@ -9,6 +9,9 @@
 
 namespace kuv::studio {
 
+// The "settings" of a request. Missing keys are "not set"; "z" is a text or a whole number
+// (read as its decimal text); a text holding a NUL byte is refused too.
+StudioSettings decodeSettings(const nlohmann::json& object);
 // The "view" of a render: null for the default view.
 PreviewView decodeView(const nlohmann::json& object);
 // {"settings", "view", "output"}, each optional.
@@ -25,9 +28,5 @@ BatchRequest decodeBatchRequest(const nlohmann::json& body);
 BatchStopRequest decodeBatchStopRequest(const nlohmann::json& body);
 // The "from" of a status request: "" for 0, else a whole number of at most 9 digits.
 std::size_t decodeOutcomeIndex(const std::string& text);
-
-// The answers of Apply to all, as the page reads them.
-nlohmann::json encodeBatchStart(const BatchStart& start);
-nlohmann::json encodeBatchStatus(const BatchStatus& status);
 
 }  // namespace kuv::studio
