@@ -48,9 +48,9 @@ for look in "" "-pWARM" "-gv1.2" "-pVIVID -z5"; do
   for ((round = 0; round < rounds; ++round)); do
     rm -rf out-loop out-studio
     mkdir out-loop
-    # shellcheck disable=SC2086  # the look's words, split
     began=$(seconds)
     for image in pic*.q0; do
+      # shellcheck disable=SC2086  # the look's words, split
       "$kuv" $look "$image" "out-loop/$image" >/dev/null || echo "failed: $image"
     done
     ended=$(seconds)
