@@ -151,6 +151,8 @@ TEST_F(StudioBatchTest, NeverIntoTheFolderItReads) {
       {{{"settings", nlohmann::json::object()}, {"folder", "."}}, 422},
       {{{"settings", nlohmann::json::object()}, {"folder", "photos/out"}}, 422},
       {{{"settings", nlohmann::json::object()}, {"folder", "notes"}}, 422},
+      {{{"settings", nlohmann::json::object()}, {"folder", "kuv.prc"}}, 422},
+      {{{"settings", nlohmann::json::object()}, {"folder", "looks.TBL"}}, 422},
       {{{"settings", {{"z", "12"}}}, {"folder", "out"}}, 422},
       {{{"settings", {{"t", "looks/warm"}}}, {"folder", "out"}}, 422},
       {{{"settings", nlohmann::json::object()}, {"folder", "out"}, {"pictures", {"zz.q0"}}}, 404},

@@ -129,6 +129,10 @@ std::string checkedOutputWord(const std::string& word) {
 
 OutputFolder outputFolder(const std::string& word, const std::string& readFolder) {
   const std::string folder = checkedOutputWord(word) + "/";
+  // A folder of such a name would stand where kuv looks for the file.
+  if (const std::string why = readRole(word, true); !why.empty()) {
+    refuse(422, "the studio does not make " + word + ": " + why);
+  }
   std::error_code error;
   const std::filesystem::file_status own = std::filesystem::symlink_status(word, error);
   if (std::filesystem::is_symlink(own)) {

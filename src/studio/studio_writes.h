@@ -19,8 +19,9 @@ std::string checkedOutputWord(const std::string& word);
 
 // The folder Apply to all writes into: `word` by checkedOutputWord's rules, as "WORD/", made
 // when missing. Throws StudioRefusal 422 for the folder the pictures are read from
-// (`readFolder`: "" for the current one, else ending in "/"), a link, or a name that is no
-// folder; 409 "Can't make " + the word when it can't be made.
+// (`readFolder`: "" for the current one, else ending in "/"), a link, a name that is no
+// folder, and one Apply refuses for its image (KUV.PRC, a .tbl, a .fal ...); 409
+// "Can't make " + the word when it can't be made.
 struct OutputFolder {
   std::string folder;
   bool made = false;
