@@ -28,8 +28,7 @@ std::string errorOf(const std::string& console) {
     return "";
   }
   const std::size_t end = console.find("\r\n", at);
-  std::string line = console.substr(at, end == std::string::npos ? std::string::npos : end - at);
-  return line;
+  return console.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
 // The picture as Apply's checks need it: its names and, where its headers give it, its size.
@@ -74,9 +73,9 @@ std::string inputWord(const std::string& readFolder, const std::string& name) {
 
 }  // namespace
 
-void describeRuns(BatchStart& start, const std::vector<std::string>& words,
-                  const std::string& readFolder,
-                  const std::optional<std::vector<std::string>>& pictures) {
+BatchLines batchLines(const std::vector<std::string>& words, const std::string& readFolder,
+                      const std::string& folder,
+                      const std::optional<std::vector<std::string>>& pictures) {
   std::string list;
   if (pictures) {
     for (const std::string& name : *pictures) {
@@ -85,16 +84,17 @@ void describeRuns(BatchStart& start, const std::vector<std::string>& words,
       }
     }
   } else {
-    // Every name the listing takes for a Q0 image, and no option: "./" before the current one.
-    list = (readFolder.empty() ? std::string("./") : shellWord(readFolder)) + "*.[qQ]0";
+    // Every name the listing takes for a Q0 image, and none kuv would take for an option.
+    const bool bare = readFolder.empty() || readFolder.starts_with('-');
+    list = shellWord(bare ? "./" + readFolder : readFolder) + "*.[qQ]0";
   }
-  const std::string folder = shellWord(start.folder);
+  const std::string quoted = shellWord(folder);
   const std::string kuv = commandLineOf(words);
-  const std::string made = "mkdir -p " + folder + " && ";
-  start.loop = made + "for image in " + list + "; do " + kuv + " \"$image\" " + folder +
-               "\"$(basename \"$image\")\" >/dev/null || echo \"failed: $image\"; done";
-  start.parallel =
-      made + "parallel " + shellWord(kuv + " {} " + folder + "{/} >/dev/null") + " ::: " + list;
+  const std::string made = "mkdir -p " + quoted + " && ";
+  return {.loop = made + "for image in " + list + "; do " + kuv + " \"$image\" " + quoted +
+                  "\"$(basename \"$image\")\" >/dev/null || echo \"failed: $image\"; done",
+          .parallel = made + "parallel " + shellWord(kuv + " {} " + quoted + "{/} >/dev/null") +
+                      " ::: " + list};
 }
 
 BatchJob::BatchJob(BatchPlan plan) : plan_(std::move(plan)) {

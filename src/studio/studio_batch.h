@@ -66,11 +66,15 @@ struct BatchPlan {
 };
 
 // The shell loop and the GNU parallel line that write what a job of `words` writes into
-// `start.folder`: over `pictures` (names of `readFolder`, "" for the current one; their Q0
-// images), or over every Q0 image of it when none are given. Set in `start`.
-void describeRuns(BatchStart& start, const std::vector<std::string>& words,
-                  const std::string& readFolder,
-                  const std::optional<std::vector<std::string>>& pictures);
+// `folder` ("NAME/"): over `pictures` (names of `readFolder`, "" for the current one; their Q0
+// images), or over every Q0 image of it when none are given.
+struct BatchLines {
+  std::string loop;
+  std::string parallel;
+};
+BatchLines batchLines(const std::vector<std::string>& words, const std::string& readFolder,
+                      const std::string& folder,
+                      const std::optional<std::vector<std::string>>& pictures);
 
 // One job: runs from construction until its last picture or a stop. Each picture is run as
 // `kuv WORDS PICTURE FOLDER/NAME` in process, written by kuv's output rule. Skipped before kuv

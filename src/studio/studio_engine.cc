@@ -436,7 +436,9 @@ BatchStart startBatch(Studio& studio, const BatchRequest& request) {
   plan.start.total = plan.pictures.size();
   plan.start.folder = folder.folder;
   plan.start.made = folder.made;
-  describeRuns(plan.start, plan.words, plan.readFolder, request.pictures);
+  const BatchLines lines = batchLines(plan.words, plan.readFolder, folder.folder, request.pictures);
+  plan.start.loop = lines.loop;
+  plan.start.parallel = lines.parallel;
   studio.batch.reset();
   studio.batch = std::make_unique<BatchJob>(std::move(plan));
   return studio.batch->status(0).start;
