@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """KUV Studio's pictures out in a real browser: Export PNG and Apply to a .png give the bytes kuv
-writes (decoded by q0png), Apply to all writes each picture as kuv does, with a progress bar,
+writes (decoded by q0png), Apply to all writes each picture as kuv does (both for the browser
+test's table of settings, every option kind), with a progress bar,
 counts, each failure with kuv's message and the same runs as a shell loop, and a Stop leaves
 only whole pictures. Screenshots of each state go into SCREENSHOTS/batch/.
 
@@ -16,8 +17,8 @@ import subprocess
 import sys
 import tempfile
 
-from studio_browser_test import (Failure, Page, WAIT_SECONDS, clean_environment, run_kuv,
-                                 start_browser, start_studio, wait_for)
+from studio_browser_test import (CASES, Failure, Page, WAIT_SECONDS, clean_environment,
+                                 run_kuv, start_browser, start_studio, wait_for)
 from selenium.webdriver.support.ui import Select
 
 
@@ -194,6 +195,43 @@ def check_apply_to_all(page, arguments, folder, tools):
     print("Apply to all:", counts(page), "|", loop, "|", parallel)
 
 
+def kuv_bytes(arguments, folder, words, name, output):
+    """What kuv writes for `name` with `words`, as `output` (a name below `folder`)."""
+    ran = subprocess.run([arguments.kuv, *words, name, output], cwd=folder, capture_output=True,
+                         env=clean_environment(), timeout=WAIT_SECONDS)
+    if ran.returncode != 0:
+        raise Failure("kuv %r %s ended with %d" % (words, name, ran.returncode))
+    with open(os.path.join(folder, output), "rb") as image:
+        return image.read()
+
+
+def check_every_kind(page, arguments, folder):
+    """For settings of every option kind, the PNG that Export PNG writes and each picture that
+    Apply to all writes are kuv's bytes for the command line shown."""
+    os.makedirs(os.path.join(folder, "refs"))
+    for number, (name, act, _) in enumerate(CASES):
+        page.reset()
+        act(page)
+        page.wait_drawn()
+        words = shlex.split(page.command_line())[1:-2]
+        start_batch(page, "kinds%d" % number)
+        field = page.element("png-output")
+        field.clear()
+        field.send_keys("kinds%d.png" % number)
+        wait_for("Apply to all to finish", lambda: counts(page).endswith("; finished"))
+        page.js("document.getElementById('action-result').textContent = ''")
+        page.element("export-png").click()
+        wait_for("Export PNG to answer", lambda: "kinds%d.png" % number in result_text(page))
+        for picture in ("chart.q0", "noise.q0"):
+            expected = kuv_bytes(arguments, folder, words, picture, "refs/%d-%s" % (number, picture))
+            with open(os.path.join(folder, "kinds%d" % number, picture), "rb") as written:
+                if written.read() != expected:
+                    raise Failure("%s: Apply to all wrote other bytes than kuv for %s" % (name, picture))
+            if picture == "chart.q0" and decoded(arguments.q0png, folder, "kinds%d.png" % number) != expected:
+                raise Failure("%s: the exported PNG is not kuv's bytes" % name)
+        print("same bytes as kuv, Apply to all and Export PNG:", page.command_line())
+
+
 def check_stop(page, arguments, folder):
     """A Stop while the job runs: it ends as stopped, each picture written is whole (with its
     header) and nothing else is left in the folder."""
@@ -251,6 +289,7 @@ def run(arguments):
         browser.get(address)
         page.wait_drawn()
         check_apply_to_all(page, arguments, folder, tools)
+        check_every_kind(page, arguments, folder)
         check_export_png(page, arguments, folder, tools)
         check_apply_png(page, arguments, folder, tools)
         check_stop(page, arguments, folder)
