@@ -169,7 +169,7 @@ def check_apply_to_all(page, arguments, folder, tools):
     message = failed.stdout.decode().split("\r")[-2].strip("\n\x07")
     outcomes = [item.text for item in page.browser.find_elements("css selector", "#batch-outcomes li")]
     if outcomes != ["short.q0 failed:" + message,
-                    "snap.png skipped: kuv reads Q0 images: convert it first (q0png -r snap.png ...)"]:
+                    "snap.png skipped: kuv reads Q0 pictures: convert it first (q0png -r snap.png ...)"]:
         raise Failure("the pictures not written: %r (kuv: %r)" % (outcomes, message))
     loop = page.element("batch-loop").text
     parallel = page.element("batch-parallel").text

@@ -171,9 +171,8 @@ void BatchJob::runPicture(const std::string& name) {
   }
   const std::string word = inputWord(plan_.readFolder, name);
   const std::string output = plan_.start.folder + name;
-  std::string skip = isPngName(name)
-                         ? "kuv reads Q0 images: convert it first (q0png -r " + word + " ...)"
-                         : skipReason(word, output, plan_.readFiles);
+  std::string skip =
+      isPngName(name) ? convertFirst(word) : skipReason(word, output, plan_.readFiles);
   BatchOutcome outcome{name, false, std::move(skip)};
   bool stopped = false;
   if (outcome.message.empty()) {

@@ -78,7 +78,7 @@ BatchLines batchLines(const std::vector<std::string>& words, const std::string& 
 
 // One job: runs from construction until its last picture or a stop. Each picture is run as
 // `kuv WORDS PICTURE FOLDER/NAME` in process, written by kuv's output rule. Skipped before kuv
-// runs: a PNG (kuv reads Q0 images), an output Apply would never write (studio/studio_writes.h)
+// runs: a PNG (kuv reads Q0 pictures), an output Apply would never write (studio/studio_writes.h)
 // and one that would replace a file only on the person's word there.
 class BatchJob {
  public:

@@ -122,7 +122,7 @@ TEST_F(StudioBatchTest, FailuresCarryKuvsMessageAndSkipsSayWhy) {
   ASSERT_EQ(status.outcomes.size(), 4U);
   const std::pair<const char*, std::string> expected[] = {
       {"bad.q0", " error: Invalid photos/bad.ipr"},
-      {"d.png", "kuv reads Q0 images: convert it first (q0png -r photos/d.png ...)"},
+      {"d.png", "kuv reads Q0 pictures: convert it first (q0png -r photos/d.png ...)"},
       {"e.q0",
        "not replaced: out/e.q0 is a file of 8 bytes, with no header that gives its size; the "
        "picture is 3 X 3"},

@@ -319,7 +319,7 @@ WriteAnswer applySettings(Studio& studio, const WriteRequest& request) {
   const StudioPicture& picture = pictureOf(studio);
   const std::string output = checkedOutputWord(request.output);
   if (picture.kind != "q0") {
-    refuse(409, "kuv reads Q0 pictures: convert it first (q0png -r " + picture.name + " ...)");
+    refuse(409, convertFirst(picture.name));
   }
 #ifdef KUV_STUDIO_PNG
   if (isPngName(output)) {

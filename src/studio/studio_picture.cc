@@ -90,6 +90,10 @@ bool isPngName(const std::string& word) {
   return equalIgnoringCase(extension, ".png");
 }
 
+std::string convertFirst(const std::string& name) {
+  return "kuv reads Q0 pictures: convert it first (q0png -r " + name + " ...)";
+}
+
 StudioPicture readPicture(const std::string& word) {
   // kuv would take "-twarm.q0" for an option: the command line and the run name it "./-twarm.q0".
   const std::string name = word.starts_with('-') ? "./" + word : word;

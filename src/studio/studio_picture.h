@@ -40,4 +40,7 @@ StudioPicture readPicture(const std::string& word);
 // Whether `word` names a PNG: its extension is ".png", in any case.
 bool isPngName(const std::string& word);
 
+// Why kuv does not run on the PNG `name`, and what to do.
+std::string convertFirst(const std::string& name);
+
 }  // namespace kuv::studio
