@@ -217,5 +217,42 @@ TEST_F(StudioBatchTest, AStopLeavesDonePicturesWholeAndNothingHalfWritten) {
   }
 }
 
+// The lines shown for the person to keep, run by a shell, write the job's files: names that
+// need quoting or look like options included.
+TEST_F(StudioBatchTest, TheShellLinesWriteTheSameFiles) {
+  KUV_SKIP_ON_WINDOWS("no POSIX shell");
+  const std::vector<std::string> names = {"-dash.q0", "it's a.q0", "plain.q0"};
+  for (const std::string& name : names) {
+    writeImage(name.substr(0, name.size() - 3), 6, 5, randomImage(6, 5, 9));
+  }
+  ASSERT_TRUE(makeFolder("bin"));
+  ASSERT_TRUE(makeSymlink(kuvBinary(), "bin/kuv"));
+  studio_ = openStudio({"plain"});
+  const std::string path =
+      "PATH=" + std::filesystem::current_path().string() + "/bin:/usr/bin:/bin";
+  for (const bool chosen : {true, false}) {
+    nlohmann::json body = {{"settings", {{"procedure", "WARM"}, {"b", {{"v", "-5"}}}}},
+                           {"folder", "my out"}};
+    if (chosen) {
+      body["pictures"] = names;
+    }
+    const BatchStatus status = runJob(body);
+    ASSERT_EQ(status.done, 3U);
+    std::filesystem::rename("my out", "job");
+    for (const std::string* line : {&status.start.loop, &status.start.parallel}) {
+      if (line == &status.start.parallel && !fileExists("/usr/bin/parallel")) {
+        continue;
+      }
+      const CliResult ran = runCommand({"/bin/sh", "-c", *line}, {path});
+      EXPECT_EQ(ran.exitCode, 0) << *line << ran.output << ran.errors;
+      for (const std::string& name : names) {
+        EXPECT_TRUE(readFile("my out/" + name) == readFile("job/" + name)) << *line << name;
+      }
+      std::filesystem::remove_all("my out");
+    }
+    std::filesystem::remove_all("job");
+  }
+}
+
 }  // namespace
 }  // namespace kuv::studio
