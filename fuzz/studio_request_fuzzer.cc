@@ -118,10 +118,12 @@ void fuzzOneInput(std::string_view bytes) {
     }
   }
   // Each route's decoder, whatever the body: a request or a refusal, nothing else.
-  for (const auto decode : {+[](const nlohmann::json& body) { studio::decodeRenderRequest(body); },
-                            +[](const nlohmann::json& body) { studio::decodeSaveRequest(body); },
-                            +[](const nlohmann::json& body) { studio::decodeWriteRequest(body); },
-                            +[](const nlohmann::json& body) { studio::decodeOpenRequest(body); }}) {
+  for (const auto decode :
+       {+[](const nlohmann::json& body) { studio::decodeRenderRequest(body); },
+        +[](const nlohmann::json& body) { studio::decodeSaveRequest(body); },
+        +[](const nlohmann::json& body) { studio::decodeWriteRequest(body); },
+        +[](const nlohmann::json& body) { studio::decodeOpenRequest(body); },
+        +[](const nlohmann::json& body) { studio::decodeCurveSaveRequest(body); }}) {
     try {
       decode(request);
     } catch (const StudioRefusal& refusal) {

@@ -24,6 +24,7 @@
 #endif
 #include "run_end.h"
 #include "studio/procedure_edit.h"
+#include "studio/studio_curves.h"
 #include "studio/studio_evaluation.h"
 #include "studio/studio_preview.h"
 #include "studio/studio_settings.h"
@@ -121,35 +122,15 @@ nlohmann::json unconfirmedOf(const std::vector<Replacement>& replacements,
   return unconfirmed;
 }
 
-// The support files kuv reads: those the listing offers, and those a run of `words` names
-// (through its procedures too), as the search finds them.
+// The support files kuv reads: those the listing offers, and those a run of `words` reads.
 std::vector<std::string> filesKuvReads(const Studio& studio,
                                        const std::vector<std::string>& words) {
-  std::vector<std::string> files;
+  std::vector<std::string> files = filesTheRunReads(words);
   for (const char* kind : {"tables", "matrices", "operators"}) {
     for (const nlohmann::json& entry : studio.support[kind]) {
       files.push_back(entry["shows"]);
     }
   }
-  try {
-    CapturedOutput console;
-    const RunSettings run = readRunWords(words, console.file());
-    for (const auto& [name, extension] : {std::pair{&run.rgbTableFile, kTableExtension},
-                                          {&run.hsvTableFile, kTableExtension},
-                                          {&run.rgbMatrixFile, kMatrixExtension},
-                                          {&run.hsvMatrixFile, kMatrixExtension},
-                                          {&run.operatorFile, kOperatorExtension}}) {
-      if (!name->empty()) {
-        files.push_back(foundSupportFile(*name, extension));
-      }
-    }
-  } catch (const RunEnd&) {
-    // Words kuv refuses: the run ends before it writes.
-  }
-  for (const std::string& file : {procedureFilePath(), libraryFilePath()}) {
-    files.push_back(file);
-  }
-  std::erase(files, std::string{});
   return files;
 }
 
@@ -201,10 +182,10 @@ ShownOutput shownOutputOf(const Studio& studio, const std::optional<std::string>
 // support file in a folder, never read; an output Apply would refuse) take kuv's place, so
 // that the words and the command line stay current.
 Evaluation judgedSettings(const StudioSettings& settings, const std::string& input,
-                          const ShownOutput& output) {
+                          const ShownOutput& output, const HeldTableTexts& held) {
   const std::string folderRefusal = folderRefusalOf(settings);
   if (folderRefusal.empty() && output.refusal.empty()) {
-    return evaluateSettings(settings, input, output.word);
+    return evaluateSettings(settings, input, output.word, held);
   }
   Evaluation evaluation;
   evaluation.words = wordsOf(settings);
@@ -245,11 +226,12 @@ nlohmann::json describeStudio(const Studio& studio) {
 }
 
 Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
-  const StudioSettings& settings = request.settings;
+  const StudioSettings settings = withDrawnNames(request.settings, request.drawn);
   const PreviewView& view = request.view;
   const StudioPicture& picture = pictureOf(studio);
   const ShownOutput output = shownOutputOf(studio, request.output);
-  const Evaluation evaluation = judgedSettings(settings, picture.word, output);
+  const Evaluation evaluation =
+      judgedSettings(settings, picture.word, output, heldTextsOf(request.drawn));
   std::vector<std::string> words = wordTexts(evaluation.words);
   words.push_back(picture.word);
   words.push_back(output.word);
@@ -263,6 +245,7 @@ Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
                    {"matrices", false},
                    {"histograms", nullptr},
                    {"image", nullptr}};
+  rendered.drawn = drawnStatesOf(request.drawn);
   if (!evaluation.plan) {
     return rendered;
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "studio/drawn_curves.h"
 #include "studio/studio_picture.h"
 #include "studio/studio_preview.h"
 #include "studio/studio_refusal.h"
@@ -56,8 +57,9 @@ struct Rendered {
   // Not implicit: clang-tidy takes json's default construction for one that may throw.
   Rendered() : meta(nlohmann::json::object()) {}
   nlohmann::json meta;
-  std::string after;   // RGB bytes of meta.image
-  std::string before;  // the same view before, when asked for
+  std::string after;              // RGB bytes of meta.image
+  std::string before;             // the same view before, when asked for
+  std::vector<DrawnState> drawn;  // of each drawn table of the request
 };
 
 // The requests, each decoded once from its body by the server (studio/studio_requests.h).
@@ -65,6 +67,9 @@ struct RenderRequest {
   StudioSettings settings;
   PreviewView view;
   std::optional<std::string> output;  // the command line's output word; none: the last applied
+  // Tables drawn in place of the files -t and -u name (at most one each): rendered as kuv
+  // would render their table files, and named by their options' words.
+  std::vector<DrawnTable> drawn;
 };
 
 struct SaveRequest {

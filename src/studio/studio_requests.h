@@ -5,13 +5,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "studio/studio_curves.h"
 #include "studio/studio_engine.h"
 
 namespace kuv::studio {
 
 // The "view" of a render: null for the default view.
 PreviewView decodeView(const nlohmann::json& object);
-// {"settings", "view", "output"}, each optional.
+// {"t": table, "u": table}, each optional; a table is {"name": string, and for -t "r", "g",
+// "b" (for -u "h", "s", "v"), each optional: [[input, output], ...]}. A curve left out is the
+// straight line from [0, 0] to [255, 255]; checkCurvePoints judges the points.
+std::vector<DrawnTable> decodeDrawnTables(const nlohmann::json& object);
+// {"settings", "view", "output", "curves"}, each optional.
 RenderRequest decodeRenderRequest(const nlohmann::json& body);
 // {"name": string, "settings"}.
 SaveRequest decodeSaveRequest(const nlohmann::json& body);
@@ -19,5 +24,7 @@ SaveRequest decodeSaveRequest(const nlohmann::json& body);
 WriteRequest decodeWriteRequest(const nlohmann::json& body);
 // {"name": string}.
 OpenRequest decodeOpenRequest(const nlohmann::json& body);
+// {"curves": exactly one table, "settings", "replace": [string, ...]}, the last two optional.
+CurveSaveRequest decodeCurveSaveRequest(const nlohmann::json& body);
 
 }  // namespace kuv::studio

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "run_end.h"
+#include "studio/curve_answers.h"
 #include "studio/engine_lock.h"
 #include "studio/guarded_http.h"
 #include "studio/studio_engine.h"
@@ -256,8 +257,9 @@ void StudioServer::State::routeApi() {
       const RenderRequest decoded = decodeRenderRequest(requestBody(request));
       const auto lock = engine.forRender();
       const Rendered rendered = renderPreview(studio, decoded);
-      const std::string meta =
-          rendered.meta.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      nlohmann::json shown = rendered.meta;
+      shown["drawn"] = drawnJson(rendered.drawn);
+      const std::string meta = shown.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
       response.set_content(framedRender(meta, rendered.after, rendered.before),
                            "application/octet-stream");
     });
@@ -266,6 +268,7 @@ void StudioServer::State::routeApi() {
   routeChange("/api/apply", decodeWriteRequest, applySettings);
   routeChange("/api/export", decodeWriteRequest, exportLook);
   routeChange("/api/open", decodeOpenRequest, openPicture);
+  routeChange("/api/curve", decodeCurveSaveRequest, saveCurveAnswer);
 }
 
 // A change's body is decoded before it waits for the engine, as a render's is.
