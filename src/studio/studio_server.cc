@@ -239,6 +239,7 @@ void StudioServer::State::routePage() {
   http.Get("/", serveFile("/"));
   http.Get(R"(/rules\.js)", serveFile("/rules.js"));
   http.Get(R"(/plots\.js)", serveFile("/plots.js"));
+  http.Get(R"(/curves\.js)", serveFile("/curves.js"));
   http.Get(R"(/controls\.js)", serveFile("/controls.js"));
   http.Get(R"(/transport\.js)", serveFile("/transport.js"));
   http.Get(R"(/studio\.js)", serveFile("/studio.js"));

@@ -15,7 +15,10 @@ typeof document === 'object' && (function () {
     settings: emptySettings(),  // as the controls show them
     studio: null,               // the server's description of the studio
     changed: () => settingsChanged(),
+    drawn: { t: null, u: null },  // curves drawn for the -t and -u tables (curves.js)
   };
+  // What a render draws: the settings and the drawn curves they use.
+  const lookKey = () => JSON.stringify([page.settings, kuvCurves.inUseNow()]);
 
   // Written a moment after the last change: the browser throttles a page that rewrites its
   // address on every keystroke.
@@ -152,7 +155,8 @@ typeof document === 'object' && (function () {
   let exactFor = null;
 
   async function render() {
-    const snapshot = JSON.stringify(page.settings);
+    const snapshot = lookKey();
+    const curves = kuvCurves.inUseNow();
     const request = viewRequest();
     const key = JSON.stringify(request);
     request.before = view.layout !== 'after' || view.showBefore ? !(beforeCache && beforeCache.key === key) : false;
@@ -163,7 +167,9 @@ typeof document === 'object' && (function () {
     clearTimeout(busyTimer);
     busyTimer = setTimeout(() => showStatus('busy', 'Rendering…'), 150);
     try {
-      const response = await call('/api/render', { settings: JSON.parse(snapshot), view: request, output: outputWord() });
+      const response = await call('/api/render', {
+        settings: JSON.parse(snapshot)[0], view: request, output: outputWord(), ...(curves ? { curves } : {}),
+      });
       const frame = decodeFrame(new Uint8Array(await response.arrayBuffer()));
       const meta = frame.meta;
       showMeta(meta);
@@ -357,6 +363,7 @@ typeof document === 'object' && (function () {
     for (const message of meta.messages || []) {
       addMessage(message, message.kind || 'info');
     }
+    kuvCurves.showMeta(meta);
     if (meta.curves) {
       kuvPlots.drawCurves($('curves'), meta.curves);
       $('curves-note').hidden = !meta.matrices;
@@ -472,6 +479,10 @@ typeof document === 'object' && (function () {
   async function save(event) {
     event.preventDefault();
     const name = $('save-name').value.trim();
+    if (kuvCurves.unsavedText()) {
+      showResult('Not saved: ' + kuvCurves.unsavedText(), true);
+      return;
+    }
     try {
       const response = await call('/api/save', { name, settings: page.settings });
       const saved = await response.json();
@@ -524,6 +535,10 @@ typeof document === 'object' && (function () {
   async function apply(event) {
     event.preventDefault();
     const output = $('apply-output').value.trim();
+    if (kuvCurves.unsavedText()) {
+      showResult('Not applied: ' + kuvCurves.unsavedText(), true);
+      return;
+    }
     try {
       let applied = await (await call('/api/apply', { settings: page.settings, output })).json();
       if (applied.confirm) {
@@ -551,6 +566,10 @@ typeof document === 'object' && (function () {
   async function exportLook(event) {
     event.preventDefault();
     const output = $('export-output').value.trim();
+    if (kuvCurves.unsavedText()) {
+      showResult('Not exported: ' + kuvCurves.unsavedText(), true);
+      return;
+    }
     try {
       let exported = await (await call('/api/export', { settings: page.settings, output })).json();
       if (exported.confirm) {
@@ -727,6 +746,8 @@ typeof document === 'object' && (function () {
 
   function wire() {
     kuvControls.build(page);
+    Object.assign(page, { call, askToReplace });
+    kuvCurves.build(page);
     setView({});
     $('scale-fit').addEventListener('click', () => changeView({ scale: 'fit' }));
     $('scale-full').addEventListener('click', () => changeView({ scale: 'full' }));
@@ -773,7 +794,7 @@ typeof document === 'object' && (function () {
 
   // What the browser test reads: whether the newest settings are drawn, and the timings.
   window.kuvStudio = {
-    idle: () => !inFlight && !pending && !resizeTimer && drawnKey === JSON.stringify(page.settings) &&
+    idle: () => !inFlight && !pending && !resizeTimer && drawnKey === lookKey() &&
       !(view.scale === 'full' && lastImage && bandNeeded() && !bandCovers(lastImage)),
     settled: () => !inFlight && !pending && !resizeTimer,
     timings: () => timings.slice(),
