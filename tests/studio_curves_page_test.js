@@ -47,5 +47,5 @@ test('a render uses a drawn table only while its option names it', () => {
 test('the editor says whether the file kuv reads holds the curve', () => {
   assert.equal(curves.stateText({ file: 'soft.tbl', saved: true }, 't'), 'soft.tbl holds this curve: -tsoft reads it');
   assert.equal(curves.stateText({ file: 'soft.tbl', saved: false }, 'u'),
-    'Not saved: -usoft reads soft.tbl only once Save curve writes it');
+    'Not saved yet: -usoft reads soft.tbl only once Save curve writes it');
 });

@@ -78,7 +78,7 @@ const kuvCurves = (() => {
     }
     const word = '-' + option + state.file.replace(/\.tbl$/i, '');
     return state.saved ? state.file + ' holds this curve: ' + word + ' reads it'
-      : 'Not saved: ' + word + ' reads ' + state.file + ' only once Save curve writes it';
+      : 'Not saved yet: ' + word + ' reads ' + state.file + ' only once Save curve writes it';
   }
 
   const pure = { TABLES, STRAIGHT, optionOf, newTable, inUse, addPoint, movePoint, removePoint, pointNear, stateText };
@@ -176,20 +176,27 @@ const kuvCurves = (() => {
     }
   }
 
+  // The handles are kept while the points move, so that the focused one stays focused.
   function placeHandles() {
     const pad = $('curve-pad');
-    for (const old of pad.querySelectorAll('.curve-point')) {
-      old.remove();
-    }
     const points = pointsOf(channel);
-    points.forEach(([input, output], at) => {
+    const handles = [...pad.querySelectorAll('.curve-point')];
+    for (const extra of handles.splice(points.length)) {
+      extra.remove();
+    }
+    while (handles.length < points.length) {
       const handle = document.createElement('button');
       handle.type = 'button';
       handle.className = 'curve-point';
       handle.setAttribute('role', 'slider');
-      handle.setAttribute('aria-label', NAMES[channel] + ' curve point ' + (at + 1) + ' of ' + points.length);
       handle.setAttribute('aria-valuemin', '0');
       handle.setAttribute('aria-valuemax', '255');
+      pad.append(handle);
+      handles.push(handle);
+    }
+    points.forEach(([input, output], at) => {
+      const handle = handles[at];
+      handle.setAttribute('aria-label', NAMES[channel] + ' curve point ' + (at + 1) + ' of ' + points.length);
       handle.setAttribute('aria-valuenow', String(output));
       handle.setAttribute('aria-valuetext', 'input ' + input + ', output ' + output);
       handle.title = 'input ' + input + ' → output ' + output + ' (arrow keys move it, Delete removes it)';
@@ -197,7 +204,6 @@ const kuvCurves = (() => {
       handle.style.left = input + 0.5 + 'px';
       handle.style.top = 255.5 - output + 'px';
       handle.style.borderColor = COLOURS[channel];
-      pad.append(handle);
     });
   }
 
@@ -206,15 +212,7 @@ const kuvCurves = (() => {
     for (const key of [...TABLES.t, ...TABLES.u]) {
       $('curve-' + key).setAttribute('aria-pressed', String(key === channel));
     }
-    const focused = document.activeElement && document.activeElement.classList.contains('curve-point')
-      ? Number(document.activeElement.dataset.index) : -1;
     placeHandles();
-    if (focused >= 0) {
-      const handle = $('curve-pad').querySelector('[data-index="' + focused + '"]');
-      if (handle) {
-        handle.focus();
-      }
-    }
     drawPlot();
     const table = tableOf(option);
     $('curve-name').value = table ? table.name : names[option];
@@ -310,12 +308,18 @@ const kuvCurves = (() => {
     }
   }
 
+  // A save's answer, kept in view below the plot.
+  function tell(text) {
+    $('curve-state').textContent = text;
+    $('curve-state').scrollIntoView({ block: 'nearest' });
+  }
+
   async function save(event) {
     event.preventDefault();
     const option = optionOf(channel);
     const table = tableOf(option);
     if (!table) {
-      $('curve-state').textContent = 'Draw a curve first: the -' + option + ' curves are straight';
+      tell('Draw a curve first: the -' + option + ' curves are straight');
       return;
     }
     const body = { curves: { [option]: { name: table.name, ...table.points } }, settings: page.settings };
@@ -323,19 +327,19 @@ const kuvCurves = (() => {
       let saved = await (await page.call('/api/curve', body)).json();
       if (saved.confirm) {
         if (!(await page.askToReplace(saved.confirm, 'Save curve'))) {
-          $('curve-state').textContent = 'Not saved: ' + saved.confirm[0].file + ' is kept';
+          tell('Not saved: ' + saved.confirm[0].file + ' is kept');
           return;
         }
         saved = await (await page.call('/api/curve', { ...body, replace: saved.confirm.map((file) => file.file) })).json();
         if (saved.confirm) {
-          $('curve-state').textContent = 'Not saved: the file changed meanwhile';
+          tell('Not saved: the file changed meanwhile');
           return;
         }
       }
-      $('curve-state').textContent = (saved.replaced ? 'Replaced ' : 'Saved ') + saved.file;
+      tell((saved.replaced ? 'Replaced ' : 'Saved ') + saved.file);
       page.changed();
     } catch (error) {
-      $('curve-state').textContent = 'Not saved: ' + error.message;
+      tell('Not saved: ' + error.message);
     }
   }
 
