@@ -71,13 +71,14 @@ TEST_F(StudioCurvesTest, DrawnCurvesRenderAsKuvRendersTheirSavedTable) {
     const nlohmann::json request = {
         {"settings", c.settings}, {"view", {{"scale", "full"}}}, {"curves", c.curves}};
     const Rendered drawn = renderPreview(*studio, decodeRenderRequest(request));
-    ASSERT_TRUE(drawn.meta["refused"].is_null()) << drawn.meta["refused"].dump();
-    for (const DrawnState& state : drawn.drawn) {
+    ASSERT_FALSE(drawn.meta.refused) << drawn.meta.refused->text;
+    ASSERT_EQ(drawn.meta.drawn.size(), c.curves.size());
+    for (const DrawnState& state : drawn.meta.drawn) {
       EXPECT_FALSE(state.saved) << state.file;
     }
     // Saved, each table reads back in kuv's own reader as the levels drawn.
     std::vector<std::string> files;
-    std::vector<std::string> words = drawn.meta["words"];
+    std::vector<std::string> words = drawn.meta.words;
     for (const auto& [option, table] : c.curves.items()) {
       const CurveSaveRequest save =
           decodeCurveSaveRequest({{"curves", {{option, table}}}, {"settings", c.settings}});
@@ -98,16 +99,15 @@ TEST_F(StudioCurvesTest, DrawnCurvesRenderAsKuvRendersTheirSavedTable) {
     const CliResult run = runKuvCommand(words);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(drawn.after == readFile("out.q0"));
-    for (const nlohmann::json& message : drawn.meta["messages"]) {
-      EXPECT_NE(run.output.find(message["text"].get<std::string>() + "\r\n"), std::string::npos)
-          << message["text"];
+    for (const StudioMessage& message : drawn.meta.messages) {
+      EXPECT_NE(run.output.find(message.text + "\r\n"), std::string::npos) << message.text;
     }
     for (const std::string& file : files) {
       EXPECT_NE(run.output.find(" transform table : " + file + "\r\n"), std::string::npos);
     }
     const Rendered again = renderPreview(*studio, decodeRenderRequest(request));
     EXPECT_TRUE(again.after == drawn.after);
-    for (const DrawnState& state : again.drawn) {
+    for (const DrawnState& state : again.meta.drawn) {
       EXPECT_TRUE(state.saved) << state.file;
     }
   }
