@@ -135,6 +135,9 @@ def check_curves(page, kuv, folder):
         if not state_text(page).startswith(name + ".tbl holds this curve: " + word + " reads it"):
             raise Failure("%s: after the save the editor says %r" % (name, state_text(page)))
         page.wait_drawn()
+        listed = page.js("return [...document.getElementById('l-%s').options].map((o) => o.value)" % option)
+        if name not in listed:
+            raise Failure("%s: the -%s list does not offer the saved table: %r" % (name, option, listed))
         width, height, pixels = page.after_pixels()
         expected_bytes = run_kuv(kuv, folder, page.command_line(), "curve%d" % number)
         if (width, height) != (640, 400) or pixels != expected_bytes:

@@ -96,6 +96,8 @@ CurveSaved saveCurve(Studio& studio, const CurveSaveRequest& request) {
     return {{*target.replacement}, "", false};
   }
   editUnderLock(target.file, "", [&](const std::string&) { return std::string(text); });
+  // The table is one of the support files the page offers from now on.
+  studio.support = listSupportFiles();
   return {{}, target.file, target.replacement.has_value()};
 }
 

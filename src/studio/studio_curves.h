@@ -39,7 +39,7 @@ struct CurveSaved {
 // Writes the table file of the drawn curves in the current folder (studio/studio_writes.h:
 // tableTarget), never over a file kuv reads for the picture (the picture, its headers, the
 // other support files of the settings, KUV.PRC, KUV.GTH), and over another table only when
-// `replace` names it. Throws StudioRefusal.
+// `replace` names it; the support files listed are then read again. Throws StudioRefusal.
 CurveSaved saveCurve(Studio& studio, const CurveSaveRequest& request);
 
 }  // namespace kuv::studio

@@ -86,11 +86,16 @@ TEST_F(StudioCurvesTest, DrawnCurvesRenderAsKuvRendersTheirSavedTable) {
       ASSERT_TRUE(saved.confirm.empty());
       const std::string name = table["name"];
       EXPECT_EQ(saved.file, name + ".tbl");
+      const std::vector<SupportEntry>& tables = studio->support.tables;
+      EXPECT_TRUE(std::any_of(tables.begin(), tables.end(),
+                              [&](const SupportEntry& entry) { return entry.name == name; }))
+          << "not listed: " << name;
       TableLevels read{};
       CapturedOutput console;
       loadTransformTable(saved.file, "RGB", read[0], read[1], read[2], console.file(), kHostRules);
       EXPECT_TRUE(read == levelsOf(save.table.curves));
-      EXPECT_NE(std::find(words.begin(), words.end(), "-" + option + name), words.end());
+      const std::string word = "-" + option;
+      EXPECT_NE(std::find(words.begin(), words.end(), word + name), words.end()) << word << name;
       files.push_back(saved.file);
     }
     // kuv run with the words shown reads those files and writes exactly the pixels shown, and

@@ -337,6 +337,9 @@ const kuvCurves = (() => {
         }
       }
       tell((saved.replaced ? 'Replaced ' : 'Saved ') + saved.file);
+      // The table controls list the new file.
+      page.studio.support = (await (await page.call('/api/state')).json()).support;
+      kuvControls.reset();
       page.changed();
     } catch (error) {
       tell('Not saved: ' + error.message);
