@@ -148,6 +148,7 @@ def check_curves(page, kuv, folder):
         if number == 2:
             page.shoot("curves-saved")
         if number == 3:
+            choose(page, "v")
             page.shoot("curves-hsv")
     page.scale("fit")
 
