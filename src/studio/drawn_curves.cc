@@ -106,6 +106,8 @@ void checkCurvePoints(const CurvePoints& points, const std::string& channel) {
 }
 
 ChannelTable curveLevels(const CurvePoints& points) {
+  // Two points of one input would divide by a run of 0.
+  checkCurvePoints(points, "");
   ChannelTable levels{};
   const CurvePoint& first = points.front();
   const CurvePoint& last = points.back();

@@ -22,7 +22,7 @@ using CurvePoints = std::vector<CurvePoint>;
 // rise strictly and whose levels are all 0..255.
 void checkCurvePoints(const CurvePoints& points, const std::string& channel);
 
-// The levels of the curve through `points` (checked as above), in exact integer arithmetic:
+// The levels of the curve through `points` (refused as above), in exact integer arithmetic:
 // before the first point and after the last the curve holds their outputs; between two points
 // it is the cubic through both whose slopes at the points are kept small enough that it never
 // overshoots: it rises (or falls) only where its points do, stays within each pair's outputs,

@@ -149,6 +149,7 @@ TEST(DrawnCurvesTest, BadPointsAreRefused) {
   };
   for (const CurvePoints& points : cases) {
     EXPECT_THROW(checkCurvePoints(points, "r"), StudioRefusal) << pointsText(points);
+    EXPECT_THROW(curveLevels(points), StudioRefusal) << pointsText(points);
   }
   CurvePoints every;
   for (int input = 0; input <= 255; ++input) {
