@@ -121,6 +121,7 @@ const kuvCurves = (() => {
       kuvControls.reset();
     }
     table.points[channel] = points;
+    told = '';
     show();
     page.changed();
   }
@@ -218,7 +219,7 @@ const kuvCurves = (() => {
     $('curve-name').value = table ? table.name : names[option];
     $('curve-option').textContent = '-' + option;
     const other = page.settings[option];
-    $('curve-state').textContent = table ? stateText(drawnState(option), option)
+    $('curve-state').textContent = told || table ? told || stateText(drawnState(option), option)
       : other ? 'Drawing replaces the -' + option + ' table ' + other + ' with this curve'
         : 'Drag on the curve to draw it; kuv then reads it as -' + option + names[option];
   }
@@ -308,8 +309,11 @@ const kuvCurves = (() => {
     }
   }
 
-  // A save's answer, kept in view below the plot.
-  function tell(text) {
+  // A save's answer, kept in view below the plot. One that nothing was saved stays until the
+  // curve, its name or the channel changes: a render that ends after it does not hide it.
+  let told = '';
+  function tell(text, stays) {
+    told = stays ? text : '';
     $('curve-state').textContent = text;
     $('curve-state').scrollIntoView({ block: 'nearest' });
   }
@@ -319,7 +323,7 @@ const kuvCurves = (() => {
     const option = optionOf(channel);
     const table = tableOf(option);
     if (!table) {
-      tell('Draw a curve first: the -' + option + ' curves are straight');
+      tell('Draw a curve first: the -' + option + ' curves are straight', true);
       return;
     }
     const body = { curves: { [option]: { name: table.name, ...table.points } }, settings: page.settings };
@@ -327,12 +331,12 @@ const kuvCurves = (() => {
       let saved = await (await page.call('/api/curve', body)).json();
       if (saved.confirm) {
         if (!(await page.askToReplace(saved.confirm, 'Save curve'))) {
-          tell('Not saved: ' + saved.confirm[0].file + ' is kept');
+          tell('Not saved: ' + saved.confirm[0].file + ' is kept', true);
           return;
         }
         saved = await (await page.call('/api/curve', { ...body, replace: saved.confirm.map((file) => file.file) })).json();
         if (saved.confirm) {
-          tell('Not saved: the file changed meanwhile');
+          tell('Not saved: the file changed meanwhile', true);
           return;
         }
       }
@@ -342,14 +346,18 @@ const kuvCurves = (() => {
       kuvControls.reset();
       page.changed();
     } catch (error) {
-      tell('Not saved: ' + error.message);
+      tell('Not saved: ' + error.message, true);
     }
   }
 
   function rename() {
     const option = optionOf(channel);
     const name = $('curve-name').value.trim();
+    if (name === names[option] && (!tableOf(option) || tableOf(option).name === name)) {
+      return;
+    }
     names[option] = name;
+    told = '';
     const table = tableOf(option);
     if (table && name !== '') {
       table.name = name;
@@ -389,6 +397,7 @@ const kuvCurves = (() => {
       button.setAttribute('aria-label', NAMES[key] + ' curve');
       button.addEventListener('click', () => {
         channel = key;
+        told = '';
         show();
       });
       channels.append(button);
