@@ -386,7 +386,7 @@ const kuvCurves = (() => {
         <input id="curve-name" type="text" size="10" autocomplete="off" spellcheck="false">
         <button type="submit" id="curve-save">Save curve</button>
       </form>
-      <p id="curve-state" class="hint" role="status" aria-live="polite"></p>`;
+      <p id="curve-state" class="hint" role="status" aria-live="polite" aria-label="Drawn curve's file"></p>`;
     const channels = holder.querySelector('.curve-channels');
     for (const key of [...TABLES.t, ...TABLES.u]) {
       const button = document.createElement('button');
