@@ -4,7 +4,7 @@ and the keyboard (straight, a steep S, one clipped at both ends with slope and g
 H, S and V curves), the page names the drawn table on its command line, saves it as a .tbl file
 (asking before it replaces another), and kuv run with that command line, reading the saved
 file, writes exactly the canvas bytes at 1:1. Names Apply would refuse are refused, and nothing
-is applied while a drawn curve is not saved.
+is applied while a drawn curve is not saved; Undo and Redo take the drawn curve out and back.
 
 Usage: studio_curves_browser_test.py --studio KUV_STUDIO --kuv KUV --samples DIR --screenshots DIR
 """
@@ -179,6 +179,27 @@ def check_replace(page, folder):
         raise Failure("Replace kept the old steep.tbl")
 
 
+def check_undo_redo(page):
+    """Undo takes a drawn curve out of the look, Redo brings the same curve back."""
+    page.reset()
+    choose(page, "r")
+    name_curve(page, "undone")
+    click_level(page, 100, 150)
+    page.wait_drawn()
+    line, drawn_pixels = page.command_line(), page.after_pixels()
+    page.element("undo").click()
+    page.wait_drawn()
+    if "-tundone" in shlex.split(page.command_line()):
+        raise Failure("Undo kept the drawn curve: " + page.command_line())
+    page.element("redo").click()
+    page.wait_drawn()
+    if page.command_line() != line or page.after_pixels() != drawn_pixels:
+        raise Failure("Redo gave %r, not the drawn curve's %r" % (page.command_line(), line))
+    if not state_text(page).startswith("Not saved yet"):
+        raise Failure("after Redo the editor says %r" % state_text(page))
+    page.reset()
+
+
 def check_refusals(page, folder):
     """Names Apply would refuse are refused for a curve too; nothing is applied while the drawn
     curve is not saved."""
@@ -222,6 +243,7 @@ def run(arguments):
         page.wait_drawn()
         check_curves(page, arguments.kuv, folder)
         check_replace(page, folder)
+        check_undo_redo(page)
         check_refusals(page, folder)
         print("screenshots in", arguments.screenshots)
         return 0

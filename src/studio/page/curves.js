@@ -97,13 +97,11 @@ const kuvCurves = (() => {
   const names = { ...DEFAULT_NAMES };
   let dragging = -1;
 
-  // The drawn table of `option` while the settings use it; a table no longer used is let go.
+  // The drawn table of `option` while the settings use it. One they no longer use is kept
+  // until a new drawing starts, so that an undo and a redo of the option bring it back.
   function tableOf(option) {
     const table = page.drawn[option];
-    if (table && page.settings[option] !== table.name) {
-      page.drawn[option] = null;
-    }
-    return page.drawn[option];
+    return table && page.settings[option] === table.name ? table : null;
   }
   function pointsOf(key) {
     const table = tableOf(optionOf(key));
