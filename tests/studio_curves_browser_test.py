@@ -218,8 +218,11 @@ def check_refusals(page, folder):
     page.shoot("curves-refused")
     name_curve(page, "unsaved")
     page.wait_drawn()
-    page.element("apply").click()
-    wait_for("Apply refused", lambda: "save the curve first" in page.element("action-result").text)
+    for button, where in [("apply", "action-result"), ("export-png", "action-result"),
+                          ("batch-start", "batch-counts")]:
+        page.js("document.getElementById(arguments[0]).textContent = ''", where)
+        page.element(button).click()
+        wait_for(button + " refused", lambda: "save the curve first" in page.element(where).text)
     if sorted(os.listdir(folder)) != entries:
         raise Failure("a refused save or apply wrote a file: %r" % sorted(set(os.listdir(folder)) ^ set(entries)))
     page.reset()
