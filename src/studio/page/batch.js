@@ -43,6 +43,10 @@ const kuvBatch = (() => {
     async function exportPng(event) {
       event.preventDefault();
       const output = $('png-output').value.trim();
+      if (kuvCurves.unsavedText()) {
+        showResult('Not exported: ' + kuvCurves.unsavedText(), true);
+        return;
+      }
       const ask = (replace) => call('/api/export-png', { settings: page.settings, output, replace })
         .then((response) => response.json());
       try {
@@ -112,6 +116,10 @@ const kuvBatch = (() => {
 
     async function start(event) {
       event.preventDefault();
+      if (kuvCurves.unsavedText()) {
+        $('batch-counts').textContent = 'Not started: ' + kuvCurves.unsavedText();
+        return;
+      }
       const body = { settings: page.settings, folder: $('batch-folder').value.trim() };
       if (Array.isArray(page.chosenPictures) && page.chosenPictures.length) {
         body.pictures = page.chosenPictures.slice();
