@@ -133,8 +133,9 @@ def shoot_top(page, name):
 
 
 def shoot_report(page, name):
-    """A screenshot with the pictures not written and the shell lines scrolled into view."""
-    page.js("document.getElementById('batch-report').scrollIntoView({block: 'end'})")
+    """A screenshot with the counts, the pictures not written and the shell lines in view."""
+    page.js("document.getElementById('action-result').textContent = ''")
+    page.js("document.getElementById('batch-form').scrollIntoView({block: 'start'})")
     page.shoot(name)
 
 
