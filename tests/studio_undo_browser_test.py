@@ -354,7 +354,7 @@ def check_keyboard_access(page):
     for name in NAMED:
         if name not in names:
             raise Failure("no control named %r among %s" % (name, sorted(names)))
-    panes = page.browser.find_elements(By.CSS_SELECTOR, "section, aside, canvas, [role=group], [role=status]")
+    panes = page.browser.find_elements(By.CSS_SELECTOR, "section, aside, canvas, [role], [aria-label]")
     unnamed = [pane.get_attribute("id") or pane.tag_name for pane in panes
                if pane.is_displayed() and pane.get_attribute("aria-hidden") != "true"
                and not pane.accessible_name.strip()]
