@@ -108,10 +108,11 @@ std::vector<std::string> supportFileNames(const RunSettings& settings) {
   return names;
 }
 
-// The support files through `view`, which remembers what the folders said: one set of
-// folders answers every name.
-LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console,
-                      const std::function<void(char option)>& beforeFile, const FolderView& view) {
+// loadLinePlan, the support files found through `view`, which remembers what the folders
+// said: one set of folders answers every name.
+LinePlan loadLinePlanThrough(const RunSettings& settings, std::FILE* console,
+                             const std::function<void(char option)>& beforeFile,
+                             const HeldTables& held, const FolderView& view) {
   std::vector<std::string> later = supportFileNames(settings);
   FolderView search = view;
   const auto named = [&](const std::string& name, char option) {
@@ -135,12 +136,19 @@ LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console,
     plan.operatorSet = loadOperatorFile(settings.operatorFile, console, kHostRules, search);
   }
   ChannelTables& tables = plan.tables;
-  named(settings.rgbTableFile, 't');
-  loadTransformTable(settings.rgbTableFile, "RGB", tables[kRed], tables[kGreen], tables[kBlue],
-                     console, kHostRules, search);
-  named(settings.hsvTableFile, 'u');
-  loadTransformTable(settings.hsvTableFile, "HSV", tables[kHue], tables[kSaturation],
-                     tables[kValue], console, kHostRules, search);
+  const auto loadTable = [&](const std::string& name, char option, std::string_view kind,
+                             ChannelId first, TextReader* reader) {
+    const auto at = static_cast<std::size_t>(first);
+    if (named(name, option) && reader != nullptr) {
+      loadHeldTransformTable(*reader, name, kind, tables[at], tables[at + 1], tables[at + 2],
+                             console);
+    } else {
+      loadTransformTable(name, kind, tables[at], tables[at + 1], tables[at + 2], console,
+                         kHostRules, search);
+    }
+  };
+  loadTable(settings.rgbTableFile, 't', "RGB", kRed, held.rgb);
+  loadTable(settings.hsvTableFile, 'u', "HSV", kHue, held.hsv);
   buildChannelTables(tables, settings.corrections);
   plan.useRgbMatrix = settings.useRgbMatrix;
   plan.needHsv = needsHsv(settings);
@@ -163,8 +171,8 @@ void processImage(const RunSettings& settings, std::FILE* console,
   InputImage input = openInput(settings, view);
   ImageGeometry geometry = resolveImageGeometry(input.headers, console, kHostRules);
   LineBuffers buffers = allocateLineBuffers(geometry);
-  LinePlan plan = loadLinePlan(
-      settings, console, [](char) {}, view);
+  LinePlan plan = loadLinePlanThrough(
+      settings, console, [](char) {}, HeldTables{}, view);
   print(console, input.name + " => " + settings.outputName + "\r\n");
   // A run that fails keeps the file that had the name; where none had, the lines
   // written stay under it.
@@ -199,8 +207,14 @@ LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console) {
 
 LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console,
                       const std::function<void(char option)>& beforeFile) {
+  return loadLinePlan(settings, console, beforeFile, HeldTables{});
+}
+
+LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console,
+                      const std::function<void(char option)>& beforeFile, const HeldTables& held) {
   FolderMemory memory;
-  return loadLinePlan(settings, console, beforeFile, rememberingView(hostFolderView(), memory));
+  return loadLinePlanThrough(settings, console, beforeFile, held,
+                             rememberingView(hostFolderView(), memory));
 }
 
 RunSettings readRunWords(const std::vector<std::string>& words, std::FILE* console) {
