@@ -117,7 +117,8 @@ void expandProcedure(std::string_view name, ArgumentList& arguments, std::FILE* 
   const std::string text = procedureText(reader, name);
   if (text.empty()) {
     TextReader again = TextReader::open(path, rules);
-    std::string message = " error: Undefined procedure: " + std::string(name) + "\r\n";
+    std::string message =
+        std::string(kErrorMark) + "Undefined procedure: " + std::string(name) + "\r\n";
     endRun(ExitCode::kCommandLine, message + listProcedures(again));
   }
   const std::string echo = std::string(name) + ": " + text + "\r\n";

@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "console_text.h"
 #include "run_end.h"
 #include "studio/engine_lock.h"
 #include "studio/guarded_http.h"
@@ -90,17 +91,6 @@ void answerJson(httplib::Response& response, const nlohmann::json& body) {
   response.set_content(answerText(body), kJson);
 }
 
-// A console line of kuv without its bell and line end, for a JSON message.
-std::string plainLine(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-    text.pop_back();
-  }
-  if (!text.empty() && text.front() == '\a') {
-    text.erase(0, 1);
-  }
-  return text;
-}
-
 nlohmann::json requestBody(const httplib::Request& request) {
   nlohmann::json body = nlohmann::json::parse(request.body);
   if (!body.is_object()) {
@@ -120,7 +110,8 @@ void guarded(httplib::Response& response, const std::function<void()>& route) {
   } catch (const nlohmann::json::exception& error) {
     answerError(response, 400, std::string("malformed request: ") + error.what());
   } catch (const RunEnd& end) {
-    answerError(response, 422, plainLine(end.message));
+    const std::vector<std::string> lines = consoleLines(end.message);
+    answerError(response, 422, lines.empty() ? std::string() : lines.front());
   } catch (const std::bad_alloc&) {
     answerError(response, 503, "not enough memory");
   } catch (const std::exception& error) {
