@@ -1,5 +1,6 @@
 // The page's pure rules (src/studio/page/rules.js) under node's own test runner: the settings
-// in the address, the view a render asks for, the render's frame, the clipped shares.
+// in the address, the view a render asks for, the render's frame, the clipped shares, a run's
+// console.
 'use strict';
 
 const test = require('node:test');
@@ -114,4 +115,10 @@ test('the clipped shares are those of the values at 0 and at 255', () => {
     'G         0.0 %   0.0 %',
     'B         0.0 % 100.0 %',
   ].join('\n'));
+});
+
+test('a run\'s console reads as a terminal shows it', () => {
+  assert.equal(page.terminalText('KUV 1.0\r\n\x07 error: Can\'t open x.tbl\r\n'), 'KUV 1.0\n error: Can\'t open x.tbl');
+  assert.equal(page.terminalText('in => out\r\n  10 %\r  55 %\rdone ...\r\n'), 'in => out\ndone ...');
+  assert.equal(page.terminalText(undefined), '');
 });

@@ -2,7 +2,7 @@
 'use strict';
 
 // The settings as the server takes them, their form in the address, the view a render asks
-// for, the render's frame and the clipped shares.
+// for, the render's frame, the clipped shares and a run's console.
 const kuvPage = (() => {
   // Every value is the text typed, "" when unset.
   const CHANNELS = ['rgb', 'r', 'g', 'b', 'h', 's', 'v'];
@@ -135,8 +135,15 @@ const kuvPage = (() => {
     })).join('\n');
   }
 
+  // A run's console as a terminal shows it: no bell, a line per line end, and of a line written
+  // over itself (the progress line, after a lone CR) what stays on it.
+  function terminalText(console) {
+    return (console || '').replace(/\x07/g, '').replace(/\r\n/g, '\n')
+      .split('\n').map((line) => line.split('\r').pop()).join('\n').trim();
+  }
+
   return {
-    emptySettings, settingsFromAddress, addressOf, decodeFrame, clippedShares, clippingText,
+    emptySettings, settingsFromAddress, addressOf, decodeFrame, clippedShares, clippingText, terminalText,
     needsBand, bandAround, renderView,
   };
 })();

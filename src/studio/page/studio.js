@@ -538,9 +538,7 @@ typeof document === 'object' && (function () {
           return;
         }
       }
-      // kuv's console, shown as a terminal shows it: no bell, one line per line.
-      const text = (applied.console || '').replace(/\x07/g, '').replace(/\r\n/g, '\n')
-        .split('\n').map((line) => line.split('\r').pop()).join('\n').trim();
+      const text = kuvPage.terminalText(applied.console);
       showResult(text + (applied.exitCode ? '\n(kuv ended with exit code ' + applied.exitCode + ')' : ''),
         applied.exitCode !== 0);
     } catch (error) {
@@ -565,7 +563,7 @@ typeof document === 'object' && (function () {
           return;
         }
       }
-      const text = (exported.console || '').replace(/\x07/g, '').replace(/\r\n/g, '\n').trim();
+      const text = kuvPage.terminalText(exported.console);
       showResult(text + (exported.exitCode ? '\n(kuv-lut ended with exit code ' + exported.exitCode + ')' : ''),
         exported.exitCode !== 0);
     } catch (error) {
