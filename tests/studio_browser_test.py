@@ -295,6 +295,9 @@ def check_long_refusal(page):
     if width[0] > width[1] or width[2] > width[1]:
         raise Failure("a long refusal widened the page: %r (page, window, Reset's right edge)" % width)
     page.shoot("long-refusal")
+    faults = page.js(WINDOW_FAULTS)
+    if faults:
+        raise Failure("with a long refusal: " + "; ".join(faults))
 
 
 def check_current_messages(page):
@@ -430,6 +433,12 @@ if (document.documentElement.scrollWidth > width || document.body.scrollWidth > 
 }
 for (const element of document.body.querySelectorAll('*')) {
   const box = element.getBoundingClientRect();
+  // A pane that scrolls down holds its lines across: only the picture's panes pan sideways.
+  const scrollsDown = ['auto', 'scroll'].includes(getComputedStyle(element).overflowY);
+  if (shown(box) && scrollsDown && !element.closest('#viewport') &&
+      element.scrollWidth > element.clientWidth + 1) {
+    faults.push(name(element) + ' scrolls sideways: ' + element.scrollWidth + ' in ' + element.clientWidth);
+  }
   if (shown(box) && !clipped(element) &&
       (box.left < -0.5 || box.top < -0.5 || box.right > width + 0.5 || box.bottom > height + 0.5)) {
     faults.push(name(element) + ' lies past the window: ' + JSON.stringify(box));
