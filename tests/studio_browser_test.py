@@ -4,7 +4,8 @@ the sample chart. It moves the page's controls, checks the command line shown, c
 canvas pixels at 1:1 with what kuv writes for that command line, saves a procedure, applies the
 settings, is refused with a wrong token, keeps working beside a second studio and after a
 reload, opens through the launcher page of --open, lets a page of another local port neither
-drive it nor learn its token, loses the connection, and keeps screenshots.
+drive it nor learn its token, fits a laptop's window and a small one, loses the connection, and
+keeps screenshots.
 
 Usage: studio_browser_test.py --studio KUV_STUDIO --kuv KUV --samples DIR --screenshots DIR
 """
