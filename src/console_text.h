@@ -1,9 +1,11 @@
 // Console text: every message, report and help screen goes out as the exact bytes given.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kuv {
@@ -40,6 +42,12 @@ inline std::vector<std::string> consoleLines(std::string_view text) {
     lines.push_back(std::move(line));
   }
   return lines;
+}
+
+// The first of consoleLines(text); "" when there is none.
+inline std::string firstConsoleLine(std::string_view text) {
+  std::vector<std::string> lines = consoleLines(text);
+  return lines.empty() ? std::string() : std::move(lines.front());
 }
 
 }  // namespace kuv

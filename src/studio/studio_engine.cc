@@ -359,8 +359,7 @@ StudioState openPicture(Studio& studio, const OpenRequest& request) {
   try {
     studio.picture = readPicture(studio.folder + name);
   } catch (const RunEnd& end) {
-    const std::vector<std::string> lines = consoleLines(end.message);
-    refuse(422, lines.empty() ? std::string() : lines.front());
+    refuse(422, firstConsoleLine(end.message));
   }
   const std::lock_guard<std::mutex> hold(studio.reducedLock);
   studio.reduced.clear();

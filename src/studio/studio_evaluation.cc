@@ -106,7 +106,7 @@ std::optional<std::string> exportRefusalOf(const RunSettings& run) {
   try {
     refuseNeighbourhood(run);
   } catch (const RunEnd& end) {
-    return consoleLines(end.message).front();
+    return firstConsoleLine(end.message);
   }
   return std::nullopt;
 #else

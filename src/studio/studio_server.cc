@@ -110,8 +110,7 @@ void guarded(httplib::Response& response, const std::function<void()>& route) {
   } catch (const nlohmann::json::exception& error) {
     answerError(response, 400, std::string("malformed request: ") + error.what());
   } catch (const RunEnd& end) {
-    const std::vector<std::string> lines = consoleLines(end.message);
-    answerError(response, 422, lines.empty() ? std::string() : lines.front());
+    answerError(response, 422, firstConsoleLine(end.message));
   } catch (const std::bad_alloc&) {
     answerError(response, 503, "not enough memory");
   } catch (const std::exception& error) {
