@@ -4,19 +4,21 @@
 
 #include <httplib.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <thread>
 #include <utility>
 
 #include "console_text.h"
+#include "host/random_source.h"
 #include "run_end.h"
 #include "studio/engine_lock.h"
 #include "studio/guarded_http.h"
+#include "studio/page_text.h"
 #include "studio/studio_answers.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_page.h"
@@ -84,15 +86,15 @@ std::string foreignReason(const httplib::Request& request, const std::string& or
 
 void answerError(httplib::Response& response, int status, const std::string& message) {
   response.status = status;
-  response.set_content(answerText({{"error", message}}), kJson);
+  response.set_content(answerText(inPageText({{"error", message}})), kJson);
 }
 
 void answerJson(httplib::Response& response, const nlohmann::json& body) {
-  response.set_content(answerText(body), kJson);
+  response.set_content(answerText(inPageText(body)), kJson);
 }
 
 nlohmann::json requestBody(const httplib::Request& request) {
-  nlohmann::json body = nlohmann::json::parse(request.body);
+  nlohmann::json body = inHostText(nlohmann::json::parse(request.body));
   if (!body.is_object()) {
     throw StudioRefusal{400, "the request body must be a JSON object"};
   }
@@ -121,13 +123,14 @@ void guarded(httplib::Response& response, const std::function<void()>& route) {
 }  // namespace
 
 std::string makeToken() {
-  std::random_device source;
+  std::array<std::uint8_t, 16> bits{};
+  if (!fillFromRandomSource(bits)) {
+    endRun(ExitCode::kFile, errorLine("The host gave no random bytes for the token"));
+  }
   std::string token;
-  for (int word = 0; word < 4; ++word) {
-    const std::uint32_t bits = source();
-    for (int shift = 28; shift >= 0; shift -= 4) {
-      token += "0123456789abcdef"[(bits >> static_cast<unsigned>(shift)) & 0xfU];
-    }
+  for (const std::uint8_t byte : bits) {
+    token += "0123456789abcdef"[byte >> 4U];
+    token += "0123456789abcdef"[byte & 0xfU];
   }
   return token;
 }
@@ -232,7 +235,11 @@ void StudioServer::State::routePage() {
   http.Get(R"(/transport\.js)", serveFile("/transport.js"));
   http.Get(R"(/view\.js)", serveFile("/view.js"));
   http.Get(R"(/studio\.js)", serveFile("/studio.js"));
+  http.Get(R"(/batch\.js)", serveFile("/batch.js"));
   http.Get(R"(/studio\.css)", serveFile("/studio.css"));
+  http.Get(R"(/history\.js)", serveFile("/history.js"));
+  http.Get(R"(/undo\.js)", serveFile("/undo.js"));
+  http.Get(R"(/clipping\.js)", serveFile("/clipping.js"));
 }
 
 void StudioServer::State::routeApi() {
@@ -247,15 +254,26 @@ void StudioServer::State::routeApi() {
       const RenderRequest decoded = decodeRenderRequest(requestBody(request));
       const auto lock = engine.forRender();
       const Rendered rendered = renderPreview(studio, decoded);
-      response.set_content(
-          framedRender(answerText(encodeAnswer(rendered.meta)), rendered.after, rendered.before),
-          "application/octet-stream");
+      response.set_content(framedRender(answerText(inPageText(encodeAnswer(rendered.meta))),
+                                        rendered.after, rendered.before),
+                           "application/octet-stream");
     });
   });
   routeChange("/api/save", decodeSaveRequest, saveProcedure);
   routeChange("/api/apply", decodeWriteRequest, applySettings);
   routeChange("/api/export", decodeWriteRequest, exportLook);
   routeChange("/api/open", decodeOpenRequest, openPicture);
+  routeChange("/api/export-png", decodeWriteRequest, exportPng);
+  routeChange("/api/batch", decodeBatchRequest, startBatch);
+  routeChange("/api/batch/stop", decodeBatchStopRequest, stopBatch);
+  // Polled while a job runs: its answer holds at most kOutcomesPerStatus outcomes.
+  http.Get("/api/batch", [this](const httplib::Request& request, httplib::Response& response) {
+    guarded(response, [&] {
+      const std::size_t from = decodeOutcomeIndex(request.get_param_value("from"));
+      const auto lock = engine.forRender();
+      answerJson(response, encodeAnswer(batchStatus(studio, from)));
+    });
+  });
 }
 
 // A change's body is decoded before it waits for the engine, as a render's is.
