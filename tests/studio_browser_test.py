@@ -518,7 +518,8 @@ def check_exact_fit(page, kuv, folder):
 
 def check_one_to_one_views(page):
     """At 1:1 in a window narrower than the picture, the divider stays in the visible part, and
-    side by side shows two panes, on screen together, that scroll together."""
+    side by side shows two panes, on screen together, that scroll together, each keeping its
+    caption in view."""
     page.browser.set_window_size(900, 700)
     try:
         page.reset()
@@ -544,9 +545,15 @@ def check_one_to_one_views(page):
               const box = pane.getBoundingClientRect();
               return box.left >= viewport.left && box.right <= viewport.right && box.width > 100;
             });
-            return [within, after.scrollLeft, after.scrollTop];""")
-        if panes != [True, 150, 60]:
-            raise Failure("side by side at 1:1 (both panes on screen, the other pane's scroll): %r" % panes)
+            const captioned = [before, after].every((pane) => {
+              const box = pane.getBoundingClientRect();
+              const caption = pane.querySelector('figcaption').getBoundingClientRect();
+              return caption.left >= box.left && caption.top >= box.top && caption.right <= box.right;
+            });
+            return [within, after.scrollLeft, after.scrollTop, captioned];""")
+        if panes != [True, 150, 60, True]:
+            raise Failure("side by side at 1:1 (both panes on screen, the other pane's scroll, each"
+                          " pane's caption in it): %r" % panes)
         page.shoot("one-to-one-side-by-side")
     finally:
         page.element("layout-divider").click()
