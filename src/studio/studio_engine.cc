@@ -17,13 +17,13 @@
 #include "files/path_rules.h"
 #include "files/table_files.h"
 #include "host/file_identity.h"
-#include "host/folder_entries.h"
 #include "host/memory_streams.h"
 #ifdef KUV_STUDIO_PNG
 #include "lut/lut_run.h"
 #endif
 #include "run_end.h"
 #include "studio/procedure_edit.h"
+#include "studio/render_slot.h"
 #include "studio/studio_evaluation.h"
 #include "studio/studio_preview.h"
 #include "studio/studio_settings.h"
@@ -71,35 +71,6 @@ nlohmann::json pictureJson(const StudioPicture& picture) {
       {"sizeFrom", picture.sizeFrom.empty() ? nlohmann::json() : nlohmann::json(picture.sizeFrom)},
       {"notes", picture.notes},
       {"kind", picture.kind}};
-}
-
-// One of the kRendersAtOnce places, held while it lives.
-class RenderSlot {
- public:
-  explicit RenderSlot(const Studio& studio) : studio_(studio) { studio_.renderSlots.acquire(); }
-  ~RenderSlot() { studio_.renderSlots.release(); }
-  RenderSlot(const RenderSlot&) = delete;
-  RenderSlot& operator=(const RenderSlot&) = delete;
-
- private:
-  const Studio& studio_;
-};
-
-bool hasPictureExtension(const std::string& name) {
-  const std::string extension = splitFileName(name, kHostRules).extension;
-  return equalIgnoringCase(extension, ".q0") || equalIgnoringCase(extension, ".png");
-}
-
-// The Q0 and PNG files of `folder`, sorted: the only names openPicture opens.
-std::vector<std::string> pictureNames(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const std::string& entry : folderEntries(folder.empty() ? "." : folder)) {
-    if (hasPictureExtension(entry) && isRegularFile(folder + entry)) {
-      names.push_back(entry);
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The first line of a run's message, without its bell and CR LF.
@@ -216,6 +187,26 @@ Evaluation judgedSettings(const StudioSettings& settings, const std::string& inp
   return evaluation;
 }
 
+// The pixels after the settings compared with, over the view of a render, and what the page
+// shows of them: their words and kuv's refusal (then the pixels before stand in).
+struct Compared {
+  nlohmann::json meta;
+  std::string pixels;
+};
+
+Compared comparedWith(const Studio& studio, const StudioPicture& picture,
+                      const StudioSettings& settings, const PreviewView& view,
+                      const ShownOutput& output) {
+  const Evaluation evaluation = judgedSettings(settings, picture.word, output);
+  Compared compared{{{"words", wordTexts(evaluation.words)}, {"refused", evaluation.refused}}, ""};
+  if (evaluation.plan) {
+    compared.pixels = (view.fit ? renderFit(studio, picture, *evaluation.plan, view)
+                                : renderRows(picture, *evaluation.plan, view))
+                          .after;
+  }
+  return compared;
+}
+
 }  // namespace
 
 std::unique_ptr<Studio> openStudio(const StudioStart& start) {
@@ -278,6 +269,13 @@ Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
   rendered.after = std::move(shown.after);
   if (view.before) {
     rendered.before = std::string(shown.before.begin(), shown.before.end());
+  }
+  if (view.before && request.compare) {
+    Compared compared = comparedWith(studio, picture, *request.compare, view, output);
+    rendered.meta["compare"] = std::move(compared.meta);
+    if (!compared.pixels.empty()) {
+      rendered.before = std::move(compared.pixels);
+    }
   }
   return rendered;
 }

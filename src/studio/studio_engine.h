@@ -65,6 +65,9 @@ struct RenderRequest {
   StudioSettings settings;
   PreviewView view;
   std::optional<std::string> output;  // the command line's output word; none: the last applied
+  // With view.before: the pixels after these settings, over the same view, sent in place of
+  // the pixels before (a look compared with the settings), and meta.compare.
+  std::optional<StudioSettings> compare;
 };
 
 struct SaveRequest {

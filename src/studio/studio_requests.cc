@@ -78,6 +78,16 @@ std::vector<std::string> replaceOf(const nlohmann::json& body) {
   return agreed.get<std::vector<std::string>>();
 }
 
+// A whole number from 0 to `largest`; the range itself is the engine's to judge.
+std::int64_t wholeOf(const nlohmann::json& body, const char* key, std::int64_t largest) {
+  const nlohmann::json& value = body[key];
+  if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
+      value.get<std::int64_t>() > largest) {
+    refuse(std::string(key) + " must be a whole number from 0 to " + std::to_string(largest));
+  }
+  return value.get<std::int64_t>();
+}
+
 }  // namespace
 
 PreviewView decodeView(const nlohmann::json& object) {
@@ -118,12 +128,15 @@ PreviewView decodeView(const nlohmann::json& object) {
 }
 
 RenderRequest decodeRenderRequest(const nlohmann::json& body) {
-  requireKeys(body, {"settings", "view", "output"});
+  requireKeys(body, {"settings", "view", "output", "compare"});
   RenderRequest request{settingsOf(body),
                         decodeView(body.contains("view") ? body["view"] : nlohmann::json()),
-                        std::nullopt};
+                        std::nullopt, std::nullopt};
   if (body.contains("output")) {
     request.output = stringOf(body, "output");
+  }
+  if (body.contains("compare")) {
+    request.compare = decodeSettings(body["compare"]);
   }
   return request;
 }
@@ -144,6 +157,28 @@ WriteRequest decodeWriteRequest(const nlohmann::json& body) {
 OpenRequest decodeOpenRequest(const nlohmann::json& body) {
   requireKeys(body, {"name"});
   return {stringOf(body, "name")};
+}
+
+SheetRequest decodeSheetRequest(const nlohmann::json& body) {
+  requireKeys(body, {"side", "first"});
+  SheetRequest request;
+  if (body.contains("side")) {
+    request.side = static_cast<int>(wholeOf(body, "side", kLargestSide));
+  }
+  if (body.contains("first")) {
+    request.first = static_cast<std::size_t>(wholeOf(body, "first", kLargestSide));
+  }
+  return request;
+}
+
+ThumbnailRequest decodeThumbnailRequest(const nlohmann::json& body) {
+  requireKeys(body, {"name", "side"});
+  ThumbnailRequest request;
+  request.name = stringOf(body, "name");
+  if (body.contains("side")) {
+    request.side = static_cast<int>(wholeOf(body, "side", kLargestSide));
+  }
+  return request;
 }
 
 }  // namespace kuv::studio

@@ -5,13 +5,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "studio/contact_sheet.h"
+#include "studio/picture_thumbnails.h"
 #include "studio/studio_engine.h"
 
 namespace kuv::studio {
 
 // The "view" of a render: null for the default view.
 PreviewView decodeView(const nlohmann::json& object);
-// {"settings", "view", "output"}, each optional.
+// {"settings", "view", "output", "compare"}, each optional.
 RenderRequest decodeRenderRequest(const nlohmann::json& body);
 // {"name": string, "settings"}.
 SaveRequest decodeSaveRequest(const nlohmann::json& body);
@@ -19,5 +21,9 @@ SaveRequest decodeSaveRequest(const nlohmann::json& body);
 WriteRequest decodeWriteRequest(const nlohmann::json& body);
 // {"name": string}.
 OpenRequest decodeOpenRequest(const nlohmann::json& body);
+// {"side": whole number, "first": whole number}, each optional.
+SheetRequest decodeSheetRequest(const nlohmann::json& body);
+// {"name": string, "side": whole number}, the side optional.
+ThumbnailRequest decodeThumbnailRequest(const nlohmann::json& body);
 
 }  // namespace kuv::studio

@@ -16,6 +16,8 @@
 #include "run_end.h"
 #include "studio/engine_lock.h"
 #include "studio/guarded_http.h"
+#include "studio/picture_thumbnails.h"
+#include "studio/sheet_answers.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_page.h"
 #include "studio/studio_requests.h"
@@ -162,6 +164,7 @@ struct StudioServer::State {
   int port = -1;
   GuardedHttp http;
   EngineLock engine;
+  ThumbnailCache thumbnails;
   std::atomic<bool> served = false;
 
   State(Studio& opened, std::string secret, const ServerLimits& limits)
@@ -242,6 +245,8 @@ void StudioServer::State::routePage() {
   http.Get(R"(/transport\.js)", serveFile("/transport.js"));
   http.Get(R"(/studio\.js)", serveFile("/studio.js"));
   http.Get(R"(/studio\.css)", serveFile("/studio.css"));
+  http.Get(R"(/looks\.js)", serveFile("/looks.js"));
+  http.Get(R"(/pictures\.js)", serveFile("/pictures.js"));
 }
 
 void StudioServer::State::routeApi() {
@@ -259,6 +264,24 @@ void StudioServer::State::routeApi() {
       const std::string meta =
           rendered.meta.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
       response.set_content(framedRender(meta, rendered.after, rendered.before),
+                           "application/octet-stream");
+    });
+  });
+  http.Post("/api/sheet", [this](const httplib::Request& request, httplib::Response& response) {
+    guarded(response, [&] {
+      const SheetRequest decoded = decodeSheetRequest(requestBody(request));
+      const auto lock = engine.forRender();
+      const ContactSheet sheet = renderSheet(studio, decoded);
+      response.set_content(framedRender(sheetHead(sheet), sheetPixels(sheet), ""),
+                           "application/octet-stream");
+    });
+  });
+  http.Post("/api/thumbnail", [this](const httplib::Request& request, httplib::Response& response) {
+    guarded(response, [&] {
+      const ThumbnailRequest decoded = decodeThumbnailRequest(requestBody(request));
+      const auto lock = engine.forRender();
+      const std::shared_ptr<const Thumbnail> made = pictureThumbnail(studio, thumbnails, decoded);
+      response.set_content(framedRender(thumbnailHead(*made), made->pixels, ""),
                            "application/octet-stream");
     });
   });

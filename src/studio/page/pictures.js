@@ -1,0 +1,1 @@
+// KUV Studio's Pictures pane.
