@@ -49,6 +49,7 @@ typeof document === 'object' && (function () {
     back: () => connectionBack(),
     forbidden: () => showStatus('forbidden', 'Refused (403): this page lacks the token; open the address kuv-studio printed'),
   });
+  page.call = call;
 
   let lost = false;
   let lostTimer = 0;
@@ -154,7 +155,9 @@ typeof document === 'object' && (function () {
   async function render() {
     const snapshot = JSON.stringify(page.settings);
     const request = viewRequest();
-    const key = JSON.stringify(request);
+    // A look compared in the two panes stands where the picture before stood.
+    const compare = page.compare ? page.compare.settings : undefined;
+    const key = JSON.stringify(request) + (compare ? ' ' + JSON.stringify(compare) : '');
     request.before = view.layout !== 'after' || view.showBefore ? !(beforeCache && beforeCache.key === key) : false;
     if (view.scale === 'fit' && exactFor === snapshot + key) {
       request.exact = true;
@@ -163,7 +166,7 @@ typeof document === 'object' && (function () {
     clearTimeout(busyTimer);
     busyTimer = setTimeout(() => showStatus('busy', 'Rendering…'), 150);
     try {
-      const response = await call('/api/render', { settings: JSON.parse(snapshot), view: request, output: outputWord() });
+      const response = await call('/api/render', { settings: JSON.parse(snapshot), view: request, output: outputWord(), compare });
       const frame = decodeFrame(new Uint8Array(await response.arrayBuffer()));
       const meta = frame.meta;
       showMeta(meta);
@@ -179,7 +182,7 @@ typeof document === 'object' && (function () {
           exactFor = snapshot + key;
           pending = true;
         } else {
-          drawnKey = snapshot;
+          drawnKey = snapshot + (compare ? ' ' + JSON.stringify(compare) : '');
         }
         document.body.classList.remove('stale');
         showStatus('', '');
@@ -394,31 +397,6 @@ typeof document === 'object' && (function () {
     showStatus('', '');
   }
 
-  // The listing stands in for the picture until one is open, and comes back by its button.
-  function showPictures(shown) {
-    const listed = shown || !page.studio.picture;
-    $('pictures').hidden = !listed;
-    $('viewport').hidden = listed;
-    $('show-pictures').setAttribute('aria-pressed', String(listed));
-  }
-
-  function listPictures() {
-    const list = $('picture-list');
-    list.innerHTML = '';
-    for (const name of page.studio.pictures || []) {
-      const button = document.createElement('button');
-      button.type = 'button';
-      button.textContent = name;
-      button.addEventListener('click', () => openPicture(name));
-      const li = document.createElement('li');
-      li.append(button);
-      list.append(li);
-    }
-    if (!(page.studio.pictures || []).length) {
-      list.textContent = 'No Q0 or PNG pictures here. Start kuv-studio with a picture: kuv-studio PICTURE';
-    }
-  }
-
   function showProcedures() {
     const procedure = $('procedure');
     procedure.innerHTML = '';
@@ -434,8 +412,8 @@ typeof document === 'object' && (function () {
   function useState(described) {
     page.studio = described;
     const picture = page.studio.picture;
-    showPictures(false);
-    listPictures();
+    kuvPictures.show(false);
+    kuvPictures.list(true);
     if (picture) {
       $('picture-name').textContent = picture.name + '  ' + picture.width + ' x ' + picture.height +
         (picture.sizeFrom ? ' (size from ' + picture.sizeFrom + ')' : '') +
@@ -451,8 +429,10 @@ typeof document === 'object' && (function () {
     kuvControls.reset();
     beforeCache = null;
     requestRender();
+    kuvLooks.refresh();
   }
 
+  page.openPicture = openPicture;
   async function openPicture(name) {
     try {
       const response = await call('/api/open', { name });
@@ -493,9 +473,13 @@ typeof document === 'object' && (function () {
     const described = await (await call('/api/state')).json();
     const wordsOf = (list) => ((list || []).find((entry) => entry.name === page.settings.procedure) || {}).words;
     const changed = page.settings.procedure !== '' && wordsOf(described.procedures) !== wordsOf(page.studio.procedures);
+    const procedures = page.studio.procedures;
     page.studio.procedures = described.procedures;
     page.studio.procedureFile = described.procedureFile;
     showProcedures();
+    if (JSON.stringify(described.procedures) !== JSON.stringify(procedures)) {
+      kuvLooks.refresh();
+    }
     if (changed) {
       settingsChanged();
     }
@@ -725,8 +709,18 @@ typeof document === 'object' && (function () {
     setTimeout(() => { $('copy').textContent = 'Copy'; }, 1200);
   }
 
+  // Every control set to `settings`, which are drawn next.
+  page.use = (settings) => {
+    page.settings = settings;
+    $('procedure').value = settings.procedure;
+    kuvControls.reset();
+    settingsChanged();
+  };
+
   function wire() {
     kuvControls.build(page);
+    kuvLooks.build(page);
+    kuvPictures.build(page);
     setView({});
     $('scale-fit').addEventListener('click', () => changeView({ scale: 'fit' }));
     $('scale-full').addEventListener('click', () => changeView({ scale: 'full' }));
@@ -738,14 +732,9 @@ typeof document === 'object' && (function () {
       page.settings.procedure = $('procedure').value;
       settingsChanged();
     });
-    $('reset-all').addEventListener('click', () => {
-      page.settings = emptySettings();
-      $('procedure').value = '';
-      kuvControls.reset();
-      settingsChanged();
-    });
+    $('reset-all').addEventListener('click', () => page.use(emptySettings()));
     $('copy').addEventListener('click', copyCommand);
-    $('show-pictures').addEventListener('click', () => page.studio && showPictures($('pictures').hidden));
+    $('show-pictures').addEventListener('click', () => page.studio && kuvPictures.show($('pictures').hidden));
     if (otherTabs) {
       otherTabs.addEventListener('message', () => { refreshProcedures().catch(() => {}); });
     }
@@ -773,7 +762,8 @@ typeof document === 'object' && (function () {
 
   // What the browser test reads: whether the newest settings are drawn, and the timings.
   window.kuvStudio = {
-    idle: () => !inFlight && !pending && !resizeTimer && drawnKey === JSON.stringify(page.settings) &&
+    idle: () => !inFlight && !pending && !resizeTimer &&
+      drawnKey === JSON.stringify(page.settings) + (page.compare ? ' ' + JSON.stringify(page.compare.settings) : '') &&
       !(view.scale === 'full' && lastImage && bandNeeded() && !bandCovers(lastImage)),
     settled: () => !inFlight && !pending && !resizeTimer,
     timings: () => timings.slice(),
