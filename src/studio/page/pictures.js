@@ -50,6 +50,7 @@ const kuvPictures = (() => {
     } catch (error) {
       item.title = item.dataset.name + ': ' + error.message;
       item.dataset.state = 'failed';
+      item.querySelector('canvas').setAttribute('aria-label', "can't be read: " + error.message);
     }
   }
 
