@@ -1,5 +1,5 @@
-// The studio's request decoding: render, save and apply bodies as JSON. Nothing but a
-// StudioRefusal may come out of the decoding, a decoded settings object gives the same
+// The studio's request decoding: render, save, apply, sheet and thumbnail bodies as JSON. Nothing
+// but a StudioRefusal may come out of the decoding, a decoded settings object gives the same
 // settings back through kuv's words, and a procedure line made of them reads back as them,
 // also after it is put into the procedure file of the body's "file" text (a key of the
 // fuzzer's own), whose text after its Ctrl-Z stays as it was.
@@ -118,10 +118,13 @@ void fuzzOneInput(std::string_view bytes) {
     }
   }
   // Each route's decoder, whatever the body: a request or a refusal, nothing else.
-  for (const auto decode : {+[](const nlohmann::json& body) { studio::decodeRenderRequest(body); },
-                            +[](const nlohmann::json& body) { studio::decodeSaveRequest(body); },
-                            +[](const nlohmann::json& body) { studio::decodeWriteRequest(body); },
-                            +[](const nlohmann::json& body) { studio::decodeOpenRequest(body); }}) {
+  for (const auto decode :
+       {+[](const nlohmann::json& body) { studio::decodeRenderRequest(body); },
+        +[](const nlohmann::json& body) { studio::decodeSaveRequest(body); },
+        +[](const nlohmann::json& body) { studio::decodeWriteRequest(body); },
+        +[](const nlohmann::json& body) { studio::decodeOpenRequest(body); },
+        +[](const nlohmann::json& body) { studio::decodeSheetRequest(body); },
+        +[](const nlohmann::json& body) { studio::decodeThumbnailRequest(body); }}) {
     try {
       decode(request);
     } catch (const StudioRefusal& refusal) {

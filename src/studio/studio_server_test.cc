@@ -113,6 +113,8 @@ TEST(StudioServerTest, TheInterfaceWantsTheTokenHeaderTheLoopbackHostAndItsOwnOr
       {"/plots.js", {}, 200},
       {"/transport.js", {}, 200},
       {"/controls.js", {}, 200},
+      {"/looks.js", {}, 200},
+      {"/pictures.js", {}, 200},
       {"/studio.js", {{"Host", "localhost:" + port}}, 403},
       {"/studioXjs", {}, 404},
   };
@@ -247,6 +249,11 @@ TEST(StudioServerTest, BadRequestsGetAMessageAndTheServerGoesOn) {
       {"/api/render", R"({"settings": {"a": 5}, "view": {"scale": "fit"}})", 400},
       {"/api/save", R"({"name": "TWO WORDS", "settings": {}})", 422},
       {"/api/open", R"({"name": "../elsewhere.q0"})", 404},
+      {"/api/sheet", R"({"side": -1})", 400},
+      {"/api/sheet", R"({"side": 0})", 400},
+      {"/api/sheet", R"({"first": 99})", 400},
+      {"/api/thumbnail", R"({"name": "../elsewhere.q0"})", 404},
+      {"/api/thumbnail", R"({"name": "chart.q0", "side": 1.5})", 400},
       {"/api/nothing", "{}", 404},
   };
   for (const Case& c : cases) {
