@@ -164,9 +164,13 @@ def check_pictures(page, kuv, folder):
     page.reset()
     page.type_value("v", "g-v", "1.3")
     page.wait_drawn()
+    for extension in (".q0", ".ipr"):  # written after the start: listed as the pane opens
+        shutil.copy(os.path.join(folder, "chart" + extension), os.path.join(folder, "b-new" + extension))
     page.element("command-line").click()
     page.browser.switch_to.active_element.send_keys("p")
     wait_for("the Pictures pane", lambda: page.element("pictures").is_displayed())
+    wait_for("the picture written since the start", lambda: page.js(
+        "return document.querySelector('#picture-list button[data-name=\"b-new.q0\"]') !== null"))
     wait_for("the first small picture", lambda: page.js(
         "return document.querySelector('#picture-list button[data-name=\"chart.q0\"]').dataset.state") == "drawn")
     _, _, pixels = canvas_pixels(page, "#picture-list button[data-name='chart.q0'] canvas")

@@ -29,7 +29,16 @@ const kuvPictures = (() => {
       : 'kuv-studio was started without a picture. Choose one:';
     if (listed && page.studio.picture) {
       $('picture-filter').focus();
+      listAnew().catch(() => {});
     }
+  }
+
+  // The folder read again as the pane opens: Apply may have added a picture, or written one
+  // anew.
+  async function listAnew() {
+    const described = await (await page.call('/api/state')).json();
+    page.studio.pictures = described.pictures;
+    list(true);
   }
 
   async function drawThumbnail(item) {
