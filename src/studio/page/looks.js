@@ -120,6 +120,7 @@ const kuvLooks = (() => {
     meta.looks.forEach((look, at) => list.append(lookItem(look, pictures[at], meta)));
     const shown = sheetPage(meta);
     $('looks-note').textContent = shown.label;
+    $('looks-note').title = shown.label;  // the pane cuts a long one short
     $('looks-previous').hidden = shown.previous === null && shown.next === null;
     $('looks-next').hidden = $('looks-previous').hidden;
     $('looks-previous').disabled = shown.previous === null;
@@ -162,6 +163,7 @@ const kuvLooks = (() => {
       timings.push(performance.now() - started);
     } catch (error) {
       $('looks-note').textContent = 'The looks could not be drawn: ' + error.message;
+      $('looks-note').title = $('looks-note').textContent;
     } finally {
       loading = false;
       if (again) {

@@ -10,7 +10,9 @@ const kuvPictures = (() => {
     return names.filter((name) => words.every((word) => name.toLowerCase().includes(word)));
   }
 
-  const THUMBNAILS_AT_ONCE = 2;
+  // One at a time: each holds one of the server's two render slots, and the other stays free
+  // for the picture's own renders.
+  const THUMBNAILS_AT_ONCE = 1;
   let page = null;
   let observer = null;
   const waiting = [];  // items shown and not yet drawn, the first seen first
