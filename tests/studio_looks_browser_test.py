@@ -81,6 +81,16 @@ def check_sheet(page, kuv, folder):
             shown = page.js("return document.querySelectorAll('#look-list .take')[arguments[0]].dataset.name", number)
             if shown != name or (width, height) != (107, 67):
                 raise Failure("look %d: %s, %d x %d" % (number, shown, width, height))
+            if name == "BROKEN":  # kuv refuses it: no picture, kuv's line on hover
+                title = page.js("return document.querySelectorAll('#look-list .take')[arguments[0]].title", number)
+                refused = subprocess.run([kuv, "-pBROKEN", "chart", "out"], cwd=folder, capture_output=True,
+                                         env=clean_environment(), timeout=WAIT_SECONDS).stdout.decode()
+                if "error: Can't use -o and -z at once" not in refused or title.split("\n")[-1].strip() not in refused:
+                    raise Failure("the refused look says %r where kuv says %r" % (title, refused))
+                if page.js("return document.querySelectorAll('#look-list li')[arguments[0]].querySelector('.compare')", number):
+                    raise Failure("a look kuv refuses can be compared")
+                page.shoot("looks-refused")
+                continue
             if any(word.startswith(NEIGHBOURHOOD) for word in words.split()):
                 expected = reduced(run_kuv(kuv, folder, "kuv -p%s chart out" % name, "look"), 640, 400, FACTOR)
             else:
@@ -210,6 +220,8 @@ def run(arguments):
     try:
         for name in os.listdir(arguments.samples):
             shutil.copy(os.path.join(arguments.samples, name), folder)
+        with open(os.path.join(folder, "KUV.PRC"), "ab") as procedures:
+            procedures.write(b"BROKEN -olaplace -z5\r\n")
         for name in ("copy-one", "another"):
             for extension in (".q0", ".ipr"):
                 shutil.copy(os.path.join(folder, "chart" + extension), os.path.join(folder, name + extension))
