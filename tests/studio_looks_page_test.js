@@ -37,6 +37,8 @@ test('the sheet says which looks it shows and how, and pages through them', () =
     [{ total: 14, first: 12, looks: [look(true), look(false)], reduced: true, width: 9, height: 6 },
       "looks 13–14 of 14, each on a copy reduced to 9 x 6; -f, -z, -o from kuv's full-size result, reduced", 0, null],
     [{ total: 13, first: 5, looks: Array(8).fill(look(false)) }, 'looks 6–13 of 13', 0, null],
+    [{ total: 2, first: 0, looks: [{ name: 'SOFT', approximate: true }, look(false)], reduced: true, width: 9, height: 6 },
+      '2 looks, each on a copy reduced to 9 x 6; SOFT on the copy itself, which -f, -z and -o act on more strongly', null, null],
   ];
   for (const [meta, label, previous, next] of cases) {
     assert.deepEqual(looks.sheetPage({ perSheet: 12, ...meta }), { label, previous, next }, label);

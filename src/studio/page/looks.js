@@ -24,7 +24,9 @@ const kuvLooks = (() => {
     const last = meta.first + meta.looks.length;
     const shown = meta.total > meta.perSheet ? 'looks ' + (meta.first + 1) + '–' + last + ' of ' + meta.total
       : meta.total + (meta.total === 1 ? ' look' : ' looks');
-    const how = meta.looks.some((look) => look.fromResult) ? '; -f, -z, -o from kuv\'s full-size result, reduced' : '';
+    const rough = meta.looks.filter((look) => look.approximate).map((look) => look.name);
+    const how = (meta.looks.some((look) => look.fromResult) ? '; -f, -z, -o from kuv\'s full-size result, reduced' : '') +
+      (rough.length ? '; ' + rough.join(', ') + ' on the copy itself, which -f, -z and -o act on more strongly' : '');
     return {
       label: meta.total === 0 ? 'no procedures' : shown + (meta.reduced ? ', each on a copy reduced to ' +
         meta.width + ' x ' + meta.height + how : ''),
