@@ -1,10 +1,11 @@
-// The page's pure rules (src/studio/page/rules.js) under node's own test runner: the settings
-// in the address, the view a render asks for, the render's frame, the clipped shares.
+// The page's pure rules (src/studio/page/rules.js, view.js) under node's own test runner: the
+// settings in the address, the view a render asks for, the render's frame, the clipped shares.
 'use strict';
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const page = require('../src/studio/page/rules.js');
+const view = require('../src/studio/page/view.js');
 
 test('settings come back from the address that holds them', () => {
   const settings = page.emptySettings();
@@ -90,11 +91,11 @@ test('a render asks for the view the window shows, never more than one render ho
     ['1:1, past the last row', { scale: 'full', layout: 'divider' }, { ...screen, rows: [2900, 3100] }, large,
       { scale: 'full', rows: [2850, 3000], columns: [0, 1708] }],
   ];
-  for (const [name, view, window, picture, expected] of cases) {
-    assert.deepEqual(page.renderView(view, window, picture, 4000 * 1000), expected, name);
+  for (const [name, shown, window, picture, expected] of cases) {
+    assert.deepEqual(view.renderView(shown, window, picture, 4000 * 1000), expected, name);
   }
-  assert.equal(page.needsBand(small), false);
-  assert.equal(page.needsBand(large), true);
+  assert.equal(view.needsBand(small), false);
+  assert.equal(view.needsBand(large), true);
 });
 
 test('the clipped shares are those of the values at 0 and at 255', () => {
@@ -106,6 +107,12 @@ test('the clipped shares are those of the values at 0 and at 255', () => {
   assert.deepEqual(page.clippedShares(new Array(256).fill(0)), { low: 0, high: 0 });
   const none = new Array(256).fill(0);
   none[9] = 3;
-  assert.equal(page.clippingText({ r: counts, g: none, b: none }),
-    'Clipped 0/255 %: R 50.0/25.0 G 0.0/0.0 B 0.0/0.0');
+  const all = new Array(256).fill(0);
+  all[255] = 1;
+  assert.equal(page.clippingText({ r: counts, g: none, b: all }), [
+    'clipped    at 0  at 255',
+    'R        50.0 %  25.0 %',
+    'G         0.0 %   0.0 %',
+    'B         0.0 % 100.0 %',
+  ].join('\n'));
 });

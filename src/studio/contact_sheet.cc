@@ -14,25 +14,22 @@
 namespace kuv::studio {
 namespace {
 
-SheetLook lookOf(const Studio& studio, const nlohmann::json& procedure, const PreviewView& view) {
+SheetLook lookOf(const Studio& studio, const ListedProcedure& procedure, const PreviewView& view) {
   SheetLook look;
-  look.name = procedure["name"];
-  look.words = procedure["words"];
-  if (!procedure["settings"].is_null()) {
-    look.settings = decodeSettings(procedure["settings"]);
-  }
+  look.name = procedure.name;
+  look.words = procedure.words;
+  look.settings = procedure.settings;
   StudioSettings named;
   named.procedure = look.name;
   const StudioPicture& picture = *studio.picture;
   const Evaluation evaluation = evaluateSettings(named, picture.word, studio.output);
   if (!evaluation.plan) {
-    look.refused = evaluation.refused.is_null() ? std::string("kuv refused it")
-                                                : evaluation.refused["text"].get<std::string>();
+    look.refused = evaluation.refused ? evaluation.refused->text : std::string("kuv refused it");
     return look;
   }
   ViewRender shown = renderFit(studio, picture, *evaluation.plan, view);
-  look.fromResult = shown.image["fromResult"];
-  look.approximate = shown.image["approximate"];
+  look.fromResult = shown.image.fromResult;
+  look.approximate = shown.image.approximate;
   look.pixels = std::move(shown.after);
   return look;
 }
@@ -47,7 +44,7 @@ ContactSheet renderSheet(const Studio& studio, const SheetRequest& request) {
     throw StudioRefusal{
         400, "sheet: side must be a whole number from 1 to " + std::to_string(kLargestSheetSide)};
   }
-  const nlohmann::json procedures = listProcedures(procedureFilePath());
+  const std::vector<ListedProcedure> procedures = listProcedures(procedureFilePath());
   ContactSheet sheet;
   sheet.total = procedures.size();
   if (request.first != 0 && request.first >= sheet.total) {
@@ -70,6 +67,14 @@ ContactSheet renderSheet(const Studio& studio, const SheetRequest& request) {
     sheet.looks.push_back(lookOf(studio, procedures[at], view));
   }
   return sheet;
+}
+
+std::string sheetPixels(const ContactSheet& sheet) {
+  std::string pixels;
+  for (const SheetLook& look : sheet.looks) {
+    pixels += look.pixels;
+  }
+  return pixels;
 }
 
 }  // namespace kuv::studio

@@ -48,4 +48,7 @@ struct ContactSheet {
 // side out of range or a first beyond the procedures (0 is always allowed).
 ContactSheet renderSheet(const Studio& studio, const SheetRequest& request);
 
+// The pictures of the looks that kuv runs, one after the other in the looks' order.
+std::string sheetPixels(const ContactSheet& sheet);
+
 }  // namespace kuv::studio

@@ -171,16 +171,17 @@ TEST_F(ContactSheetTest, AComparedLookTakesThePlaceOfBefore) {
                                                     {"view", {{"scale", "full"}, {"before", true}}},
                                                     {"compare", compare}}));
     EXPECT_TRUE(rendered.after == kuvOutput({"-gv1.2"}, "noise"));
-    const std::vector<std::string> words = rendered.meta["compare"]["words"];
-    EXPECT_TRUE(rendered.before == kuvOutput(words, "noise"));
-    EXPECT_TRUE(rendered.meta["compare"]["refused"].is_null());
+    ASSERT_TRUE(rendered.meta.compare);
+    EXPECT_TRUE(rendered.before == kuvOutput(rendered.meta.compare->words, "noise"));
+    EXPECT_FALSE(rendered.meta.compare->refused);
   }
   // One kuv refuses: the picture before stays, with kuv's line.
   const Rendered refused =
       renderPreview(*studio, decodeRenderRequest({{"view", {{"scale", "full"}, {"before", true}}},
                                                   {"compare", {{"procedure", "BROKEN"}}}}));
   EXPECT_TRUE(refused.before == readFile("noise.q0"));
-  EXPECT_FALSE(refused.meta["compare"]["refused"].is_null());
+  ASSERT_TRUE(refused.meta.compare);
+  EXPECT_TRUE(refused.meta.compare->refused);
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 
 namespace kuv::studio {
 
+// The "settings" of a request. Missing keys are "not set"; "z" is a text or a whole number
+// (read as its decimal text); a text holding a NUL byte is refused too.
+StudioSettings decodeSettings(const nlohmann::json& object);
 // The "view" of a render: null for the default view.
 PreviewView decodeView(const nlohmann::json& object);
 // {"settings", "view", "output", "compare"}, each optional.

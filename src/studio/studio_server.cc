@@ -17,7 +17,7 @@
 #include "studio/engine_lock.h"
 #include "studio/guarded_http.h"
 #include "studio/picture_thumbnails.h"
-#include "studio/sheet_answers.h"
+#include "studio/studio_answers.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_page.h"
 #include "studio/studio_requests.h"
@@ -84,12 +84,11 @@ std::string foreignReason(const httplib::Request& request, const std::string& or
 
 void answerError(httplib::Response& response, int status, const std::string& message) {
   response.status = status;
-  const nlohmann::json body = {{"error", message}};
-  response.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJson);
+  response.set_content(answerText({{"error", message}}), kJson);
 }
 
 void answerJson(httplib::Response& response, const nlohmann::json& body) {
-  response.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJson);
+  response.set_content(answerText(body), kJson);
 }
 
 // A console line of kuv without its bell and line end, for a JSON message.
@@ -173,9 +172,9 @@ struct StudioServer::State {
   void checkEveryRequest();
   void routePage();
   void routeApi();
-  template <typename Request>
+  template <typename Request, typename Answer>
   void routeChange(const char* path, Request (*decode)(const nlohmann::json&),
-                   nlohmann::json (*change)(Studio&, const Request&));
+                   Answer (*change)(Studio&, const Request&));
 };
 
 void StudioServer::State::checkEveryRequest() {
@@ -243,6 +242,7 @@ void StudioServer::State::routePage() {
   http.Get(R"(/plots\.js)", serveFile("/plots.js"));
   http.Get(R"(/controls\.js)", serveFile("/controls.js"));
   http.Get(R"(/transport\.js)", serveFile("/transport.js"));
+  http.Get(R"(/view\.js)", serveFile("/view.js"));
   http.Get(R"(/studio\.js)", serveFile("/studio.js"));
   http.Get(R"(/studio\.css)", serveFile("/studio.css"));
   http.Get(R"(/looks\.js)", serveFile("/looks.js"));
@@ -253,7 +253,7 @@ void StudioServer::State::routeApi() {
   http.Get("/api/state", [this](const httplib::Request&, httplib::Response& response) {
     guarded(response, [&] {
       const auto lock = engine.forRender();
-      answerJson(response, describeStudio(studio));
+      answerJson(response, encodeAnswer(describeStudio(studio)));
     });
   });
   http.Post("/api/render", [this](const httplib::Request& request, httplib::Response& response) {
@@ -261,10 +261,9 @@ void StudioServer::State::routeApi() {
       const RenderRequest decoded = decodeRenderRequest(requestBody(request));
       const auto lock = engine.forRender();
       const Rendered rendered = renderPreview(studio, decoded);
-      const std::string meta =
-          rendered.meta.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      response.set_content(framedRender(meta, rendered.after, rendered.before),
-                           "application/octet-stream");
+      response.set_content(
+          framedRender(answerText(encodeAnswer(rendered.meta)), rendered.after, rendered.before),
+          "application/octet-stream");
     });
   });
   http.Post("/api/sheet", [this](const httplib::Request& request, httplib::Response& response) {
@@ -272,7 +271,7 @@ void StudioServer::State::routeApi() {
       const SheetRequest decoded = decodeSheetRequest(requestBody(request));
       const auto lock = engine.forRender();
       const ContactSheet sheet = renderSheet(studio, decoded);
-      response.set_content(framedRender(sheetHead(sheet), sheetPixels(sheet), ""),
+      response.set_content(framedRender(answerText(encodeAnswer(sheet)), sheetPixels(sheet), ""),
                            "application/octet-stream");
     });
   });
@@ -281,7 +280,7 @@ void StudioServer::State::routeApi() {
       const ThumbnailRequest decoded = decodeThumbnailRequest(requestBody(request));
       const auto lock = engine.forRender();
       const std::shared_ptr<const Thumbnail> made = pictureThumbnail(studio, thumbnails, decoded);
-      response.set_content(framedRender(thumbnailHead(*made), made->pixels, ""),
+      response.set_content(framedRender(answerText(encodeAnswer(*made)), made->pixels, ""),
                            "application/octet-stream");
     });
   });
@@ -292,15 +291,15 @@ void StudioServer::State::routeApi() {
 }
 
 // A change's body is decoded before it waits for the engine, as a render's is.
-template <typename Request>
+template <typename Request, typename Answer>
 void StudioServer::State::routeChange(const char* path, Request (*decode)(const nlohmann::json&),
-                                      nlohmann::json (*change)(Studio&, const Request&)) {
+                                      Answer (*change)(Studio&, const Request&)) {
   http.Post(path,
             [this, decode, change](const httplib::Request& request, httplib::Response& response) {
               guarded(response, [&] {
                 const Request decoded = decode(requestBody(request));
                 const auto lock = engine.forChange();
-                answerJson(response, change(studio, decoded));
+                answerJson(response, encodeAnswer(change(studio, decoded)));
               });
             });
 }

@@ -113,6 +113,7 @@ TEST(StudioServerTest, TheInterfaceWantsTheTokenHeaderTheLoopbackHostAndItsOwnOr
       {"/plots.js", {}, 200},
       {"/transport.js", {}, 200},
       {"/controls.js", {}, 200},
+      {"/view.js", {}, 200},
       {"/looks.js", {}, 200},
       {"/pictures.js", {}, 200},
       {"/studio.js", {{"Host", "localhost:" + port}}, 403},

@@ -104,15 +104,13 @@ ViewRender renderFit(const Studio& studio, const StudioPicture& picture, const L
   return {exact ? reducedResult(picture, plan, fitViewFactor(picture.geometry, view))
                 : runPlan(plan, *fit.pixels, fit.geometry),
           *fit.pixels,
-          {{"width", fit.geometry.width},
-           {"height", fit.geometry.height},
-           {"top", 0},
-           {"left", 0},
-           {"reduced", fit.reduced},
-           {"approximate", neighbourhood && !exact},
-           {"fromResult", exact},
-           {"sourceWidth", picture.geometry.width},
-           {"sourceHeight", picture.geometry.height}},
+          {.width = fit.geometry.width,
+           .height = fit.geometry.height,
+           .reduced = fit.reduced,
+           .approximate = neighbourhood && !exact,
+           .fromResult = exact,
+           .sourceWidth = picture.geometry.width,
+           .sourceHeight = picture.geometry.height},
           fit.pixels};
 }
 
@@ -161,16 +159,13 @@ ViewRender renderRows(const StudioPicture& picture, const LinePlan& plan, const 
   }
   return {std::move(run.bytes),
           before,
-          {{"width", columns.second - columns.first},
-           {"height", last - first},
-           {"top", first},
-           {"left", columns.first},
-           {"reduced", false},
-           {"approximate", false},
-           {"fromResult", false},
-           {"sourceWidth", geometry.width},
-           {"sourceHeight", geometry.height},
-           {"rowsComputed", {run.computed.first, run.computed.second}}},
+          {.width = columns.second - columns.first,
+           .height = last - first,
+           .top = first,
+           .left = columns.first,
+           .sourceWidth = geometry.width,
+           .sourceHeight = geometry.height,
+           .rowsComputed = run.computed},
           held};
 }
 
@@ -182,37 +177,35 @@ constexpr int kHistogramSide = 1024;
 
 // The histograms of the picture, or of its copy reduced `factor` times: the same for every
 // render, so counted once.
-nlohmann::json beforeHistograms(const Studio& studio, int factor,
-                                std::span<const std::uint8_t> pixels) {
+Histograms beforeHistograms(const Studio& studio, int factor,
+                            std::span<const std::uint8_t> pixels) {
   std::lock_guard<std::mutex> hold(studio.reducedLock);
-  nlohmann::json& counted = studio.beforeHistograms[factor];
-  if (counted.is_null()) {
-    counted = histogramsOf(pixels);
+  auto [counted, isNew] = studio.beforeHistograms.try_emplace(factor);
+  if (isNew) {
+    counted->second = histogramsOf(pixels);
   }
-  return counted;
+  return counted->second;
 }
 
 }  // namespace
 
 // The whole picture's histograms before and after: of the view itself when it shows the whole
 // picture (a fit view, perhaps reduced), else of a reduced copy filtered by the plan.
-nlohmann::json wholeHistograms(const Studio& studio, const StudioPicture& picture,
-                               const LinePlan& plan, const PreviewView& view,
-                               const ViewRender& shown) {
-  if (view.fit || (shown.image["height"] == picture.geometry.height &&
-                   shown.image["width"] == picture.geometry.width)) {
+WholeHistograms wholeHistograms(const Studio& studio, const StudioPicture& picture,
+                                const LinePlan& plan, const PreviewView& view,
+                                const ViewRender& shown) {
+  if (view.fit || (shown.image.height == picture.geometry.height &&
+                   shown.image.width == picture.geometry.width)) {
     const int factor = view.fit ? fitViewFactor(picture.geometry, view) : 1;
-    return {{"before", beforeHistograms(studio, factor, shown.before)},
-            {"after", histogramsOf(shown.after)},
-            {"reduced", shown.image["reduced"]}};
+    return {beforeHistograms(studio, factor, shown.before), histogramsOf(shown.after),
+            shown.image.reduced};
   }
   PreviewView sampled;
   sampled.maxWidth = kHistogramSide;
   sampled.maxHeight = kHistogramSide;
   const FitPixels sample = fitPixels(studio, picture, sampled);
-  return {{"before", beforeHistograms(studio, sample.factor, *sample.pixels)},
-          {"after", histogramsOf(runPlan(plan, *sample.pixels, sample.geometry))},
-          {"reduced", sample.reduced}};
+  return {beforeHistograms(studio, sample.factor, *sample.pixels),
+          histogramsOf(runPlan(plan, *sample.pixels, sample.geometry)), sample.reduced};
 }
 
 }  // namespace kuv::studio

@@ -1,8 +1,8 @@
 // KUV Studio's pure rules, apart from the document so that node's test runner can hold them.
 'use strict';
 
-// The settings as the server takes them, their form in the address, the view a render asks
-// for, the render's frame and the clipped shares.
+// The settings as the server takes them, their form in the address, the render's frame and the
+// clipped shares.
 const kuvPage = (() => {
   // Every value is the text typed, "" when unset.
   const CHANNELS = ['rgb', 'r', 'g', 'b', 'h', 's', 'v'];
@@ -82,59 +82,24 @@ const kuvPage = (() => {
     return { meta, pixels: bytes.subarray(4 + length) };
   }
 
-  // A large picture at 1:1 is computed in a band of rows around what the window shows, so that
-  // it stays fluid; panning beyond the band asks for the next one.
-  const BAND_PIXELS = 2000000;
-  function needsBand(picture) {
-    return picture.width * picture.height > BAND_PIXELS;
-  }
-  // The visible span with a margin on each side, within the picture's `size`, at most `most`.
-  function bandAround([top, bottom], size, most = Infinity) {
-    const margin = Math.ceil((bottom - top) / 4);
-    let first = Math.min(size - 1, Math.max(0, top - margin));
-    let last = Math.max(first + 1, Math.min(size, bottom + margin));
-    // The server renders at most state.renderPixels at once: the margins go first.
-    if (last - first > most) {
-      first = Math.min(size - 1, Math.max(0, top));
-      last = Math.min(size, first + most);
-    }
-    return [first, last];
-  }
-
-  // The view a render asks for: a fit view as large as the window shows it (each half, side by
-  // side), or at 1:1 the band around the visible rows and columns of a picture that needs one.
-  // `screen`: the window's width and height in CSS pixels, its device pixel ratio, and at 1:1
-  // the visible [first, last) rows and columns in picture pixels.
-  function renderView(view, screen, picture, renderPixels) {
-    const halves = view.layout === 'side' ? 2 : 1;
-    const request = { scale: view.scale };
-    if (view.scale === 'fit') {
-      request.maxWidth = Math.max(16, Math.floor((screen.width - 8 * halves) / halves * screen.ratio));
-      request.maxHeight = Math.max(16, Math.floor(screen.height * screen.ratio));
-    } else if (needsBand(picture)) {
-      request.rows = bandAround(screen.rows, picture.height,
-        Math.max(1, Math.floor(renderPixels / picture.width)));
-      request.columns = bandAround(screen.columns, picture.width);
-    }
-    return request;
-  }
-
   // The share of a channel's values at 0 and at 255, in per cent.
   function clippedShares(counts) {
     const total = counts.reduce((sum, count) => sum + count, 0) || 1;
     return { low: (100 * (counts[0] || 0)) / total, high: (100 * (counts[255] || 0)) / total };
   }
+  // The shares as a small table, its columns aligned in a fixed-width font: a row each for R,
+  // G and B, beside the histograms' own rows, with the share at 0 and the share at 255.
   function clippingText(histograms) {
-    const parts = ['r', 'g', 'b'].map((key) => {
+    const row = (label, cells) => label.padEnd(7) + cells.map((cell) => cell.padStart(8)).join('');
+    const percent = (share) => share.toFixed(1) + ' %';
+    return [row('clipped', ['at 0', 'at 255'])].concat(['r', 'g', 'b'].map((key) => {
       const shares = clippedShares(histograms[key] || [0]);
-      return key.toUpperCase() + ' ' + shares.low.toFixed(1) + '/' + shares.high.toFixed(1);
-    });
-    return 'Clipped 0/255 %: ' + parts.join(' ');
+      return row(key.toUpperCase(), [percent(shares.low), percent(shares.high)]);
+    })).join('\n');
   }
 
   return {
     emptySettings, settingsFromAddress, addressOf, decodeFrame, splitFrame, clippedShares, clippingText,
-    needsBand, bandAround, renderView,
   };
 })();
 

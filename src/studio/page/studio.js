@@ -1,19 +1,20 @@
 // KUV Studio's page: the settings as controls, each change rendered by kuv-studio (kuv's own
 // pipeline), the pixels drawn unchanged onto canvases, the command line always shown. Its pure
-// rules are in rules.js, its controls in controls.js, its requests in transport.js and its plots
-// in plots.js, loaded before it.
+// rules are in rules.js, its controls in controls.js, its requests in transport.js, its plots
+// in plots.js and its view and keys in view.js, loaded before it.
 'use strict';
 
 typeof document === 'object' && (function () {
   const $ = (id) => document.getElementById(id);
   const {
-    emptySettings, settingsFromAddress, addressOf, decodeFrame, clippingText, needsBand, renderView,
+    emptySettings, settingsFromAddress, addressOf, decodeFrame, clippingText,
   } = kuvPage;
 
   // The one state the page's parts share (controls.js reads and changes it too).
   const page = {
     settings: emptySettings(),  // as the controls show them
     studio: null,               // the server's description of the studio
+    view: { scale: 'fit', layout: 'divider', showBefore: false, divider: 50 },  // view.js's
     changed: () => settingsChanged(),
   };
 
@@ -71,7 +72,7 @@ typeof document === 'object' && (function () {
   }
 
   // ---- Rendering: one request in flight; while it runs, only the newest change waits.
-  const view = { scale: 'fit', layout: 'divider', showBefore: false, divider: 50 };
+  const view = page.view;
   let inFlight = false;
   let pending = false;
   let changedAt = 0;      // when the oldest change not yet drawn was made
@@ -79,7 +80,6 @@ typeof document === 'object' && (function () {
   const timings = [];     // change to pixels, milliseconds
   let drawnKey = '';
   let busyTimer = 0;
-  let resizeTimer = 0;   // a fit view redrawn for the window's new size
 
   function settingsChanged() {
     keepInAddress();
@@ -107,54 +107,12 @@ typeof document === 'object' && (function () {
     });
   }
 
-  // The view asked for as the window shows it now.
-  function viewRequest() {
-    const viewport = $('viewport');
-    return renderView(view, {
-      width: viewport.clientWidth,
-      height: viewport.clientHeight,
-      ratio: window.devicePixelRatio || 1,
-      rows: view.scale === 'full' ? visibleRows() : null,
-      columns: view.scale === 'full' ? visibleColumns() : null,
-    }, page.studio.picture, page.studio.renderPixels);
-  }
-  function bandNeeded() {
-    return Boolean(page.studio && page.studio.picture) && needsBand(page.studio.picture);
-  }
-  // Side by side at 1:1, before and after are two panes that scroll together; otherwise the
-  // viewport scrolls the one picture.
-  function panes() {
-    return view.layout === 'side' && view.scale === 'full';
-  }
-  function scroller() {
-    return panes() ? $('after-side') : $('viewport');
-  }
-  function visibleRows() {
-    const viewport = scroller();
-    const ratio = window.devicePixelRatio || 1;
-    const top = Math.max(0, viewport.scrollTop - (panes() ? 0 : $('pair').offsetTop)) * ratio;
-    return [Math.floor(top), Math.ceil(top + viewport.clientHeight * ratio)];
-  }
-  function visibleColumns() {
-    const viewport = scroller();
-    const ratio = window.devicePixelRatio || 1;
-    const left = Math.max(0, viewport.scrollLeft - (panes() ? 0 : $('pair').offsetLeft)) * ratio;
-    return [Math.floor(left), Math.ceil(left + viewport.clientWidth * ratio)];
-  }
-  function bandCovers(image) {
-    const [top, bottom] = visibleRows();
-    const [left, right] = visibleColumns();
-    const from = image.left || 0;
-    return image.top <= top && image.top + image.height >= Math.min(bottom, image.sourceHeight) &&
-      from <= left && from + image.width >= Math.min(right, image.sourceWidth);
-  }
-
   // The settings whose first, approximate fit picture is drawn: the exact one is asked next.
   let exactFor = null;
 
   async function render() {
     const snapshot = JSON.stringify(page.settings);
-    const request = viewRequest();
+    const request = kuvView.request();
     // A look compared in the two panes stands where the picture before stood.
     const compare = page.compare ? page.compare.settings : undefined;
     const key = JSON.stringify(request) + (compare ? ' ' + JSON.stringify(compare) : '');
@@ -225,6 +183,7 @@ typeof document === 'object' && (function () {
 
   let lastImage = null;
   let lastKey = '';
+  let lastAfter = null;
   function draw(image, after, key) {
     lastImage = image;
     lastKey = key;
@@ -236,7 +195,7 @@ typeof document === 'object' && (function () {
     if (before) {
       paint($('before'), image, before, width, height);
     }
-    layoutPicture();
+    kuvView.layout(image);
     const note = $('stage-note');
     note.hidden = !image.reduced;
     const size = ' (' + image.width + ' x ' + image.height + ' of ' + image.sourceWidth + ' x ' +
@@ -251,59 +210,15 @@ typeof document === 'object' && (function () {
     }
     note.dataset.kind = image.approximate ? 'approximate' : image.reduced ? 'reduced' : '';
   }
-  let lastAfter = null;
-
-  // Sizes the canvases on the screen: fit scales them into the window, 1:1 gives each pixel of
-  // the picture one pixel of the screen.
-  // At 1:1 the divider stays where it can be seen: moved past the visible part it stops at its
-  // edge; left outside it by a scroll or a change of scale it moves to its middle.
-  let dividerMoved = false;
-  function keepDividerInView() {
-    const moved = dividerMoved;
-    dividerMoved = false;
-    if (view.scale !== 'full' || view.layout !== 'divider') {
-      return;
+  // The last render drawn again, before in place of after or back; a before not yet held is
+  // asked for.
+  function redraw() {
+    if (lastImage && lastAfter) {
+      draw(lastImage, lastAfter, lastKey);
+      if (view.showBefore && !(beforeCache && beforeCache.key === lastKey)) {
+        requestRender();
+      }
     }
-    const viewport = $('viewport');
-    const pair = $('pair');
-    const width = pair.offsetWidth;
-    const left = viewport.scrollLeft - pair.offsetLeft;
-    const right = left + viewport.clientWidth;
-    const at = (view.divider / 100) * width;
-    if (width > 0 && (at < left || at > right)) {
-      const to = moved ? Math.min(right - 1, Math.max(left + 1, at)) : (left + right) / 2;
-      view.divider = Math.min(100, Math.max(0, (to / width) * 100));
-    }
-  }
-
-  function layoutPicture() {
-    if (!lastImage) {
-      return;
-    }
-    const image = lastImage;
-    const viewport = $('viewport');
-    const ratio = window.devicePixelRatio || 1;
-    const halves = view.layout === 'side' ? 2 : 1;
-    let width;
-    let height;
-    if (view.scale === 'full') {
-      width = image.sourceWidth / ratio;
-      height = image.sourceHeight / ratio;
-    } else {
-      const scale = Math.min((viewport.clientWidth - 8 * halves) / halves / image.sourceWidth,
-        viewport.clientHeight / image.sourceHeight);
-      width = Math.max(1, Math.floor(image.sourceWidth * scale));
-      height = Math.max(1, Math.floor(image.sourceHeight * scale));
-      document.body.classList.toggle('upscaled', width * ratio >= image.width * 2);
-    }
-    for (const canvas of [$('before'), $('after')]) {
-      canvas.style.width = width + 'px';
-      canvas.style.height = height + 'px';
-    }
-    keepDividerInView();
-    $('divider').style.left = view.divider + '%';
-    $('after-side').style.clipPath = view.layout === 'divider' ? 'inset(0 0 0 ' + view.divider + '%)' : '';
-    $('divider').setAttribute('aria-valuenow', String(Math.round(view.divider)));
   }
 
   function clearMessages() {
@@ -557,143 +472,6 @@ typeof document === 'object' && (function () {
     }
   }
 
-  // ---- The bar, the divider, panning and keys.
-  function setView(change) {
-    Object.assign(view, change);
-    document.body.classList.toggle('scale-fit', view.scale === 'fit');
-    document.body.classList.toggle('scale-full', view.scale === 'full');
-    for (const layout of ['divider', 'side', 'after']) {
-      document.body.classList.toggle('layout-' + layout, view.layout === layout);
-      $('layout-' + layout).setAttribute('aria-pressed', String(view.layout === layout));
-    }
-    $('scale-fit').setAttribute('aria-pressed', String(view.scale === 'fit'));
-    $('scale-full').setAttribute('aria-pressed', String(view.scale === 'full'));
-    $('show-before').setAttribute('aria-pressed', String(view.showBefore));
-    $('after-side').querySelector('figcaption').textContent = view.showBefore ? 'before' : 'after';
-  }
-
-  function changeView(change) {
-    dividerMoved = 'divider' in change;
-    const rerender = ('scale' in change && change.scale !== view.scale) ||
-      ('layout' in change && change.layout !== view.layout);
-    setView(change);
-    if (rerender) {
-      requestRender();
-    } else if ('showBefore' in change && lastImage && lastAfter) {
-      draw(lastImage, lastAfter, lastKey);
-      if (view.showBefore && !(beforeCache && beforeCache.key === lastKey)) {
-        requestRender();
-      }
-    } else {
-      layoutPicture();
-    }
-  }
-
-  function wireDivider() {
-    const divider = $('divider');
-    const pair = $('pair');
-    const follow = (event) => {
-      const box = pair.getBoundingClientRect();
-      changeView({ divider: Math.min(100, Math.max(0, ((event.clientX - box.left) / box.width) * 100)) });
-    };
-    let dragging = false;
-    const start = (event) => {
-      dragging = true;
-      event.target.setPointerCapture(event.pointerId);
-      follow(event);
-      event.preventDefault();
-      event.stopPropagation();
-    };
-    divider.addEventListener('pointerdown', start);
-    divider.addEventListener('pointermove', (event) => dragging && follow(event));
-    divider.addEventListener('pointerup', () => { dragging = false; });
-    divider.addEventListener('keydown', (event) => {
-      const step = { ArrowLeft: -2, ArrowRight: 2, Home: -100, End: 100 }[event.key];
-      if (step !== undefined) {
-        event.preventDefault();
-        changeView({ divider: Math.min(100, Math.max(0, view.divider + step)) });
-      }
-    });
-    // At fit the picture needs no panning, so a drag anywhere on it moves the divider.
-    pair.addEventListener('pointerdown', (event) => {
-      if (view.layout === 'divider' && view.scale === 'fit' && event.target !== divider) {
-        start(event);
-        const move = (next) => follow(next);
-        const up = () => {
-          dragging = false;
-          pair.removeEventListener('pointermove', move);
-          pair.removeEventListener('pointerup', up);
-        };
-        pair.addEventListener('pointermove', move);
-        pair.addEventListener('pointerup', up);
-      }
-    });
-  }
-
-  function wirePanning() {
-    const viewport = $('viewport');
-    const scrolled = () => {
-      if (view.scale === 'full' && lastImage && bandNeeded() && !bandCovers(lastImage)) {
-        requestRender();
-      }
-    };
-    viewport.addEventListener('scroll', () => {
-      scrolled();
-      layoutPicture();
-    });
-    // The two panes show the same part of the picture, whichever of them is moved.
-    const panesOf = [$('before-side'), $('after-side')];
-    for (const pane of panesOf) {
-      pane.addEventListener('scroll', () => {
-        const other = panesOf[pane === panesOf[0] ? 1 : 0];
-        if (other.scrollLeft !== pane.scrollLeft || other.scrollTop !== pane.scrollTop) {
-          other.scrollLeft = pane.scrollLeft;
-          other.scrollTop = pane.scrollTop;
-        }
-        scrolled();
-      });
-    }
-    let from = null;
-    viewport.addEventListener('pointerdown', (event) => {
-      if (view.scale !== 'full' || event.target === $('divider')) {
-        return;
-      }
-      from = { x: event.clientX, y: event.clientY, left: scroller().scrollLeft, top: scroller().scrollTop };
-      viewport.setPointerCapture(event.pointerId);
-      viewport.classList.add('panning');
-    });
-    viewport.addEventListener('pointermove', (event) => {
-      if (from) {
-        scroller().scrollLeft = from.left - (event.clientX - from.x);
-        scroller().scrollTop = from.top - (event.clientY - from.y);
-      }
-    });
-    const stop = () => {
-      from = null;
-      viewport.classList.remove('panning');
-    };
-    viewport.addEventListener('pointerup', stop);
-    viewport.addEventListener('pointercancel', stop);
-  }
-
-  function wireKeys() {
-    document.addEventListener('keydown', (event) => {
-      const typing = /^(INPUT|SELECT|TEXTAREA)$/.test(event.target.tagName) && event.target.type !== 'range' &&
-        event.target.type !== 'checkbox';
-      if (typing || event.ctrlKey || event.metaKey || event.altKey) {
-        return;
-      }
-      const action = {
-        b: { showBefore: !view.showBefore }, f: { scale: 'fit' }, 1: { scale: 'full' },
-        d: { layout: 'divider' }, s: { layout: 'side' }, a: { layout: 'after' },
-      }[event.key.toLowerCase()];
-      if (action) {
-        event.preventDefault();
-        changeView(action);
-      }
-    });
-  }
-
   async function copyCommand() {
     const text = $('command-line').textContent;
     try {
@@ -719,15 +497,9 @@ typeof document === 'object' && (function () {
 
   function wire() {
     kuvControls.build(page);
+    kuvView.build(page, { render: requestRender, redraw });
     kuvLooks.build(page);
     kuvPictures.build(page);
-    setView({});
-    $('scale-fit').addEventListener('click', () => changeView({ scale: 'fit' }));
-    $('scale-full').addEventListener('click', () => changeView({ scale: 'full' }));
-    for (const layout of ['divider', 'side', 'after']) {
-      $('layout-' + layout).addEventListener('click', () => changeView({ layout }));
-    }
-    $('show-before').addEventListener('click', () => changeView({ showBefore: !view.showBefore }));
     $('procedure').addEventListener('change', () => {
       page.settings.procedure = $('procedure').value;
       settingsChanged();
@@ -744,28 +516,15 @@ typeof document === 'object' && (function () {
     $('apply-form').addEventListener('submit', apply);
     $('export-form').addEventListener('submit', exportLook);
     $('apply-output').addEventListener('input', requestRender);
-    wireDivider();
-    wirePanning();
-    wireKeys();
-    window.addEventListener('resize', () => {
-      layoutPicture();
-      clearTimeout(resizeTimer);
-      resizeTimer = setTimeout(() => {
-        resizeTimer = 0;
-        if (view.scale === 'fit') {
-          requestRender();
-        }
-      }, 150);
-    });
     loadState().catch(() => {});
   }
 
   // What the browser test reads: whether the newest settings are drawn, and the timings.
   window.kuvStudio = {
-    idle: () => !inFlight && !pending && !resizeTimer &&
+    idle: () => !inFlight && !pending && !kuvView.resizing() &&
       drawnKey === JSON.stringify(page.settings) + (page.compare ? ' ' + JSON.stringify(page.compare.settings) : '') &&
-      !(view.scale === 'full' && lastImage && bandNeeded() && !bandCovers(lastImage)),
-    settled: () => !inFlight && !pending && !resizeTimer,
+      !kuvView.wantsBand(),
+    settled: () => !inFlight && !pending && !kuvView.resizing(),
     timings: () => timings.slice(),
     settings: () => JSON.parse(JSON.stringify(page.settings)),
     image: () => lastImage && Object.assign({}, lastImage),

@@ -1,0 +1,42 @@
+// The server's edge, outward: each answer of the engine written as the JSON the page reads, so
+// that nothing before here knows the wire format. Keys are written in sorted order.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "studio/contact_sheet.h"
+#include "studio/picture_thumbnails.h"
+#include "studio/studio_engine.h"
+#include "studio/studio_settings.h"
+
+namespace kuv::studio {
+
+// The object decodeSettings reads, with every key.
+nlohmann::json encodeSettings(const StudioSettings& settings);
+
+// GET /api/state and POST /api/open: {"version", "picture", "pictures", "procedureFile",
+// "procedureFileName", "procedureNameLength", "procedures", "support", "renderPixels",
+// "output"}; a missing picture or procedure file is null.
+nlohmann::json encodeAnswer(const StudioState& state);
+// The meta of a render: {"words", "commandLine", "messages", "refused", "exportRefusal",
+// "curves", "matrices", "histograms", "image"}, null for each part a refused render lacks, and
+// "compare": {"words", "refused"} when a look was compared.
+nlohmann::json encodeAnswer(const RenderMeta& meta);
+// POST /api/save: {"file", "replaced", "line", "madeFrom"}.
+nlohmann::json encodeAnswer(const SaveAnswer& saved);
+// POST /api/apply and /api/export: {"confirm": [{"file", "description"}]} when the person's
+// word is wanted, else {"exitCode", "console", "written"}.
+nlohmann::json encodeAnswer(const WriteAnswer& written);
+
+// The head of POST /api/sheet's answer, before sheetPixels: {"total", "first", "perSheet",
+// "width", "height", "reduced", "looks": [{"name", "words", "settings", "refused",
+// "fromResult", "approximate"}]}; "settings" and "refused" null when there are none.
+nlohmann::json encodeAnswer(const ContactSheet& sheet);
+// The head of POST /api/thumbnail's answer, before its pixels: {"width", "height",
+// "sourceWidth", "sourceHeight"}.
+nlohmann::json encodeAnswer(const Thumbnail& thumbnail);
+
+// The JSON text of an answer; bytes that are no UTF-8 become U+FFFD.
+std::string answerText(const nlohmann::json& answer);
+
+}  // namespace kuv::studio
