@@ -70,6 +70,7 @@ const kuvLooks = (() => {
     take.title = look.name + ': ' + look.words + (look.refused ? '\n' + look.refused : '\nClick or Enter takes this look');
     take.setAttribute('aria-label', 'Take the look ' + look.name + ': ' + look.words);
     const canvas = document.createElement('canvas');
+    canvas.setAttribute('aria-hidden', 'true');  // the button's label names it
     if (rgb) {
       paint(canvas, rgb, meta.width, meta.height);
     } else {
@@ -98,7 +99,7 @@ const kuvLooks = (() => {
   }
 
   function takeLook(look) {
-    page.use(settingsOfLook(look, kuvPage.emptySettings()));
+    page.useSettings(settingsOfLook(look, kuvPage.emptySettings()));
   }
 
   // Side by side: the look on the left where the picture before was, the settings on the right.

@@ -61,7 +61,7 @@ const kuvPictures = (() => {
     } catch (error) {
       item.title = item.dataset.name + ': ' + error.message;
       item.dataset.state = 'failed';
-      item.querySelector('canvas').setAttribute('aria-label', "can't be read: " + error.message);
+      item.setAttribute('aria-description', "can't be read: " + error.message);
     }
   }
 
@@ -121,7 +121,9 @@ const kuvPictures = (() => {
       button.type = 'button';
       button.dataset.name = name;
       button.classList.toggle('current', Boolean(page.studio.picture && page.studio.picture.name === name));
-      button.append(document.createElement('canvas'), name);
+      const canvas = document.createElement('canvas');
+      canvas.setAttribute('aria-hidden', 'true');  // the name beside it names the button
+      button.append(canvas, name);
       button.addEventListener('click', () => page.openPicture(name));
       const item = document.createElement('li');
       item.append(button);
@@ -143,8 +145,7 @@ const kuvPictures = (() => {
     page = shared;
     $('picture-filter').addEventListener('input', () => list(false));
     document.addEventListener('keydown', (event) => {
-      const typing = /^(INPUT|SELECT|TEXTAREA)$/.test(event.target.tagName) && event.target.type !== 'range' &&
-        event.target.type !== 'checkbox';
+      const typing = kuvPage.takesText(event.target) || event.target.tagName === 'SELECT';
       if (!page.studio || event.ctrlKey || event.metaKey || event.altKey) {
         return;
       }

@@ -98,8 +98,17 @@ const kuvPage = (() => {
     })).join('\n');
   }
 
+  // Whether `element` keeps the keys typed into it, its own undo included: a field of text.
+  // Letter keys also belong to a list (a SELECT), which picks an entry by them.
+  const TEXT_INPUTS = ['text', 'search', 'url', 'tel', 'email', 'password', 'number'];
+  function takesText(element) {
+    return element.tagName === 'TEXTAREA' || Boolean(element.isContentEditable) ||
+      (element.tagName === 'INPUT' && TEXT_INPUTS.includes(element.type));
+  }
+
   return {
     emptySettings, settingsFromAddress, addressOf, decodeFrame, splitFrame, clippedShares, clippingText,
+    takesText,
   };
 })();
 

@@ -16,6 +16,8 @@ typeof document === 'object' && (function () {
     studio: null,               // the server's description of the studio
     view: { scale: 'fit', layout: 'divider', showBefore: false, divider: 50 },  // view.js's
     changed: () => settingsChanged(),
+    useSettings: (settings) => useSettings(settings),  // the settings replaced whole
+    redraw: () => redraw(),  // the last render drawn again
   };
 
   // Written a moment after the last change: the browser throttles a page that rewrites its
@@ -196,6 +198,7 @@ typeof document === 'object' && (function () {
       paint($('before'), image, before, width, height);
     }
     kuvView.layout(image);
+    kuvClipping.paint(image, view.showBefore && before ? null : after, width, height);  // sized as laid out
     const note = $('stage-note');
     note.hidden = !image.reduced;
     const size = ' (' + image.width + ' x ' + image.height + ' of ' + image.sourceWidth + ' x ' +
@@ -487,24 +490,26 @@ typeof document === 'object' && (function () {
     setTimeout(() => { $('copy').textContent = 'Copy'; }, 1200);
   }
 
-  // Every control set to `settings`, which are drawn next.
-  page.use = (settings) => {
+  // Every control shows `settings`, which the picture is rendered with next.
+  function useSettings(settings) {
     page.settings = settings;
     $('procedure').value = settings.procedure;
     kuvControls.reset();
     settingsChanged();
-  };
+  }
 
   function wire() {
     kuvControls.build(page);
     kuvView.build(page, { render: requestRender, redraw });
+    kuvUndo.wire(page);
+    kuvClipping.wire(page);
     kuvLooks.build(page);
     kuvPictures.build(page);
     $('procedure').addEventListener('change', () => {
       page.settings.procedure = $('procedure').value;
       settingsChanged();
     });
-    $('reset-all').addEventListener('click', () => page.use(emptySettings()));
+    $('reset-all').addEventListener('click', () => useSettings(emptySettings()));
     $('copy').addEventListener('click', copyCommand);
     $('show-pictures').addEventListener('click', () => page.studio && kuvPictures.show($('pictures').hidden));
     if (otherTabs) {
