@@ -1,7 +1,7 @@
-// The studio's request decoding: render, save, apply, sheet and thumbnail bodies as JSON. Nothing
-// but a StudioRefusal may come out of the decoding, a decoded settings object gives the same
-// settings back through kuv's words, and a procedure line made of them reads back as them,
-// also after it is put into the procedure file of the body's "file" text (a key of the
+// The studio's request decoding: render, save, apply, Apply to all, sheet and thumbnail bodies
+// as JSON. Nothing but a StudioRefusal may come out of the decoding, a decoded settings object
+// gives the same settings back through kuv's words, and a procedure line made of them reads back as
+// them, also after it is put into the procedure file of the body's "file" text (a key of the
 // fuzzer's own), whose text after its Ctrl-Z stays as it was.
 #include <algorithm>
 #include <cstdint>
@@ -125,7 +125,15 @@ void fuzzOneInput(std::string_view bytes) {
         +[](const nlohmann::json& body) { studio::decodeWriteRequest(body); },
         +[](const nlohmann::json& body) { studio::decodeOpenRequest(body); },
         +[](const nlohmann::json& body) { studio::decodeSheetRequest(body); },
-        +[](const nlohmann::json& body) { studio::decodeThumbnailRequest(body); }}) {
+        +[](const nlohmann::json& body) { studio::decodeThumbnailRequest(body); },
+        +[](const nlohmann::json& body) { studio::decodeBatchRequest(body); },
+        +[](const nlohmann::json& body) { studio::decodeBatchStopRequest(body); },
+        // A status's "from", given here as a text of the body.
+        +[](const nlohmann::json& body) {
+          if (body.contains("from") && body["from"].is_string()) {
+            studio::decodeOutcomeIndex(body["from"].get<std::string>());
+          }
+        }}) {
     try {
       decode(request);
     } catch (const StudioRefusal& refusal) {

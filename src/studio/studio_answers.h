@@ -28,6 +28,12 @@ nlohmann::json encodeAnswer(const SaveAnswer& saved);
 // word is wanted, else {"exitCode", "console", "written"}.
 nlohmann::json encodeAnswer(const WriteAnswer& written);
 
+// POST /api/batch: {"total", "folder", "made", "loop", "parallel"}.
+nlohmann::json encodeAnswer(const BatchStart& start);
+// GET /api/batch and POST /api/batch/stop: {"state" ("none", "running", "stopping",
+// "stopped", "finished"), "start", "done", "skipped", "failed", "current", "stoppedAt",
+// "outcomes": [{"picture", "failed", "message"}], "next"}.
+nlohmann::json encodeAnswer(const BatchStatus& status);
 // The head of POST /api/sheet's answer, before sheetPixels: {"total", "first", "perSheet",
 // "width", "height", "reduced", "looks": [{"name", "words", "settings", "refused",
 // "fromResult", "approximate"}]}; "settings" and "refused" null when there are none.

@@ -36,11 +36,6 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-bool isPngName(const std::string& word) {
-  const std::string extension = splitFileName(word, kHostRules).extension;
-  return equalIgnoringCase(extension, ".png");
-}
-
 StudioPicture readQ0Picture(const std::string& word) {
   StudioPicture picture;
   picture.word = word;
@@ -105,6 +100,15 @@ std::vector<std::string> pictureNames(const std::string& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool isPngName(const std::string& word) {
+  const std::string extension = splitFileName(word, kHostRules).extension;
+  return equalIgnoringCase(extension, ".png");
+}
+
+std::string convertFirst(const std::string& name) {
+  return "kuv reads Q0 pictures: convert it first (q0png -r " + name + " ...)";
 }
 
 StudioPicture readPicture(const std::string& word) {

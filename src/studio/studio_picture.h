@@ -41,4 +41,10 @@ StudioPicture readPicture(const std::string& word);
 // sorted: the only names the studio opens from its listing.
 std::vector<std::string> pictureNames(const std::string& folder);
 
+// Whether `word` names a PNG: its extension is ".png", in any case.
+bool isPngName(const std::string& word);
+
+// Why kuv does not run on the PNG `name`, and what to do.
+std::string convertFirst(const std::string& name);
+
 }  // namespace kuv::studio
