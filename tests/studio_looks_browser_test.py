@@ -3,7 +3,8 @@
 look of the contact sheet is kuv's output of its procedure reduced as the fit view reduces it, a
 click or Enter takes the look (the command line holds the procedure's words), a look compared
 side by side is kuv's own output beside the settings', and the picture browser draws small
-pictures, filters by name, scrolls, and opens another picture keeping the settings.
+pictures, filters by name, scrolls, opens another picture keeping the settings, and gives Apply
+to all the pictures ticked in it.
 
 Usage: studio_looks_browser_test.py --studio KUV_STUDIO --kuv KUV --samples DIR --screenshots DIR
 """
@@ -199,6 +200,16 @@ def check_pictures(page, kuv, folder):
     if listed != ["copy-one.q0"]:
         raise Failure("the filter COPY lists %r" % listed)
     page.shoot("pictures-filtered")
+    # Ticked here, they are what Apply to all takes: one in this filter, one in another.
+    page.browser.find_element(By.CSS_SELECTOR, "input[aria-label='Choose copy-one.q0 for Apply to all']").click()
+    page.element("picture-filter").clear()
+    page.element("picture-filter").send_keys("another")
+    page.browser.find_element(By.CSS_SELECTOR, "input[aria-label='Choose another.q0 for Apply to all']").click()
+    if page.element("pictures-chosen").text != "2 chosen for Apply to all":
+        raise Failure("the chosen pictures: " + page.element("pictures-chosen").text)
+    page.shoot("pictures-chosen")
+    page.element("picture-filter").clear()
+    page.element("picture-filter").send_keys("COPY")
     page.browser.find_element(By.CSS_SELECTOR, "#picture-list button[data-name='copy-one.q0']").click()
     page.wait_drawn()
     if page.element("pictures").is_displayed():
@@ -209,9 +220,21 @@ def check_pictures(page, kuv, folder):
     page.scale("full")
     page.wait_drawn()
     _, _, pixels = page.after_pixels()
-    if pixels != run_kuv(kuv, folder, line, "opened"):
+    expected = run_kuv(kuv, folder, line, "opened")
+    if pixels != expected:
         raise Failure("the opened picture is not kuv's output for " + line)
     page.scale("fit")
+    page.element("batch-folder").clear()
+    page.element("batch-folder").send_keys("chosen")
+    page.element("batch-start").click()
+    wait_for("Apply to all over the chosen pictures", lambda: page.element("batch-counts").text.endswith("; finished"))
+    written = sorted(name for name in os.listdir(os.path.join(folder, "chosen")) if name.endswith(".q0"))
+    if written != ["another.q0", "copy-one.q0"]:
+        raise Failure("Apply to all over the chosen pictures wrote %r" % written)
+    for name in written:
+        with open(os.path.join(folder, "chosen", name), "rb") as image:
+            if image.read() != expected:  # both are copies of the chart
+                raise Failure("Apply to all wrote %s otherwise than kuv" % name)
 
 
 def run(arguments):

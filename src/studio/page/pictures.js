@@ -1,6 +1,6 @@
 // KUV Studio's Pictures pane: the folder's Q0 and PNG pictures, each with a small picture made
-// by kuv-studio, filtered by name; opening one keeps the settings. The button and the key P
-// bring it at any time.
+// by kuv-studio, filtered by name; opening one keeps the settings, and those ticked are the ones
+// Apply to all takes. The button and the key P bring it at any time.
 'use strict';
 
 const kuvPictures = (() => {
@@ -17,6 +17,7 @@ const kuvPictures = (() => {
   let observer = null;
   const waiting = [];  // items shown and not yet drawn, the first seen first
   const drawn = new Map();  // name: {pixels, title}, so that a new filter asks nothing again
+  const chosen = new Set();  // the names Apply to all takes (page.chosenPictures); none: all
   let running = 0;
   const $ = (id) => document.getElementById(id);
 
@@ -101,6 +102,34 @@ const kuvPictures = (() => {
     nextThumbnails();
   }
 
+  // page.chosenPictures in the listing's order, and the line that says what Apply to all takes.
+  function keepChosen() {
+    page.chosenPictures = (page.studio.pictures || []).filter((name) => chosen.has(name));
+    const count = page.chosenPictures.length;
+    $('pictures-chosen').textContent = count ? count + ' chosen for Apply to all'
+      : 'Apply to all takes every picture; tick some to take only those';
+    $('pictures-choose-none').disabled = !count;
+  }
+
+  function chooser(name) {
+    const label = document.createElement('label');
+    label.className = 'choose';
+    const box = document.createElement('input');
+    box.type = 'checkbox';
+    box.checked = chosen.has(name);
+    box.setAttribute('aria-label', 'Choose ' + name + ' for Apply to all');
+    box.addEventListener('change', () => {
+      if (box.checked) {
+        chosen.add(name);
+      } else {
+        chosen.delete(name);
+      }
+      keepChosen();
+    });
+    label.append(box, 'choose');
+    return label;
+  }
+
   // The listing drawn again for the filter; `fresh`: the folder read anew, so the small
   // pictures are asked again too (the server keeps those whose file stayed as it was).
   function list(fresh) {
@@ -126,7 +155,7 @@ const kuvPictures = (() => {
       button.append(canvas, name);
       button.addEventListener('click', () => page.openPicture(name));
       const item = document.createElement('li');
-      item.append(button);
+      item.append(button, chooser(name));
       holder.append(item);
       if (drawn.has(name)) {
         showDrawn(button);
@@ -139,11 +168,25 @@ const kuvPictures = (() => {
     if (!names.length) {
       holder.textContent = 'No Q0 or PNG pictures here. Start kuv-studio with a picture: kuv-studio PICTURE';
     }
+    for (const name of [...chosen]) {
+      if (!names.includes(name)) {
+        chosen.delete(name);  // gone from the folder
+      }
+    }
+    keepChosen();
   }
 
   function build(shared) {
     page = shared;
     $('picture-filter').addEventListener('input', () => list(false));
+    $('pictures-choose-shown').addEventListener('click', () => {
+      filteredNames(page.studio.pictures || [], $('picture-filter').value).forEach((name) => chosen.add(name));
+      list(false);
+    });
+    $('pictures-choose-none').addEventListener('click', () => {
+      chosen.clear();
+      list(false);
+    });
     document.addEventListener('keydown', (event) => {
       const typing = kuvPage.takesText(event.target) || event.target.tagName === 'SELECT';
       if (!page.studio || event.ctrlKey || event.metaKey || event.altKey) {
