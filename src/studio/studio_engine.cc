@@ -24,6 +24,7 @@
 #include "run_end.h"
 #include "studio/procedure_edit.h"
 #include "studio/render_slot.h"
+#include "studio/studio_curves.h"
 #include "studio/studio_evaluation.h"
 #include "studio/studio_png_writes.h"
 #include "studio/studio_preview.h"
@@ -96,32 +97,13 @@ std::vector<Replacement> unconfirmedOf(const std::vector<Replacement>& replaceme
 
 std::vector<std::string> filesKuvReads(const Studio& studio,
                                        const std::vector<std::string>& words) {
-  std::vector<std::string> files;
+  std::vector<std::string> files = filesTheRunReads(words);
   for (const std::vector<SupportEntry>* kind :
        {&studio.support.tables, &studio.support.matrices, &studio.support.operators}) {
     for (const SupportEntry& entry : *kind) {
       files.push_back(entry.shows);
     }
   }
-  try {
-    CapturedOutput console;
-    const RunSettings run = readRunWords(words, console.file());
-    for (const auto& [name, extension] : {std::pair{&run.rgbTableFile, kTableExtension},
-                                          {&run.hsvTableFile, kTableExtension},
-                                          {&run.rgbMatrixFile, kMatrixExtension},
-                                          {&run.hsvMatrixFile, kMatrixExtension},
-                                          {&run.operatorFile, kOperatorExtension}}) {
-      if (!name->empty()) {
-        files.push_back(foundSupportFile(*name, extension));
-      }
-    }
-  } catch (const RunEnd&) {
-    // Words kuv refuses: the run ends before it writes.
-  }
-  for (const std::string& file : {procedureFilePath(), libraryFilePath()}) {
-    files.push_back(file);
-  }
-  std::erase(files, std::string{});
   return files;
 }
 
@@ -176,10 +158,10 @@ ShownOutput shownOutputOf(const Studio& studio, const std::optional<std::string>
 // support file in a folder, never read; an output Apply would refuse) take kuv's place, so
 // that the words and the command line stay current.
 Evaluation judgedSettings(const StudioSettings& settings, const std::string& input,
-                          const ShownOutput& output) {
+                          const ShownOutput& output, const HeldTableTexts& held) {
   const std::string folderRefusal = folderRefusalOf(settings);
   if (folderRefusal.empty() && output.refusal.empty()) {
-    return evaluateSettings(settings, input, output.word);
+    return evaluateSettings(settings, input, output.word, held);
   }
   Evaluation evaluation;
   evaluation.words = wordsOf(settings);
@@ -206,7 +188,7 @@ struct Compared {
 Compared comparedWith(const Studio& studio, const StudioPicture& picture,
                       const StudioSettings& settings, const PreviewView& view,
                       const ShownOutput& output) {
-  const Evaluation evaluation = judgedSettings(settings, picture.word, output);
+  const Evaluation evaluation = judgedSettings(settings, picture.word, output, HeldTableTexts{});
   Compared compared{{wordTexts(evaluation.words), evaluation.refused}, ""};
   if (evaluation.plan) {
     compared.pixels = viewOf(studio, picture, *evaluation.plan, view).after;
@@ -254,11 +236,12 @@ StudioState describeStudio(const Studio& studio) {
 }
 
 Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
-  const StudioSettings& settings = request.settings;
+  const StudioSettings settings = withDrawnNames(request.settings, request.drawn);
   const PreviewView& view = request.view;
   const StudioPicture& picture = pictureOf(studio);
   const ShownOutput output = shownOutputOf(studio, request.output);
-  const Evaluation evaluation = judgedSettings(settings, picture.word, output);
+  const Evaluation evaluation =
+      judgedSettings(settings, picture.word, output, heldTextsOf(request.drawn));
   std::vector<std::string> words = wordTexts(evaluation.words);
   words.push_back(picture.word);
   words.push_back(output.word);
@@ -268,6 +251,7 @@ Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
   rendered.meta.messages = evaluation.messages;
   rendered.meta.refused = evaluation.refused;
   rendered.meta.exportRefusal = evaluation.exportRefusal;
+  rendered.meta.drawn = drawnStatesOf(request.drawn);
   if (!evaluation.plan) {
     return rendered;
   }

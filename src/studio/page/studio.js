@@ -18,7 +18,12 @@ typeof document === 'object' && (function () {
     changed: () => settingsChanged(),
     useSettings: (settings) => useSettings(settings),  // the settings replaced whole
     redraw: () => redraw(),  // the last render drawn again
+    drawn: { t: null, u: null },  // curves drawn for the -t and -u tables (curves.js)
   };
+  // What a render draws: the settings and the drawn curves they use.
+  const lookKey = () => JSON.stringify([page.settings, kuvCurves.inUseNow()]);
+  // The look compared in the left pane (looks.js), drawn for as the settings are.
+  const comparedKey = () => (page.compare ? ' ' + JSON.stringify(page.compare.settings) : '');
 
   // Written a moment after the last change: the browser throttles a page that rewrites its
   // address on every keystroke.
@@ -113,11 +118,12 @@ typeof document === 'object' && (function () {
   let exactFor = null;
 
   async function render() {
-    const snapshot = JSON.stringify(page.settings);
+    const snapshot = lookKey();
+    const [settings, curves] = JSON.parse(snapshot);
     const request = kuvView.request();
     // A look compared in the two panes stands where the picture before stood.
     const compare = page.compare ? page.compare.settings : undefined;
-    const key = JSON.stringify(request) + (compare ? ' ' + JSON.stringify(compare) : '');
+    const key = JSON.stringify(request) + comparedKey();
     request.before = view.layout !== 'after' || view.showBefore ? !(beforeCache && beforeCache.key === key) : false;
     if (view.scale === 'fit' && exactFor === snapshot + key) {
       request.exact = true;
@@ -126,7 +132,9 @@ typeof document === 'object' && (function () {
     clearTimeout(busyTimer);
     busyTimer = setTimeout(() => showStatus('busy', 'Rendering…'), 150);
     try {
-      const response = await call('/api/render', { settings: JSON.parse(snapshot), view: request, output: outputWord(), compare });
+      const response = await call('/api/render', {
+        settings, view: request, output: outputWord(), ...(curves ? { curves } : {}), compare,
+      });
       const frame = decodeFrame(new Uint8Array(await response.arrayBuffer()));
       const meta = frame.meta;
       showMeta(meta);
@@ -142,7 +150,7 @@ typeof document === 'object' && (function () {
           exactFor = snapshot + key;
           pending = true;
         } else {
-          drawnKey = snapshot + (compare ? ' ' + JSON.stringify(compare) : '');
+          drawnKey = snapshot + comparedKey();
         }
         document.body.classList.remove('stale');
         showStatus('', '');
@@ -278,6 +286,7 @@ typeof document === 'object' && (function () {
     for (const message of meta.messages || []) {
       addMessage(message, message.kind || 'info');
     }
+    kuvCurves.showMeta(meta);
     if (meta.curves) {
       kuvPlots.drawCurves($('curves'), meta.curves);
       $('curves-note').hidden = !meta.matrices;
@@ -370,6 +379,10 @@ typeof document === 'object' && (function () {
   async function save(event) {
     event.preventDefault();
     const name = $('save-name').value.trim();
+    if (kuvCurves.unsavedText()) {
+      showResult('Not saved: ' + kuvCurves.unsavedText(), true);
+      return;
+    }
     try {
       const response = await call('/api/save', { name, settings: page.settings });
       const saved = await response.json();
@@ -426,6 +439,10 @@ typeof document === 'object' && (function () {
   async function apply(event) {
     event.preventDefault();
     const output = $('apply-output').value.trim();
+    if (kuvCurves.unsavedText()) {
+      showResult('Not applied: ' + kuvCurves.unsavedText(), true);
+      return;
+    }
     try {
       let applied = await (await call('/api/apply', { settings: page.settings, output })).json();
       if (applied.confirm) {
@@ -451,6 +468,10 @@ typeof document === 'object' && (function () {
   async function exportLook(event) {
     event.preventDefault();
     const output = $('export-output').value.trim();
+    if (kuvCurves.unsavedText()) {
+      showResult('Not exported: ' + kuvCurves.unsavedText(), true);
+      return;
+    }
     try {
       let exported = await (await call('/api/export', { settings: page.settings, output })).json();
       if (exported.confirm) {
@@ -498,6 +519,8 @@ typeof document === 'object' && (function () {
 
   function wire() {
     kuvControls.build(page);
+    Object.assign(page, { call, askToReplace });
+    kuvCurves.build(page);
     kuvView.build(page, { render: requestRender, redraw });
     kuvUndo.wire(page);
     kuvClipping.wire(page);
@@ -525,8 +548,7 @@ typeof document === 'object' && (function () {
 
   // What the browser test reads: whether the newest settings are drawn, and the timings.
   window.kuvStudio = {
-    idle: () => !inFlight && !pending && !kuvView.resizing() &&
-      drawnKey === JSON.stringify(page.settings) + (page.compare ? ' ' + JSON.stringify(page.compare.settings) : '') &&
+    idle: () => !inFlight && !pending && !kuvView.resizing() && drawnKey === lookKey() + comparedKey() &&
       !kuvView.wantsBand(),
     settled: () => !inFlight && !pending && !kuvView.resizing(),
     timings: () => timings.slice(),
