@@ -282,6 +282,20 @@ Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
   return rendered;
 }
 
+Readout readPixels(const Studio& studio, const ReadoutRequest& request) {
+  const StudioPicture& picture = pictureOf(studio);
+  checkReadoutPoints(picture, request.points);
+  const Evaluation evaluation =
+      judgedSettings(request.settings, picture.word, shownOutputOf(studio, std::nullopt));
+  const RenderSlot slot(studio);
+  Readout readout = readPoints(picture, evaluation.plan, request.points);
+  if (!evaluation.plan) {
+    readout.refused = evaluation.refused.is_null() ? std::string("kuv refuses these settings")
+                                                   : evaluation.refused["text"].get<std::string>();
+  }
+  return readout;
+}
+
 nlohmann::json saveProcedure(Studio& studio, const SaveRequest& request) {
   const std::string& name = request.name;
   const StudioSettings& settings = refusingFolders(request.settings);

@@ -14,6 +14,7 @@
 
 #include "studio/studio_picture.h"
 #include "studio/studio_preview.h"
+#include "studio/studio_readout.h"
 #include "studio/studio_refusal.h"
 #include "studio/studio_settings.h"
 
@@ -83,9 +84,19 @@ struct OpenRequest {
   std::string name;  // a name of the picture listing
 };
 
+struct ReadoutRequest {
+  StudioSettings settings;
+  std::vector<PicturePoint> points;  // at most kReadoutPoints
+};
+
 // POST /api/render; may run on several threads at once. Throws StudioRefusal, 413 for rows
 // of more than kLargestRenderPixels; a fit view is reduced until it holds no more.
 Rendered renderPreview(const Studio& studio, const RenderRequest& request);
+
+// POST /api/readout; may run beside renders, in one of their places. The points as kuv writes
+// them with the settings (studio/studio_readout.h); throws StudioRefusal 409 without a picture,
+// 400 for points it does not read.
+Readout readPixels(const Studio& studio, const ReadoutRequest& request);
 
 // POST /api/save, /api/apply, /api/export, /api/open: one at a time, never beside a render. Throw
 // StudioRefusal.

@@ -19,5 +19,11 @@ SaveRequest decodeSaveRequest(const nlohmann::json& body);
 WriteRequest decodeWriteRequest(const nlohmann::json& body);
 // {"name": string}.
 OpenRequest decodeOpenRequest(const nlohmann::json& body);
+// {"settings", "points": [[x, y], ...]}: whole numbers; their count and range are the engine's.
+ReadoutRequest decodeReadoutRequest(const nlohmann::json& body);
+
+// {"points": [{"x", "y", "before": {"r", "g", "b", "h", "s", "v"}, "after": the same or null}],
+//  "hueOrigin", "refused": kuv's line or null}.
+nlohmann::json readoutAnswer(const Readout& readout);
 
 }  // namespace kuv::studio

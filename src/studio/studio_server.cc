@@ -263,6 +263,13 @@ void StudioServer::State::routeApi() {
                            "application/octet-stream");
     });
   });
+  http.Post("/api/readout", [this](const httplib::Request& request, httplib::Response& response) {
+    guarded(response, [&] {
+      const ReadoutRequest decoded = decodeReadoutRequest(requestBody(request));
+      const auto lock = engine.forRender();
+      answerJson(response, readoutAnswer(readPixels(studio, decoded)));
+    });
+  });
   routeChange("/api/save", decodeSaveRequest, saveProcedure);
   routeChange("/api/apply", decodeWriteRequest, applySettings);
   routeChange("/api/export", decodeWriteRequest, exportLook);
