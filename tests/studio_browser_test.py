@@ -70,6 +70,14 @@ def start_studio(studio, folder, *words, environment=None, picture="chart"):
     return process, match.group(1), int(match.group(2)), match.group(3)
 
 
+def start_on_samples(arguments, folder):
+    """Copies the samples into `folder` and starts kuv-studio there on the chart; returns what
+    start_studio returns."""
+    for name in os.listdir(arguments.samples):
+        shutil.copy(os.path.join(arguments.samples, name), folder)
+    return start_studio(arguments.studio, folder)
+
+
 def clean_environment():
     environment = {key: value for key, value in os.environ.items() if key not in ("KUVPATH",)}
     environment["PATH"] = "/usr/bin:/bin"
@@ -763,9 +771,7 @@ def run(arguments):
             if name.endswith(".png"):
                 os.remove(os.path.join(arguments.screenshots, name))
     try:
-        for name in os.listdir(arguments.samples):
-            shutil.copy(os.path.join(arguments.samples, name), folder)
-        studio, address, port, token = start_studio(arguments.studio, folder)
+        studio, address, port, token = start_on_samples(arguments, folder)
         browser = start_browser(folder)
         page = Page(browser, arguments.screenshots)
 
@@ -815,34 +821,47 @@ def run(arguments):
         print("screenshots in", arguments.screenshots)
         return 0
     except Exception as failure:  # a Failure, or the browser's own exceptions
-        print("FAIL:", type(failure).__name__, failure)
-        if browser:
-            page.shoot("failure")
-            # What the page held, and what it logged, to tell the failure's cause.
-            print("settings:", json.dumps(page.js("return kuvStudio.settings()")))
-            print("status:", page.element("status").text)
-            for entry in browser.get_log("browser"):
-                print("browser:", entry.get("message"))
+        report_failure(browser and page, failure, "failure")
         return 1
     finally:
-        if browser:
-            browser.quit()
-        if studio and studio.poll() is None:
-            studio.kill()
-            studio.wait()
-        shutil.rmtree(folder, ignore_errors=True)
+        close_all(browser, studio, folder)
 
 
-def main():
+def report_failure(page, failure, shot):
+    """Says what failed, keeps a screenshot `shot` of the page (None: no browser yet), and
+    prints what the page held and logged, to tell the failure's cause."""
+    print("FAIL:", type(failure).__name__, failure)
+    if page:
+        page.shoot(shot)
+        print("settings:", json.dumps(page.js("return kuvStudio.settings()")))
+        print("status:", page.element("status").text)
+        for entry in page.browser.get_log("browser"):
+            print("browser:", entry.get("message"))
+
+
+def close_all(browser, studio, folder):
+    """Ends the browser and the studio (each may be None) and removes the scratch folder."""
+    if browser:
+        browser.quit()
+    if studio and studio.poll() is None:
+        studio.kill()
+        studio.wait()
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+def browser_arguments():
+    """--studio, --kuv, --samples and --screenshots, each made absolute."""
     parser = argparse.ArgumentParser()
-    parser.add_argument("--studio", required=True)
-    parser.add_argument("--kuv", required=True)
-    parser.add_argument("--samples", required=True)
-    parser.add_argument("--screenshots", required=True)
+    for name in ("studio", "kuv", "samples", "screenshots"):
+        parser.add_argument("--" + name, required=True)
     arguments = parser.parse_args()
     for name in ("studio", "kuv", "samples", "screenshots"):
         setattr(arguments, name, os.path.abspath(getattr(arguments, name)))
-    sys.exit(run(arguments))
+    return arguments
+
+
+def main():
+    sys.exit(run(browser_arguments()))
 
 
 if __name__ == "__main__":

@@ -241,6 +241,7 @@ void StudioServer::State::routePage() {
   http.Get(R"(/controls\.js)", serveFile("/controls.js"));
   http.Get(R"(/transport\.js)", serveFile("/transport.js"));
   http.Get(R"(/view\.js)", serveFile("/view.js"));
+  http.Get(R"(/readout\.js)", serveFile("/readout.js"));
   http.Get(R"(/studio\.js)", serveFile("/studio.js"));
   http.Get(R"(/studio\.css)", serveFile("/studio.css"));
 }

@@ -114,6 +114,7 @@ TEST(StudioServerTest, TheInterfaceWantsTheTokenHeaderTheLoopbackHostAndItsOwnOr
       {"/transport.js", {}, 200},
       {"/controls.js", {}, 200},
       {"/view.js", {}, 200},
+      {"/readout.js", {}, 200},
       {"/studio.js", {{"Host", "localhost:" + port}}, 403},
       {"/studioXjs", {}, 404},
   };

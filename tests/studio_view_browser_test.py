@@ -1,0 +1,343 @@
+#!/usr/bin/env python3
+"""KUV Studio's zoom and pixel readout in a real browser (headless chromium): at 100 % the canvas
+holds kuv's bytes, at 200 % and 400 % each pixel is a square of kuv's byte on the screen, below
+100 % the picture is the one kuv makes of the reduced copy, a zoom keeps the pixel under the
+pointer there, side by side both panes follow; the readout shows kuv's bytes and kuv's H, S, V
+of them under the pointer and at pinned points, which are read again when the settings change.
+
+Usage: studio_view_browser_test.py --studio KUV_STUDIO --kuv KUV --samples DIR --screenshots DIR
+"""
+
+import math
+import os
+import struct
+import sys
+import tempfile
+import zlib
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
+
+from studio_browser_test import (Failure, Page, browser_arguments, close_all, reduced, report_failure,
+                                 run_kuv, start_browser, start_on_samples, wait_for)
+
+WIDTH, HEIGHT = 640, 400
+
+
+def decode_png(data):
+    """The width, height and RGB rows of an 8-bit, non-interlaced RGB or RGBA PNG."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise Failure("the screenshot is not a PNG")
+    at, compressed, header = 8, b"", None
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            compressed += body
+        at += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise Failure("a screenshot PNG of another kind: %r" % (header,))
+    step = 4 if colour == 6 else 3
+    raw = zlib.decompress(compressed)
+    stride = width * step
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - step] if i >= step else 0
+            up, corner = previous[i], previous[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                guess = left + up - corner
+                near = min((abs(guess - left), 0, left), (abs(guess - up), 1, up), (abs(guess - corner), 2, corner))
+                line[i] = (line[i] + near[2]) & 255
+        rows.append(bytes(b for i in range(0, stride, step) for b in line[i:i + 3]))
+        previous = line
+    return width, height, rows
+
+
+def kuv_hsv(r, g, b, origin):
+    """H, S, V of an RGB pixel by kuv's documented integer rule (hue in 256 units, 43 a sector;
+    a grey has the origin's hue)."""
+    largest, smallest = max(r, g, b), min(r, g, b)
+    if largest == smallest:
+        return origin, 0, largest
+    d = largest - smallest
+
+    def part(a, c):  # the quotient is taken before its sign
+        return (a - c) * 43 // d if a >= c else -((c - a) * 43 // d)
+    if r == largest:
+        hue = part(g, b)
+    elif g == largest:
+        hue = 85 + part(b, r)
+    else:
+        hue = 171 + part(r, g)
+    return hue, 255 * d // largest, largest
+
+
+def set_zoom(page, button):
+    page.element(button).click()
+    page.wait_drawn()
+
+
+def canvas_box(page, name="after"):
+    return page.js("const b = document.getElementById(arguments[0]).getBoundingClientRect();"
+                   "return [b.left, b.top, b.width, b.height];", name)
+
+
+def hide_overlays(page, hidden):
+    page.js("for (const e of document.querySelectorAll('#readout, figcaption, #stage-note, .pin, #divider'))"
+            " e.style.visibility = arguments[0] ? 'hidden' : '';", hidden)
+
+
+def check_screen_squares(page, expected, zoom):
+    """Every screen pixel of the visible part of the after canvas is kuv's byte of the picture
+    pixel it lies on: at zoom z a z x z square of it (device pixel ratio 1)."""
+    hide_overlays(page, True)
+    try:
+        left, top, across, down = canvas_box(page)
+        view = page.js("const v = document.getElementById('viewport'); const b = v.getBoundingClientRect();"
+                       "return [b.left, b.top, b.left + v.clientWidth, b.top + v.clientHeight];")  # no scrollbars
+        width, height, rows = decode_png(page.browser.get_screenshot_as_png())
+    finally:
+        hide_overlays(page, False)
+    if round(across) != WIDTH * zoom or round(down) != HEIGHT * zoom:
+        raise Failure("at %d %% the canvas is %r on the screen" % (zoom * 100, (across, down)))
+    # The canvas lies on whole device pixels: its box may be a fraction off them.
+    left, top = round(left), round(top)
+    wrong, checked = 0, 0
+    for y in range(max(math.ceil(view[1]), top), min(int(view[3]), top + round(down), height)):
+        for x in range(max(math.ceil(view[0]), left), min(int(view[2]), left + round(across), width)):
+            px, py = int((x - left) // zoom), int((y - top) // zoom)
+            at = (py * WIDTH + px) * 3
+            checked += 1
+            if rows[y][x * 3:x * 3 + 3] != expected[at:at + 3]:
+                wrong += 1
+    if not checked or wrong:
+        raise Failure("at %d %%: %d of %d screen pixels are not kuv's byte of their square"
+                      % (zoom * 100, wrong, checked))
+    print("at %d %%: %d screen pixels, each of its %d x %d square, are kuv's bytes" % (zoom * 100, checked, zoom, zoom))
+
+
+def check_zoom_levels(page, kuv, folder):
+    page.reset()
+    page.element("layout-after").click()
+    page.type_value("v", "g-v", "1.4")
+    page.type_value("s", "a-s", "1.3")
+    page.wait_drawn()
+    line = page.command_line()
+    expected = run_kuv(kuv, folder, line, "zoomed")
+    for button, zoom in (("scale-full", 1), ("zoom-200", 2), ("zoom-400", 4)):
+        set_zoom(page, button)
+        width, height, pixels = page.after_pixels()
+        if (width, height) != (WIDTH, HEIGHT) or pixels != expected:
+            raise Failure("at %d %% the canvas is not kuv's bytes (%d x %d)" % (zoom * 100, width, height))
+        rendering = page.js("return getComputedStyle(document.getElementById('after')).imageRendering")
+        if rendering != "pixelated":
+            raise Failure("at %d %% the pixels are drawn %s" % (zoom * 100, rendering))
+        check_screen_squares(page, expected, zoom)
+        page.shoot("zoom-%d" % (zoom * 100))
+    # Below 100 %: the reduced copy as kuv makes it from the settings, one canvas pixel to one
+    # screen pixel, never stretched.
+    chart = open(os.path.join(folder, "chart.q0"), "rb").read()
+    for button, factor in (("zoom-50", 2), ("zoom-25", 4)):
+        set_zoom(page, button)
+        width, height, pixels = page.after_pixels()
+        small = (-(-WIDTH // factor), -(-HEIGHT // factor))
+        with open(os.path.join(folder, "small%d.q0" % factor), "wb") as copy:
+            copy.write(reduced(chart, WIDTH, HEIGHT, factor))
+        with open(os.path.join(folder, "small%d.ipr" % factor), "wb") as header:
+            header.write(b"%d %d\r\n" % small)
+        words = line.split()
+        words[-2] = "small%d" % factor
+        if (width, height) != small or pixels != run_kuv(kuv, folder, " ".join(words), "small-out"):
+            raise Failure("at %d %% the canvas (%d x %d) is not kuv's result of the copy reduced %d times"
+                          % (100 // factor, width, height, factor))
+        across, down = canvas_box(page)[2:]
+        if (round(across), round(down)) != small:
+            raise Failure("at %d %% the canvas is shown %r, not %r" % (100 // factor, (across, down), small))
+        page.shoot("zoom-%d" % (100 // factor))
+    print("25 %, 50 %: kuv's result of the copy reduced 4 and 2 times, unstretched")
+    page.element("layout-divider").click()
+    page.scale("fit")
+    page.wait_drawn()
+
+
+def pointed(page, x, y):
+    return page.js("return kuvView.pictureAtClient({x: arguments[0], y: arguments[1]})", x, y)
+
+
+def check_zoom_about_pointer(page):
+    """With the keys and with Ctrl and the wheel, the pixel under the pointer stays under it."""
+    page.reset()
+    set_zoom(page, "scale-full")
+    left, top, across, down = canvas_box(page)
+    view = page.js("const b = document.getElementById('viewport').getBoundingClientRect();"
+                   "return [b.left, b.top, b.width, b.height];")
+    # A point off the middle, so that keeping it needs a scroll, and far enough from the
+    # picture's edges that a scroll can keep it.
+    x = int(view[0] + view[2] * 0.6)
+    y = int(view[1] + view[3] * 0.4)
+    ActionChains(page.browser).move_to_element_with_offset(
+        page.element("viewport"), x - int(view[0] + view[2] / 2), y - int(view[1] + view[3] / 2)).perform()
+    steps = [
+        ("+", lambda: ActionChains(page.browser).send_keys("+").perform(), 2),
+        ("+", lambda: ActionChains(page.browser).send_keys("+").perform(), 4),
+        ("-", lambda: ActionChains(page.browser).send_keys("-").perform(), 2),
+        ("Ctrl and the wheel", lambda: page.js(
+            "document.getElementById('viewport').dispatchEvent(new WheelEvent('wheel', {deltaY: -100,"
+            " ctrlKey: true, clientX: arguments[0], clientY: arguments[1], bubbles: true, cancelable: true}))", x, y), 4),
+        ("Ctrl and the wheel back", lambda: page.js(
+            "document.getElementById('viewport').dispatchEvent(new WheelEvent('wheel', {deltaY: 100,"
+            " ctrlKey: true, clientX: arguments[0], clientY: arguments[1], bubbles: true, cancelable: true}))", x, y), 2),
+    ]
+    for name, act, zoom in steps:
+        under = pointed(page, x, y)
+        act()
+        page.wait_drawn()
+        if page.js("return document.getElementById('zoom-%d').getAttribute('aria-pressed')" % (zoom * 100)) != "true":
+            raise Failure("%s did not give %d %%" % (name, zoom * 100))
+        after = pointed(page, x, y)
+        if after != under:
+            raise Failure("%s to %d %%: the pointer was on %r, is now on %r" % (name, zoom * 100, under, after))
+    print("zooms about the pointer keep pixel", after, "under it")
+    page.shoot("zoom-about-pointer")
+    # Side by side, both panes follow the one view: the same zoom, the same part.
+    page.element("layout-side").click()
+    page.wait_drawn()
+    page.js("const pane = document.getElementById('after-side'); pane.scrollLeft = 333; pane.scrollTop = 210;"
+            " pane.dispatchEvent(new Event('scroll'));")
+    page.wait_drawn()
+    panes = page.js("""
+        const [b, a] = ['before', 'after'].map((id) => document.getElementById(id).getBoundingClientRect());
+        const [pb, pa] = ['before-side', 'after-side'].map((id) => document.getElementById(id));
+        return [b.width, b.height, a.width, a.height, pb.scrollLeft, pb.scrollTop, pa.scrollLeft, pa.scrollTop];""")
+    if panes != [WIDTH * 2, HEIGHT * 2, WIDTH * 2, HEIGHT * 2, 333, 210, 333, 210]:
+        raise Failure("side by side at 200 %%, the panes: %r" % panes)
+    page.shoot("zoom-200-side-by-side")
+    page.element("layout-divider").click()
+    page.scale("fit")
+    page.wait_drawn()
+
+
+def wait_read(page):
+    """The readout's newest answer, once it was read with the settings shown."""
+    def read():
+        if not page.js("return kuvReadout.settled()"):
+            return None
+        answer = page.js("return kuvReadout.answer()")
+        return answer if answer and answer["settings"] == page.js("return kuvStudio.settings()") else None
+    return wait_for("the readout to read the newest settings", read)["read"]
+
+
+def check_readings(page, kuv, folder, chart, name):
+    answer = wait_read(page)
+    expected = run_kuv(kuv, folder, page.command_line(), "read")
+    origin = answer["hueOrigin"]
+    for point in answer["points"]:
+        at = (point["y"] * WIDTH + point["x"]) * 3
+        for side, pixels in (("before", chart), ("after", expected)):
+            r, g, b = pixels[at:at + 3]
+            want = {"r": r, "g": g, "b": b}
+            want["h"], want["s"], want["v"] = kuv_hsv(r, g, b, origin)
+            if point[side] != want:
+                raise Failure("%s: the readout %s at %d, %d is %r, kuv's is %r"
+                              % (name, side, point["x"], point["y"], point[side], want))
+    shown = page.js("return [...document.querySelectorAll('#readout-rows tr')].map((row) =>"
+                    " [...row.cells].slice(1, 15).map((cell) => cell.textContent))")
+    for point in answer["points"]:
+        cells = [str(point[key]) for key in ("x", "y")] + [
+            str(point[side][key]) for side in ("before", "after") for key in "rgbhsv"]
+        if cells not in shown:
+            raise Failure("%s: the readout does not show %r: %r" % (name, cells, shown))
+    return answer
+
+
+# Each case: what the user does; the readout must then show kuv's bytes and kuv's H, S, V.
+SETTINGS = [
+    ("kuv's defaults", lambda page: None),
+    ("value gamma, saturation slope", lambda page: (page.type_value("v", "g-v", "1.4"),
+                                                    page.type_value("s", "a-s", "1.25"))),
+    ("hue origin and bias", lambda page: (page.type_value("h", "ch", "30"), page.type_value("h", "b-h", "-20"))),
+    ("rank after smoothing", lambda page: (page.type_value("z", "z", "5"), page.tick("z", "f"))),
+    ("matrix and table", lambda page: (page.choose_file("m", "m", "sepia"), page.choose_file("t", "t", "poster"))),
+    ("a procedure", lambda page: Select(page.element("procedure")).select_by_value("WARM")),
+]
+
+
+def check_readout(page, kuv, folder):
+    """Pins by clicks at fit and at 200 %, the pointer's point, kuv's values at each for a table of
+    settings; the pins stay and are read again after every change."""
+    chart = open(os.path.join(folder, "chart.q0"), "rb").read()
+    page.reset()
+    canvas = page.element("after")
+    for dx, dy in ((-200, -120), (150, 90), (0, 0)):
+        ActionChains(page.browser).move_to_element_with_offset(canvas, dx, dy).click().perform()
+    set_zoom(page, "zoom-200")
+    ActionChains(page.browser).move_to_element_with_offset(page.element("viewport"), 40, -30).click().perform()
+    pins = page.js("return kuvReadout.pins()")
+    if len(pins) != 4:
+        raise Failure("four clicks pinned %r" % pins)
+    for number, (name, act) in enumerate(SETTINGS):
+        page.reset()
+        act(page)
+        page.wait_drawn()
+        # The pointer over the picture again: the controls took it away.
+        ActionChains(page.browser).move_to_element_with_offset(page.element("viewport"), -60 - number, 50).perform()
+        answer = check_readings(page, kuv, folder, chart, name)
+        read = [{"x": point["x"], "y": point["y"]} for point in answer["points"]]
+        if page.js("return kuvReadout.pins()") != pins or read[1:] != pins:
+            raise Failure("%s: the pins %r became %r, read %r" % (name, pins, page.js("return kuvReadout.pins()"), read))
+        print("readout equals kuv's bytes and H, S, V at", len(read), "points:", page.command_line())
+        if number == 1:
+            page.shoot("readout-pinned")
+    page.shoot("readout-after-changes")
+    # A pin is taken away by its button, from the keyboard too.
+    button = page.browser.find_element("css selector", "#readout-rows button")
+    button.send_keys(Keys.ENTER)
+    wait_for("the pin taken away", lambda: len(page.js("return kuvReadout.pins()")) == 3)
+    page.element("readout-clear").click()
+    wait_for("every pin taken away", lambda: not page.js("return kuvReadout.pins()"))
+    page.scale("fit")
+    page.reset()
+
+
+def run(arguments):
+    folder = tempfile.mkdtemp(prefix="kuv-studio-view-")
+    studio = browser = page = None
+    if os.path.isdir(arguments.screenshots):
+        for name in os.listdir(arguments.screenshots):
+            if name.startswith(("zoom-", "readout-", "view-failure")) and name.endswith(".png"):
+                os.remove(os.path.join(arguments.screenshots, name))
+    try:
+        studio, address, _, _ = start_on_samples(arguments, folder)
+        browser = start_browser(folder)
+        page = Page(browser, arguments.screenshots)
+        browser.get(address)
+        page.wait_drawn()
+        check_zoom_levels(page, arguments.kuv, folder)
+        check_zoom_about_pointer(page)
+        check_readout(page, arguments.kuv, folder)
+        return 0
+    except Exception as failure:  # a Failure, or the browser's own exceptions
+        report_failure(page, failure, "view-failure")
+        return 1
+    finally:
+        close_all(browser, studio, folder)
+
+
+def main():
+    sys.exit(run(browser_arguments()))
+
+
+if __name__ == "__main__":
+    main()
