@@ -85,7 +85,8 @@ TEST(StudioReadoutTest, WithoutAPlanOnlyTheBeforeIsRead) {
   const Readout readout = readPoints(picture, std::nullopt, std::vector<PicturePoint>{{2, 3}});
   ASSERT_EQ(readout.points.size(), 1U);
   EXPECT_FALSE(readout.points[0].after);
-  expectReads(readout.points[0].before, picture.pixels.data() + (3 * 37 + 2) * 3, 0, "2,3");
+  expectReads(readout.points[0].before, picture.pixels.data() + (std::size_t{3} * 37 + 2) * 3, 0,
+              "2,3");
   EXPECT_TRUE(readPoints(picture, planOf({"-z5"}), {}).points.empty());
 }
 
