@@ -301,10 +301,22 @@ def check_readout(page, kuv, folder):
         if number == 1:
             page.shoot("readout-pinned")
     page.shoot("readout-after-changes")
-    # A pin is taken away by its button, from the keyboard too.
-    button = page.browser.find_element("css selector", "#readout-rows button")
-    button.send_keys(Keys.ENTER)
-    wait_for("the pin taken away", lambda: len(page.js("return kuvReadout.pins()")) == 3)
+    # From the keyboard: P pins the pixel in the middle of the window, Enter on its button takes
+    # a pin away.
+    page.element("readout-clear").click()
+    wait_for("every pin taken away", lambda: not page.js("return kuvReadout.pins()"))
+    ActionChains(page.browser).move_to_element(page.element("command-line")).perform()
+    page.element("viewport").send_keys("p")
+    middle = page.js("const v = document.getElementById('viewport'); const b = v.getBoundingClientRect();"
+                     "return kuvView.pictureAtClient({x: b.left + v.clientWidth / 2, y: b.top + v.clientHeight / 2})")
+    wait_for("P to pin the middle", lambda: page.js("return kuvReadout.pins()") == [middle])
+    for offset in ((-90, -40), (70, 30)):
+        ActionChains(page.browser).move_to_element_with_offset(page.element("viewport"), *offset).click().perform()
+    if len(page.js("return kuvReadout.pins()")) != 3:
+        raise Failure("P and two clicks pinned %r" % page.js("return kuvReadout.pins()"))
+    wait_read(page)  # the rows drawn anew no more
+    page.browser.find_element("css selector", "#readout-rows button").send_keys(Keys.ENTER)
+    wait_for("the pin taken away", lambda: len(page.js("return kuvReadout.pins()")) == 2)
     page.element("readout-clear").click()
     wait_for("every pin taken away", lambda: not page.js("return kuvReadout.pins()"))
     page.scale("fit")
