@@ -8,8 +8,10 @@ of them under the pointer and at pinned points, which are read again when the se
 Usage: studio_view_browser_test.py --studio KUV_STUDIO --kuv KUV --samples DIR --screenshots DIR
 """
 
+import base64
 import math
 import os
+import shutil
 import struct
 import sys
 import tempfile
@@ -20,7 +22,7 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
 from studio_browser_test import (Failure, Page, browser_arguments, close_all, reduced, report_failure,
-                                 run_kuv, start_browser, start_on_samples, wait_for)
+                                 run_kuv, start_browser, start_on_samples, start_studio, wait_for)
 
 WIDTH, HEIGHT = 640, 400
 
@@ -323,6 +325,89 @@ def check_readout(page, kuv, folder):
     page.reset()
 
 
+def write_blocky_picture(folder, name, width, height):
+    """A picture of 2 x 2 blocks of one colour each, so that its copy reduced 2 times is the
+    picture of one pixel a block (written too, as NAME-half); returns both pictures' bytes."""
+    half_width, half_height = width // 2, height // 2
+    base = bytes((x * 7 + c * 50) % 256 for x in range(half_width + 256) for c in range(3))
+    shifts = [bytes((i + k) % 256 for i in range(256)) for k in range(256)]
+    half = b"".join(base[(y % 37) * 3:(y % 37 + half_width) * 3].translate(shifts[y * 3 % 256])
+                    for y in range(half_height))
+    line = half_width * 3
+    whole = b"".join(
+        bytes(b for x in range(half_width) for b in half[y * line + x * 3:y * line + x * 3 + 3] * 2) * 2
+        for y in range(half_height))
+    for picture, bytes_, size in ((name, whole, (width, height)), (name + "-half", half, (half_width, half_height))):
+        with open(os.path.join(folder, picture + ".q0"), "wb") as image:
+            image.write(bytes_)
+        with open(os.path.join(folder, picture + ".ipr"), "wb") as header:
+            header.write(b"%d %d\r\n" % size)
+    return whole, half
+
+
+def visible_part(page, size):
+    """The canvas's pixels the window shows, and where they lie: [left, top, width, height] in
+    the canvas's pixels, within `size`."""
+    box = page.js("""
+        const v = document.getElementById('viewport').getBoundingClientRect();
+        const viewport = document.getElementById('viewport');
+        const c = document.getElementById('after').getBoundingClientRect();
+        const canvas = document.getElementById('after');
+        const per = canvas.width / c.width;
+        const left = Math.max(0, Math.ceil((v.left - c.left) * per));
+        const top = Math.max(0, Math.ceil((v.top - c.top) * per));
+        return [left, top, Math.floor((v.left + viewport.clientWidth - c.left) * per) - left,
+                Math.floor((v.top + viewport.clientHeight - c.top) * per) - top];""")
+    left, top, across, down = box
+    across, down = min(across, size[0] - left), min(down, size[1] - top)
+    shown = page.js("return kuvStudio.afterPixels(arguments[0])", [left, top, across, down])
+    return (left, top, across, down), base64.b64decode(shown["rgb"])
+
+
+def part_of(pixels, width, left, top, across, down):
+    return b"".join(pixels[((top + row) * width + left) * 3:((top + row) * width + left + across) * 3]
+                    for row in range(down))
+
+
+def check_large_zoom(page, studio, kuv):
+    """A picture too large to send whole: at 200 % and at 50 % only a band around the window is
+    computed, and what the window shows is kuv's bytes, of the picture and of its copy reduced."""
+    width, height = 4000, 3000
+    folder = tempfile.mkdtemp(prefix="kuv-studio-large-zoom-")
+    process = None
+    try:
+        write_blocky_picture(folder, "large", width, height)
+        process, address, _, _ = start_studio(studio, folder, picture="large")
+        page.browser.get(address)
+        page.wait_drawn()
+        page.type_value("v", "g-v", "1.3")
+        page.wait_drawn()
+        line = page.command_line()
+        words = line.split()
+        words[-2] = "large-half"
+        cases = (("zoom-200", (width, height), run_kuv(kuv, folder, line, "large-out"), (3000, 2600)),
+                 ("zoom-50", (width // 2, height // 2), run_kuv(kuv, folder, " ".join(words), "half-out"),
+                  (600, 500)))
+        for button, size, expected, scroll in cases:
+            set_zoom(page, button)
+            page.js("document.getElementById('viewport').scrollTo(arguments[0], arguments[1])", *scroll)
+            page.wait_drawn()
+            image = page.js("return kuvStudio.image()")
+            if image["width"] * image["height"] >= size[0] * size[1]:
+                raise Failure("%s: the whole picture was sent: %r" % (button, image))
+            (left, top, across, down), pixels = visible_part(page, size)
+            if across < 100 or down < 100 or pixels != part_of(expected, size[0], left, top, across, down):
+                raise Failure("%s: the visible part %r is not kuv's bytes (%r)" % (button, (left, top, across, down), image))
+            print("%s of 4000 x 3000: the visible part %r is kuv's bytes, from a band %d x %d at %d, %d"
+                  % (button, (left, top, across, down), image["width"], image["height"], image["left"], image["top"]))
+            page.shoot("zoom-large-" + button[5:])
+    finally:
+        if process:
+            process.terminate()
+            process.wait(timeout=30)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def run(arguments):
     folder = tempfile.mkdtemp(prefix="kuv-studio-view-")
     studio = browser = page = None
@@ -339,6 +424,7 @@ def run(arguments):
         check_zoom_levels(page, arguments.kuv, folder)
         check_zoom_about_pointer(page)
         check_readout(page, arguments.kuv, folder)
+        check_large_zoom(page, arguments.studio, arguments.kuv)
         return 0
     except Exception as failure:  # a Failure, or the browser's own exceptions
         report_failure(page, failure, "view-failure")

@@ -117,7 +117,7 @@ const kuvReadout = (() => {
     } else if (answer && answer.read && answer.read.refused) {
       note.textContent = 'After not read: kuv refuses these settings';
     } else {
-      note.textContent = under || pins.length ? '' : 'Point at the picture to read its pixels; a click pins one.';
+      note.textContent = under || pins.length ? '' : 'Pixel readout: point at the picture; a click pins';
     }
     place();
   }
