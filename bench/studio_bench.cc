@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/child_process.h"
+#include "studio/studio_answers.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_requests.h"
 
@@ -74,12 +75,12 @@ Timing medianRender(const kuv::studio::Studio& studio, nlohmann::json settings,
     const kuv::studio::Rendered rendered = kuv::studio::renderPreview(
         studio, kuv::studio::decodeRenderRequest({{"settings", settings}, {"view", view}}));
     times.push_back(milliseconds(Clock::now() - start));
-    if (!rendered.meta["refused"].is_null()) {
-      std::fprintf(stderr, "refused: %s\n", rendered.meta["refused"].dump().c_str());
+    if (!encodeAnswer(rendered.meta)["refused"].is_null()) {
+      std::fprintf(stderr, "refused: %s\n", encodeAnswer(rendered.meta)["refused"].dump().c_str());
       std::exit(1);
     }
     std::vector<std::string> command = {KUV_BINARY};
-    for (const nlohmann::json& word : rendered.meta["words"]) {
+    for (const nlohmann::json& word : encodeAnswer(rendered.meta)["words"]) {
       command.push_back(word.get<std::string>());
     }
     command.insert(command.end(), {kuvInput, "kuv-out"});
@@ -147,8 +148,8 @@ void benchLargePicture(int runs) {
       kuv::studio::decodeRenderRequest({{"settings", nlohmann::json::object()}, {"view", fit}}));
   std::printf("  first fit view (makes the reduced copy) %.1f ms\n",
               milliseconds(Clock::now() - start));
-  const int fitWidth = first.meta["image"]["width"];
-  const int fitHeight = first.meta["image"]["height"];
+  const int fitWidth = encodeAnswer(first.meta)["image"]["width"];
+  const int fitHeight = encodeAnswer(first.meta)["image"]["height"];
   // kuv on the reduced copy: the pixels the fit view computes from.
   writePicture("fit", fitWidth, fitHeight);
   printTiming("fit view, -z5 (kuv on a picture of its size)",

@@ -14,6 +14,7 @@
 #include "files/text_reader.h"
 #include "fuzz_support.h"
 #include "studio/procedure_edit.h"
+#include "studio/studio_answers.h"
 #include "studio/studio_refusal.h"
 #include "studio/studio_requests.h"
 #include "studio/studio_settings.h"

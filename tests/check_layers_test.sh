@@ -2,8 +2,9 @@
 # The layer check bites: on a scratch copy of the tree it passes with host headers and switches
 # inside src/host/, and fails on each fault planted outside it (a host header, a host switch, a
 # processor query, an include against the layers, a narrow name call where the Windows build
-# makes file calls), naming every planted line; the same calls pass in tests, in comments, in
-# POSIX files, and std::remove as the algorithm.
+# makes file calls, the JSON library outside the studio server's edge), naming every planted
+# line; the same calls pass in tests, in comments, in POSIX files, and std::remove as the
+# algorithm.
 # Usage: check_layers_test.sh [SOURCE TREE, default the one holding this script]
 set -uo pipefail
 source=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -27,6 +28,7 @@ plant src/host/terminal_posix.cc $'#include <sys/stat.h>\n#ifdef _WIN32\n#endif'
 plant src/host/file_replacement_posix.cc 'bool gone() { return std::remove(name.c_str()) == 0; }' >/dev/null
 plant src/files/file_names_test.cc 'FILE* f = std::fopen("x", "rb");' >/dev/null
 plant src/files/file_names.cc $'// fopen("x") is not called here\nauto e = std::remove(v.begin(), v.end(), 0);' >/dev/null
+plant src/studio/studio_engine_test.cc '#include <nlohmann/json.hpp>' >/dev/null
 if ! output=$(bash "$tree/tools/check-layers.sh" 2>&1); then
   echo "the clean copy fails the check:"
   echo "$output"
@@ -47,6 +49,8 @@ planted=(
   "$(plant src/driver/run_driver.cc '  FILE* f = fopen(name.c_str(), "rb");')"
   "$(plant src/host/file_replacement_windows.cc 'bool moved() { return MoveFileExA(a, b, 0); }')"
   "$(plant src/host/test_host_windows.cc '  rename("a", "b");')"
+  "$(plant src/studio/studio_engine.h '#include <nlohmann/json.hpp>')"
+  "$(plant src/studio/studio_views.cc ' #  include <nlohmann/json_fwd.hpp>')"
 )
 if output=$(bash "$tree/tools/check-layers.sh" 2>&1); then
   echo "the check passes a copy with faults planted"

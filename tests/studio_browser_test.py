@@ -200,13 +200,14 @@ CASES = [
 
 
 def clipping_of(pixels):
-    """The page's line of clipped shares for these RGB bytes."""
+    """The page's table of clipped shares for these RGB bytes."""
     total = len(pixels) // 3
-    parts = []
+    rows = ["clipped    at 0  at 255"]
     for channel, name in enumerate("RGB"):
         values = pixels[channel::3]
-        parts.append("%s %.1f/%.1f" % (name, 100 * values.count(0) / total, 100 * values.count(255) / total))
-    return "Clipped 0/255 %: " + " ".join(parts)
+        rows.append("%-7s%8s%8s" % (name, "%.1f %%" % (100 * values.count(0) / total),
+                                    "%.1f %%" % (100 * values.count(255) / total)))
+    return "\n".join(rows)
 
 
 def check_fidelity(page, kuv, folder):
@@ -414,6 +415,79 @@ def reduced(pixels, width, height, factor):
                 total = sum(pixels[(y * width + x) * 3 + channel] for y in rows for x in columns)
                 out.append((total + count // 2) // count)
     return bytes(out)
+
+
+# What lies past the window's edges, and which buttons can't be seen whole: each button is first
+# scrolled into view within its own pane, then looked for at its four corners.
+WINDOW_FAULTS = """
+const [width, height] = [window.innerWidth, window.innerHeight];
+const faults = [];
+const name = (element) => element.id || element.getAttribute('aria-label') || element.textContent.trim().slice(0, 30) || element.tagName;
+const shown = (box) => box.width > 0 && box.height > 0;
+const clipped = (element) => {
+  for (let above = element.parentElement; above && above !== document.body; above = above.parentElement) {
+    const style = getComputedStyle(above);
+    if (style.overflowX !== 'visible' || style.overflowY !== 'visible') {
+      return true;
+    }
+  }
+  return false;
+};
+if (document.documentElement.scrollWidth > width || document.body.scrollWidth > width) {
+  faults.push('the page is ' + document.documentElement.scrollWidth + ' pixels wide');
+}
+for (const element of document.body.querySelectorAll('*')) {
+  const box = element.getBoundingClientRect();
+  if (shown(box) && !clipped(element) &&
+      (box.left < -0.5 || box.top < -0.5 || box.right > width + 0.5 || box.bottom > height + 0.5)) {
+    faults.push(name(element) + ' lies past the window: ' + JSON.stringify(box));
+  }
+}
+for (const button of document.querySelectorAll('button')) {
+  if (!shown(button.getBoundingClientRect())) {
+    continue;  // hidden until it is wanted
+  }
+  button.scrollIntoView({block: 'nearest', inline: 'nearest'});
+  const box = button.getBoundingClientRect();
+  const corners = [[box.left + 2, box.top + 2], [box.right - 2, box.top + 2],
+                   [box.left + 2, box.bottom - 2], [box.right - 2, box.bottom - 2]];
+  if (!corners.every(([x, y]) => button.contains(document.elementFromPoint(x, y)))) {
+    faults.push('the button ' + name(button) + ' is not seen whole: ' + JSON.stringify(box));
+  }
+}
+const clipping = document.getElementById('clipping');
+const range = document.createRange();
+range.selectNodeContents(clipping);
+const lines = new Set([...range.getClientRects()].map((box) => Math.round(box.top))).size;
+if (lines !== clipping.textContent.split('\\n').length) {
+  faults.push('the clipped shares take ' + lines + ' lines for ' + JSON.stringify(clipping.textContent));
+}
+return faults;
+"""
+
+
+def check_window_sizes(page):
+    """In a laptop's window and in a small one, nothing lies past the window's edges, every
+    button can be seen whole, and the clipped shares keep their lines; in the laptop's window
+    the foot shows all it holds."""
+    page.reset()
+    page.type_value("z", "z", "5")  # the longest foot: Export's reason beside it
+    page.wait_settled()
+    try:
+        for width, height in ((1366, 768), (640, 480)):
+            page.browser.set_window_size(width, height)
+            page.wait_settled()
+            faults = page.js(WINDOW_FAULTS)
+            foot = page.js("const foot = document.getElementById('foot');"
+                           " return [foot.scrollHeight, foot.clientHeight];")
+            if width == 1366 and foot[0] > foot[1]:
+                faults.append("the foot holds %d pixels in %d" % tuple(foot))
+            page.shoot("window-%d" % width)
+            if faults:
+                raise Failure("in a %d x %d window: %s" % (width, height, "; ".join(faults)))
+    finally:
+        page.browser.set_window_size(1366, 768)
+    page.reset()
 
 
 def check_exact_fit(page, kuv, folder):
@@ -797,6 +871,7 @@ def run(arguments):
         page.type_value("v", "g-v", "1.2")
         page.wait_drawn()
         page.shoot("studio")
+        check_window_sizes(page)
         check_refusal(page)
         check_save(page, folder)
         check_apply(page, arguments.kuv, folder)

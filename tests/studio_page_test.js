@@ -107,6 +107,12 @@ test('the clipped shares are those of the values at 0 and at 255', () => {
   assert.deepEqual(page.clippedShares(new Array(256).fill(0)), { low: 0, high: 0 });
   const none = new Array(256).fill(0);
   none[9] = 3;
-  assert.equal(page.clippingText({ r: counts, g: none, b: none }),
-    'Clipped 0/255 %: R 50.0/25.0 G 0.0/0.0 B 0.0/0.0');
+  const all = new Array(256).fill(0);
+  all[255] = 1;
+  assert.equal(page.clippingText({ r: counts, g: none, b: all }), [
+    'clipped    at 0  at 255',
+    'R        50.0 %  25.0 %',
+    'G         0.0 %   0.0 %',
+    'B         0.0 % 100.0 %',
+  ].join('\n'));
 });

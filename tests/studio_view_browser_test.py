@@ -115,7 +115,7 @@ def check_screen_squares(page, expected, zoom):
     if round(across) != WIDTH * zoom or round(down) != HEIGHT * zoom:
         raise Failure("at %d %% the canvas is %r on the screen" % (zoom * 100, (across, down)))
     # The canvas lies on whole device pixels: its box may be a fraction off them.
-    left, top = round(left), round(top)
+    left, top = math.floor(left + 0.5), math.floor(top + 0.5)
     wrong, checked = 0, 0
     for y in range(max(math.ceil(view[1]), top), min(int(view[3]), top + round(down), height)):
         for x in range(max(math.ceil(view[0]), left), min(int(view[2]), left + round(across), width)):

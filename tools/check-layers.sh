@@ -29,6 +29,9 @@
 # compiler does: beside the file, then under src/ (version.h is made from src/version.h.in),
 # then tests/.
 #
+# The wire format. Only the studio server's edge knows the JSON of its requests and answers:
+# no file under src/ but those of WIRE_EDGE (and tests) includes the JSON library.
+#
 # The narrow names. The narrow file calls stop at 260 characters on Windows: no file of the
 # programs under src/ (tests aside) makes a name call of the C library (fopen, remove, rename
 # and the like: NARROW_RUNTIME_CALLS) outside src/host/, whose Windows files (*_windows.*,
@@ -114,6 +117,11 @@ fi
 
 # ---- The layers.
 test_host_headers=" host/test_host.h host/child_process.h "
+WIRE_EDGE=(
+  studio/studio_requests.h studio/studio_requests.cc studio/studio_answers.h
+  studio/studio_answers.cc studio/studio_server.cc studio/guarded_http.cc
+)
+wire_pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*<nlohmann/'
 
 allowed() {  # allowed FROM-AREA: the areas it may include, beside itself
   case $1 in
@@ -145,6 +153,12 @@ while IFS= read -r -d '' file; do
   is_test=false
   if [[ $base == *_test.cc || $base == test_* ]]; then
     is_test=true
+  fi
+  if ! $is_test && [[ " ${WIRE_EDGE[*]} " != *" $relative "* ]]; then
+    while IFS=: read -r line _; do
+      echo "$file:$line: the wire format belongs to the server's edge (${WIRE_EDGE[0]}...)"
+      faults=$((faults + 1))
+    done < <(grep -n -E "$wire_pattern" "$file")
   fi
   while IFS=: read -r line quote name; do
     if [ -f "$(dirname "$file")/$name" ] && [ "$quote" = '"' ]; then

@@ -63,14 +63,13 @@ const StudioSettings& refusingFolders(const StudioSettings& settings) {
   return settings;
 }
 
-nlohmann::json pictureJson(const StudioPicture& picture) {
-  return {
-      {"name", picture.name},
-      {"width", picture.geometry.width},
-      {"height", picture.geometry.height},
-      {"sizeFrom", picture.sizeFrom.empty() ? nlohmann::json() : nlohmann::json(picture.sizeFrom)},
-      {"notes", picture.notes},
-      {"kind", picture.kind}};
+PictureFacts factsOf(const StudioPicture& picture) {
+  return {picture.name,
+          picture.geometry.width,
+          picture.geometry.height,
+          picture.sizeFrom.empty() ? std::nullopt : std::optional(picture.sizeFrom),
+          picture.notes,
+          picture.kind};
 }
 
 // One of the kRendersAtOnce places, held while it lives.
@@ -110,12 +109,12 @@ std::string lineOf(const std::string& message) {
 }
 
 // The replacements the person did not agree to in `agreed`.
-nlohmann::json unconfirmedOf(const std::vector<Replacement>& replacements,
-                             const std::vector<std::string>& agreed) {
-  nlohmann::json unconfirmed = nlohmann::json::array();
+std::vector<Replacement> unconfirmedOf(const std::vector<Replacement>& replacements,
+                                       const std::vector<std::string>& agreed) {
+  std::vector<Replacement> unconfirmed;
   for (const Replacement& replacement : replacements) {
     if (std::find(agreed.begin(), agreed.end(), replacement.file) == agreed.end()) {
-      unconfirmed.push_back({{"file", replacement.file}, {"description", replacement.description}});
+      unconfirmed.push_back(replacement);
     }
   }
   return unconfirmed;
@@ -126,9 +125,10 @@ nlohmann::json unconfirmedOf(const std::vector<Replacement>& replacements,
 std::vector<std::string> filesKuvReads(const Studio& studio,
                                        const std::vector<std::string>& words) {
   std::vector<std::string> files;
-  for (const char* kind : {"tables", "matrices", "operators"}) {
-    for (const nlohmann::json& entry : studio.support[kind]) {
-      files.push_back(entry["shows"]);
+  for (const std::vector<SupportEntry>* kind :
+       {&studio.support.tables, &studio.support.matrices, &studio.support.operators}) {
+    for (const SupportEntry& entry : *kind) {
+      files.push_back(entry.shows);
     }
   }
   try {
@@ -168,9 +168,10 @@ ChangeTimes changeTimesOf(const std::vector<std::string>& files) {
 
 // The files that took a new file since `before`: a header kuv left as it was (it held the bytes
 // already, or was not its to write) is not among them.
-nlohmann::json changedSince(const std::vector<std::string>& files, const ChangeTimes& before) {
+std::vector<std::string> changedSince(const std::vector<std::string>& files,
+                                      const ChangeTimes& before) {
   const ChangeTimes after = changeTimesOf(files);
-  nlohmann::json changed = nlohmann::json::array();
+  std::vector<std::string> changed;
   for (std::size_t at = 0; at < files.size(); ++at) {
     if (after[at] && after[at] != before[at]) {
       changed.push_back(files[at]);
@@ -210,9 +211,8 @@ Evaluation judgedSettings(const StudioSettings& settings, const std::string& inp
   evaluation.words = wordsOf(settings);
   evaluation.refused =
       folderRefusal.empty()
-          ? nlohmann::json{{"text", output.refusal}, {"group", "output"}}
-          : nlohmann::json{{"text", folderRefusal},
-                           {"group", supportNameWithFolder(settings)->substr(1, 1)}};
+          ? PlacedLine{output.refusal, "output"}
+          : PlacedLine{folderRefusal, supportNameWithFolder(settings)->substr(1, 1)};
   return evaluation;
 }
 
@@ -230,18 +230,18 @@ std::unique_ptr<Studio> openStudio(const StudioStart& start) {
   return studio;
 }
 
-nlohmann::json describeStudio(const Studio& studio) {
+StudioState describeStudio(const Studio& studio) {
   const std::string procedures = procedureFilePath();
-  return {{"version", "KUV " + std::string(kVersion)},
-          {"picture", studio.picture ? pictureJson(*studio.picture) : nlohmann::json()},
-          {"pictures", pictureNames(studio.folder)},
-          {"procedureFile", procedures.empty() ? nlohmann::json() : nlohmann::json(procedures)},
-          {"procedureFileName", kProcedureFile.fileName},
-          {"procedureNameLength", kProcedureFile.nameLength},
-          {"procedures", listProcedures(procedures)},
-          {"support", studio.support},
-          {"renderPixels", kLargestRenderPixels},
-          {"output", studio.output}};
+  return {.version = "KUV " + std::string(kVersion),
+          .picture = studio.picture ? std::optional(factsOf(*studio.picture)) : std::nullopt,
+          .pictures = pictureNames(studio.folder),
+          .procedureFile = procedures.empty() ? std::nullopt : std::optional(procedures),
+          .procedureFileName = std::string(kProcedureFile.fileName),
+          .procedureNameLength = static_cast<int>(kProcedureFile.nameLength),
+          .procedures = listProcedures(procedures),
+          .support = studio.support,
+          .renderPixels = kLargestRenderPixels,
+          .output = studio.output};
 }
 
 Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
@@ -254,15 +254,11 @@ Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
   words.push_back(picture.word);
   words.push_back(output.word);
   Rendered rendered;
-  rendered.meta = {{"words", wordTexts(evaluation.words)},
-                   {"commandLine", commandLineOf(words)},
-                   {"messages", evaluation.messages},
-                   {"refused", evaluation.refused},
-                   {"exportRefusal", evaluation.exportRefusal},
-                   {"curves", nullptr},
-                   {"matrices", false},
-                   {"histograms", nullptr},
-                   {"image", nullptr}};
+  rendered.meta.words = wordTexts(evaluation.words);
+  rendered.meta.commandLine = commandLineOf(words);
+  rendered.meta.messages = evaluation.messages;
+  rendered.meta.refused = evaluation.refused;
+  rendered.meta.exportRefusal = evaluation.exportRefusal;
   if (!evaluation.plan) {
     return rendered;
   }
@@ -270,11 +266,11 @@ Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
   const RenderSlot slot(studio);
   ViewRender shown =
       view.fit ? renderFit(studio, picture, plan, view) : renderRows(picture, plan, view);
-  rendered.meta["image"] = shown.image;
-  rendered.meta["curves"] = curvesOf(plan);
+  rendered.meta.image = shown.image;
+  rendered.meta.curves = curvesOf(plan);
   // The curves are the channel tables alone: a matrix mixes the channels before them.
-  rendered.meta["matrices"] = plan.useRgbMatrix || plan.useHsvMatrix;
-  rendered.meta["histograms"] = wholeHistograms(studio, picture, plan, view, shown);
+  rendered.meta.matrices = plan.useRgbMatrix || plan.useHsvMatrix;
+  rendered.meta.histograms = wholeHistograms(studio, picture, plan, view, shown);
   rendered.after = std::move(shown.after);
   if (view.before) {
     rendered.before = std::string(shown.before.begin(), shown.before.end());
@@ -290,20 +286,19 @@ Readout readPixels(const Studio& studio, const ReadoutRequest& request) {
   const RenderSlot slot(studio);
   Readout readout = readPoints(picture, evaluation.plan, request.points);
   if (!evaluation.plan) {
-    readout.refused = evaluation.refused.is_null() ? std::string("kuv refuses these settings")
-                                                   : evaluation.refused["text"].get<std::string>();
+    readout.refused = evaluation.refused ? evaluation.refused->text : "kuv refuses these settings";
   }
   return readout;
 }
 
-nlohmann::json saveProcedure(Studio& studio, const SaveRequest& request) {
+SaveAnswer saveProcedure(Studio& studio, const SaveRequest& request) {
   const std::string& name = request.name;
   const StudioSettings& settings = refusingFolders(request.settings);
   // A procedure kuv would refuse to run is no look to keep.
   const Evaluation evaluation =
       evaluateSettings(settings, studio.picture ? studio.picture->word : "in", studio.output);
-  if (!evaluation.refused.is_null()) {
-    refuse(422, evaluation.refused["text"]);
+  if (evaluation.refused) {
+    refuse(422, evaluation.refused->text);
   }
   const std::vector<std::string> words = wordTexts(wordsOf(settings));
   const ProcedureTarget target = procedureTarget(procedureFilePath());
@@ -315,13 +310,10 @@ nlohmann::json saveProcedure(Studio& studio, const SaveRequest& request) {
     replaced = edited.replaced;
     return std::move(edited.bytes);
   });
-  return {{"file", target.file},
-          {"replaced", replaced},
-          {"line", line},
-          {"madeFrom", target.madeFrom ? nlohmann::json(*target.madeFrom) : nlohmann::json()}};
+  return {target.file, replaced, line, target.madeFrom};
 }
 
-nlohmann::json applySettings(Studio& studio, const WriteRequest& request) {
+WriteAnswer applySettings(Studio& studio, const WriteRequest& request) {
   const StudioSettings& settings = refusingFolders(request.settings);
   const StudioPicture& picture = pictureOf(studio);
   const std::string output = checkedOutputWord(request.output);
@@ -332,21 +324,21 @@ nlohmann::json applySettings(Studio& studio, const WriteRequest& request) {
   words.push_back(picture.word);
   words.push_back(output);
   const std::vector<std::string> targets = applyTargets(output, picture);
-  const nlohmann::json unconfirmed = unconfirmedOf(
+  std::vector<Replacement> unconfirmed = unconfirmedOf(
       replacementsOf(targets, picture, filesKuvReads(studio, words)), request.replace);
   if (!unconfirmed.empty()) {
-    return {{"confirm", unconfirmed}};
+    return {.unconfirmed = std::move(unconfirmed)};
   }
   const ChangeTimes before = changeTimesOf(targets);
   CapturedOutput console;
   const int code = runKuv(words, console.file(), HelpEncoding::kUtf8);
   studio.output = output;
-  const nlohmann::json written =
-      code == 0 ? changedSince(targets, before) : nlohmann::json::array();
-  return {{"exitCode", code}, {"console", console.text()}, {"written", written}};
+  return {.exitCode = code,
+          .console = console.text(),
+          .written = code == 0 ? changedSince(targets, before) : std::vector<std::string>{}};
 }
 
-nlohmann::json exportLook(Studio& studio, const WriteRequest& request) {
+WriteAnswer exportLook(Studio& studio, const WriteRequest& request) {
   const StudioSettings& settings = refusingFolders(request.settings);
   const StudioPicture& picture = pictureOf(studio);
   const std::string output = checkedOutputWord(request.output);
@@ -359,17 +351,17 @@ nlohmann::json exportLook(Studio& studio, const WriteRequest& request) {
   // The table is written by Apply's rules: never a support file or a link, and an existing
   // file only on the person's word.
   const std::vector<std::string> targets = {output};
-  const nlohmann::json unconfirmed = unconfirmedOf(
+  std::vector<Replacement> unconfirmed = unconfirmedOf(
       replacementsOf(targets, picture, filesKuvReads(studio, kuvWords)), request.replace);
   if (!unconfirmed.empty()) {
-    return {{"confirm", unconfirmed}};
+    return {.unconfirmed = std::move(unconfirmed)};
   }
   const ChangeTimes before = changeTimesOf(targets);
   CapturedOutput console;
   const int code = runLut(words, console.file());
-  const nlohmann::json written =
-      code == 0 ? changedSince(targets, before) : nlohmann::json::array();
-  return {{"exitCode", code}, {"console", console.text()}, {"written", written}};
+  return {.exitCode = code,
+          .console = console.text(),
+          .written = code == 0 ? changedSince(targets, before) : std::vector<std::string>{}};
 #else
   static_cast<void>(settings);
   static_cast<void>(picture);
@@ -377,7 +369,7 @@ nlohmann::json exportLook(Studio& studio, const WriteRequest& request) {
 #endif
 }
 
-nlohmann::json openPicture(Studio& studio, const OpenRequest& request) {
+StudioState openPicture(Studio& studio, const OpenRequest& request) {
   const std::string& name = request.name;
   const std::vector<std::string> names = pictureNames(studio.folder);
   if (std::find(names.begin(), names.end(), name) == names.end()) {

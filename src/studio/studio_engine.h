@@ -6,17 +6,19 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <semaphore>
 #include <string>
 #include <vector>
 
+#include "studio/studio_evaluation.h"
 #include "studio/studio_picture.h"
 #include "studio/studio_preview.h"
 #include "studio/studio_readout.h"
 #include "studio/studio_refusal.h"
 #include "studio/studio_settings.h"
+#include "studio/studio_support.h"
+#include "studio/studio_writes.h"
 
 namespace kuv::studio {
 
@@ -34,14 +36,14 @@ constexpr std::ptrdiff_t kRendersAtOnce = 2;
 // listed, and the support files the search finds.
 struct Studio {
   std::optional<StudioPicture> picture;
-  std::string folder;          // the picture's folder ("" for the current one)
-  nlohmann::json support;      // {"tables": [...], "matrices": [...], "operators": [...]}
+  std::string folder;  // the picture's folder ("" for the current one)
+  SupportLists support;
   std::string output = "out";  // the output word the command line shows
   // Reduced copies for the fit view, by reduction factor; made on first use.
   mutable std::mutex reducedLock;
   mutable std::map<int, std::shared_ptr<const std::vector<std::uint8_t>>> reduced;
   // The histograms of the picture (1) and of its reduced copies, by factor; under reducedLock.
-  mutable std::map<int, nlohmann::json> beforeHistograms;
+  mutable std::map<int, Histograms> beforeHistograms;
   mutable std::counting_semaphore<kRendersAtOnce> renderSlots{kRendersAtOnce};
 };
 
@@ -50,13 +52,49 @@ struct Studio {
 // code) when the picture can't be used.
 std::unique_ptr<Studio> openStudio(const StudioStart& start);
 
+// What the page shows of the opened picture.
+struct PictureFacts {
+  std::string name;
+  int width = 0;
+  int height = 0;
+  std::optional<std::string> sizeFrom;  // the header the size came from; none: the default
+  std::vector<std::string> notes;
+  std::string kind;  // "q0" or "png"
+};
+
+// The studio as the page starts from it.
+struct StudioState {
+  std::string version;  // "KUV " and the version
+  std::optional<PictureFacts> picture;
+  std::vector<std::string> pictures;         // the names openPicture opens
+  std::optional<std::string> procedureFile;  // the one a run uses; none: the search finds none
+  std::string procedureFileName;             // the file a save makes where there is none
+  int procedureNameLength = 0;               // the longest name a save takes
+  std::vector<ListedProcedure> procedures;
+  SupportLists support;
+  std::int64_t renderPixels = kLargestRenderPixels;
+  std::string output;  // the output word last applied
+};
+
 // GET /api/state.
-nlohmann::json describeStudio(const Studio& studio);
+StudioState describeStudio(const Studio& studio);
+
+// What a render tells beside its pixels. Without a plan (kuv would not run), only the words,
+// the command line and kuv's messages.
+struct RenderMeta {
+  std::vector<std::string> words;  // the settings' words, in the page's order
+  std::string commandLine;         // the line for a shell that reproduces the picture
+  std::vector<StudioMessage> messages;
+  std::optional<PlacedLine> refused;
+  std::optional<std::string> exportRefusal;
+  std::optional<Curves> curves;
+  bool matrices = false;  // a matrix mixes the channels before the curves
+  std::optional<WholeHistograms> histograms;
+  std::optional<ViewImage> image;
+};
 
 struct Rendered {
-  // Not implicit: clang-tidy takes json's default construction for one that may throw.
-  Rendered() : meta(nlohmann::json::object()) {}
-  nlohmann::json meta;
+  RenderMeta meta;
   std::string after;   // RGB bytes of meta.image
   std::string before;  // the same view before, when asked for
 };
@@ -98,14 +136,32 @@ Rendered renderPreview(const Studio& studio, const RenderRequest& request);
 // 400 for points it does not read.
 Readout readPixels(const Studio& studio, const ReadoutRequest& request);
 
+// A save: the procedure file written, whether the name's line was replaced, the line, and the
+// file a new one was made from.
+struct SaveAnswer {
+  std::string file;
+  bool replaced = false;
+  std::string line;
+  std::optional<std::string> madeFrom;
+};
+
+// An apply or an export: either the existing files that need the person's word first (then
+// nothing ran), or the run's exit code, console text and the files it wrote.
+struct WriteAnswer {
+  std::vector<Replacement> unconfirmed{};
+  int exitCode = 0;
+  std::string console{};
+  std::vector<std::string> written{};
+};
+
 // POST /api/save, /api/apply, /api/export, /api/open: one at a time, never beside a render. Throw
 // StudioRefusal.
-nlohmann::json saveProcedure(Studio& studio, const SaveRequest& request);
-nlohmann::json applySettings(Studio& studio, const WriteRequest& request);
+SaveAnswer saveProcedure(Studio& studio, const SaveRequest& request);
+WriteAnswer applySettings(Studio& studio, const WriteRequest& request);
 // POST /api/export: kuv-lut run in process on the settings and the output, a .png or .cube
-// name in the current folder, written by Apply's rules (studio/studio_writes.h: {"confirm"}
-// until "replace" names an existing file); its exit code, console and the file written.
-nlohmann::json exportLook(Studio& studio, const WriteRequest& request);
-nlohmann::json openPicture(Studio& studio, const OpenRequest& request);
+// name in the current folder, written by Apply's rules (studio/studio_writes.h: unconfirmed
+// until `replace` names each existing file).
+WriteAnswer exportLook(Studio& studio, const WriteRequest& request);
+StudioState openPicture(Studio& studio, const OpenRequest& request);
 
 }  // namespace kuv::studio

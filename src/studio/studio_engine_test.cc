@@ -12,6 +12,7 @@
 #include "driver/run_driver.h"
 #include "host/host_kind.h"
 #include "host/memory_streams.h"
+#include "studio/studio_answers.h"
 #include "studio/studio_preview.h"
 #include "studio/studio_requests.h"
 #include "studio/studio_settings.h"
@@ -60,10 +61,10 @@ std::vector<std::string> setupLines(const std::string& console) {
   return lines;
 }
 
-std::vector<std::string> messageTexts(const nlohmann::json& meta) {
+std::vector<std::string> messageTexts(const RenderMeta& meta) {
   std::vector<std::string> texts;
-  for (const nlohmann::json& message : meta["messages"]) {
-    texts.push_back(message["text"]);
+  for (const StudioMessage& message : meta.messages) {
+    texts.push_back(message.text);
   }
   return texts;
 }
@@ -97,8 +98,9 @@ TEST_F(StudioEngineTest, PreviewIsWhatKuvWrites) {
     const Rendered whole = renderPreview(
         *studio,
         decodeRenderRequest(renderRequest(settings, {{"scale", "full"}, {"before", true}})));
-    ASSERT_TRUE(whole.meta["refused"].is_null()) << whole.meta["refused"].dump();
-    std::vector<std::string> words = whole.meta["words"];
+    ASSERT_TRUE(encodeAnswer(whole.meta)["refused"].is_null())
+        << encodeAnswer(whole.meta)["refused"].dump();
+    std::vector<std::string> words = encodeAnswer(whole.meta)["words"];
     words.insert(words.end(), {"chart", "out"});
     const CliResult run = runKuvCommand(words);
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -111,13 +113,13 @@ TEST_F(StudioEngineTest, PreviewIsWhatKuvWrites) {
       const Rendered band =
           renderPreview(*studio, decodeRenderRequest(renderRequest(
                                      settings, {{"scale", "full"}, {"rows", {first, last}}})));
-      EXPECT_EQ(band.meta["image"]["top"], first);
+      EXPECT_EQ(encodeAnswer(band.meta)["image"]["top"], first);
       EXPECT_TRUE(band.after == written.substr(first * lineSize, (last - first) * lineSize))
           << "rows " << first << " to " << last;
       // The histograms are the whole picture's, whatever rows are shown.
-      EXPECT_EQ(band.meta["histograms"]["after"], histogramsOf(written));
-      EXPECT_EQ(band.meta["histograms"]["before"], histogramsOf(sampleData("chart.q0")));
-      EXPECT_EQ(band.meta["histograms"]["reduced"], false);
+      EXPECT_EQ(band.meta.histograms->after, histogramsOf(written));
+      EXPECT_EQ(band.meta.histograms->before, histogramsOf(sampleData("chart.q0")));
+      EXPECT_EQ(encodeAnswer(band.meta)["histograms"]["reduced"], false);
     }
     // A part of the rows: the columns asked, of the same bytes, histograms still the whole's.
     const Rendered part = renderPreview(
@@ -131,14 +133,14 @@ TEST_F(StudioEngineTest, PreviewIsWhatKuvWrites) {
       expected += written.substr(row * lineSize + 300, std::size_t{233} * 3);
       before += sampleData("chart.q0").substr(row * lineSize + 300, std::size_t{233} * 3);
     }
-    EXPECT_EQ(part.meta["image"]["left"], 100);
-    EXPECT_EQ(part.meta["image"]["width"], 233);
+    EXPECT_EQ(encodeAnswer(part.meta)["image"]["left"], 100);
+    EXPECT_EQ(encodeAnswer(part.meta)["image"]["width"], 233);
     EXPECT_TRUE(part.after == expected);
     EXPECT_TRUE(part.before == before);
-    EXPECT_EQ(part.meta["histograms"]["after"], histogramsOf(written));
+    EXPECT_EQ(part.meta.histograms->after, histogramsOf(written));
     const Rendered fit =
         renderPreview(*studio, decodeRenderRequest(renderRequest(settings, {{"maxWidth", 640}})));
-    EXPECT_EQ(fit.meta["image"]["reduced"], false);
+    EXPECT_EQ(encodeAnswer(fit.meta)["image"]["reduced"], false);
     EXPECT_TRUE(fit.after == written);
   }
 }
@@ -165,15 +167,15 @@ TEST_F(StudioEngineTest, RefusalIsKuvsMessageBesideItsControl) {
     SCOPED_TRACE(c.settings.dump());
     const Rendered rendered =
         renderPreview(*studio, decodeRenderRequest(renderRequest(c.settings, {})));
-    ASSERT_FALSE(rendered.meta["refused"].is_null());
-    EXPECT_EQ(rendered.meta["refused"]["group"], c.group);
-    EXPECT_TRUE(rendered.meta["image"].is_null());
+    ASSERT_FALSE(encodeAnswer(rendered.meta)["refused"].is_null());
+    EXPECT_EQ(encodeAnswer(rendered.meta)["refused"]["group"], c.group);
+    EXPECT_TRUE(encodeAnswer(rendered.meta)["image"].is_null());
     EXPECT_TRUE(rendered.after.empty());
-    std::vector<std::string> words = rendered.meta["words"];
+    std::vector<std::string> words = encodeAnswer(rendered.meta)["words"];
     words.insert(words.end(), {"chart", "out"});
     const CliResult run = runKuvCommand(words);
     EXPECT_NE(run.exitCode, 0);
-    const std::string text = rendered.meta["refused"]["text"];
+    const std::string text = encodeAnswer(rendered.meta)["refused"]["text"];
     EXPECT_NE(run.output.find(text + "\r\n"), std::string::npos) << run.output;
     EXPECT_FALSE(fileExists("out.q0"));
   }
@@ -199,8 +201,8 @@ TEST_F(StudioEngineTest, TheCommandLineEndsWithTheOutputAsked) {
       request["output"] = c.output;
     }
     const Rendered rendered = renderPreview(*studio, decodeRenderRequest(request));
-    EXPECT_EQ(rendered.meta["commandLine"], c.commandLine);
-    EXPECT_EQ(!rendered.meta["refused"].is_null(), c.refused) << c.commandLine;
+    EXPECT_EQ(encodeAnswer(rendered.meta)["commandLine"], c.commandLine);
+    EXPECT_EQ(!encodeAnswer(rendered.meta)["refused"].is_null(), c.refused) << c.commandLine;
     EXPECT_EQ(rendered.after.empty(), c.refused) << c.commandLine;
   }
   EXPECT_THROW(renderPreview(*studio, decodeRenderRequest({{"output", 5}})), StudioRefusal);
@@ -217,9 +219,11 @@ TEST_F(StudioEngineTest, SupportFilesAreReadFromTheSearchOnly) {
       // A preview shows it as a refusal beside the control, with the words it was given.
       const Rendered rendered =
           renderPreview(*studio, decodeRenderRequest(renderRequest(settings, {})));
-      EXPECT_NE(rendered.meta["refused"].value("text", "").find(refusal), std::string::npos);
-      EXPECT_EQ(rendered.meta["refused"]["group"], key);
-      EXPECT_EQ(rendered.meta["words"], nlohmann::json::array({"-" + std::string(key) + name}));
+      EXPECT_NE(encodeAnswer(rendered.meta)["refused"].value("text", "").find(refusal),
+                std::string::npos);
+      EXPECT_EQ(encodeAnswer(rendered.meta)["refused"]["group"], key);
+      EXPECT_EQ(encodeAnswer(rendered.meta)["words"],
+                nlohmann::json::array({"-" + std::string(key) + name}));
       EXPECT_TRUE(rendered.after.empty());
       for (const auto& call :
            {std::function<void()>([&] {
@@ -255,15 +259,15 @@ TEST_F(StudioEngineTest, MessagesSitBesideTheControlThatCausedThem) {
       {{"text", " warning: maybe overflow: big.opr"}, {"kind", "warning"}, {"group", "o"}},
       {{"text", "using RGB transform table : warm.tbl"}, {"kind", "info"}, {"group", "t"}},
   };
-  EXPECT_EQ(rendered.meta["messages"], expected);
-  EXPECT_EQ(rendered.meta["commandLine"], "kuv -pSEPIA -twarm -obig chart out");
+  EXPECT_EQ(encodeAnswer(rendered.meta)["messages"], expected);
+  EXPECT_EQ(encodeAnswer(rendered.meta)["commandLine"], "kuv -pSEPIA -twarm -obig chart out");
 }
 
 // Each file and library section listed is found by kuv under its name, and its "using" line
 // shows what the listing says.
 TEST_F(StudioEngineTest, TheListedSupportFilesAreTheOnesKuvFinds) {
   const std::unique_ptr<Studio> studio = openStudio({"chart"});
-  const nlohmann::json support = describeStudio(*studio)["support"];
+  const nlohmann::json support = encodeAnswer(describeStudio(*studio))["support"];
   const std::pair<const char*, const char*> kinds[] = {
       {"tables", "t"}, {"matrices", "m"}, {"operators", "o"}};
   std::vector<std::string> names;
@@ -272,8 +276,8 @@ TEST_F(StudioEngineTest, TheListedSupportFilesAreTheOnesKuvFinds) {
       names.push_back(entry["name"]);
       const Rendered rendered =
           renderPreview(*studio, decodeRenderRequest(renderRequest({{option, entry["name"]}}, {})));
-      ASSERT_TRUE(rendered.meta["refused"].is_null()) << entry.dump();
-      const std::string text = rendered.meta["messages"].back()["text"];
+      ASSERT_TRUE(encodeAnswer(rendered.meta)["refused"].is_null()) << entry.dump();
+      const std::string text = encodeAnswer(rendered.meta)["messages"].back()["text"];
       EXPECT_TRUE(text.ends_with(": " + entry["shows"].get<std::string>())) << text;
     }
   }
@@ -290,8 +294,8 @@ TEST_F(StudioEngineTest, ASavedProcedureGivesTheSamePixels) {
   const std::unique_ptr<Studio> studio = openStudio({"chart"});
   const std::string before = readFile("KUV.PRC");
   const nlohmann::json look = {{"procedure", "SEPIA"}, {"g", {{"v", "1.1"}}}, {"f", true}};
-  const nlohmann::json saved =
-      saveProcedure(*studio, decodeSaveRequest({{"name", "MyLook"}, {"settings", look}}));
+  const nlohmann::json saved = encodeAnswer(
+      saveProcedure(*studio, decodeSaveRequest({{"name", "MyLook"}, {"settings", look}})));
   EXPECT_EQ(saved, nlohmann::json({{"file", "KUV.PRC"},
                                    {"replaced", false},
                                    {"line", "MyLook -f -gv1.1 -pSEPIA"},
@@ -305,12 +309,12 @@ TEST_F(StudioEngineTest, ASavedProcedureGivesTheSamePixels) {
   // Saved under the name of the procedure it starts from: that procedure's words go in.
   const nlohmann::json warmer = {{"procedure", "WARM"}, {"a", {{"rgb", "1.2"}}}};
   const std::string warmerPixels = renderWhole(*studio, warmer).after;
-  const nlohmann::json replaced =
-      saveProcedure(*studio, decodeSaveRequest({{"name", "warm"}, {"settings", warmer}}));
+  const nlohmann::json replaced = encodeAnswer(
+      saveProcedure(*studio, decodeSaveRequest({{"name", "warm"}, {"settings", warmer}})));
   EXPECT_EQ(replaced["replaced"], true);
   EXPECT_EQ(replaced["line"], "warm -a1.2 -twarm -as1.1");
   EXPECT_TRUE(renderWhole(*studio, {{"procedure", "WARM"}}).after == warmerPixels);
-  const nlohmann::json listed = describeStudio(*studio)["procedures"];
+  const nlohmann::json listed = encodeAnswer(describeStudio(*studio))["procedures"];
   EXPECT_EQ(listed[0]["name"], "warm");
   EXPECT_EQ(listed[0]["words"], "-a1.2 -twarm -as1.1");
   EXPECT_EQ(decodeSettings(listed[0]["settings"]),
@@ -320,15 +324,15 @@ TEST_F(StudioEngineTest, ASavedProcedureGivesTheSamePixels) {
 TEST_F(StudioEngineTest, ASaveWithoutAProcedureFileMakesOneHere) {
   std::remove("KUV.PRC");
   const std::unique_ptr<Studio> studio = openStudio({"chart"});
-  EXPECT_TRUE(describeStudio(*studio)["procedureFile"].is_null());
-  const nlohmann::json saved = saveProcedure(
-      *studio, decodeSaveRequest({{"name", "LOOK"}, {"settings", {{"z", 9}, {"t", "warm"}}}}));
+  EXPECT_TRUE(encodeAnswer(describeStudio(*studio))["procedureFile"].is_null());
+  const nlohmann::json saved = encodeAnswer(saveProcedure(
+      *studio, decodeSaveRequest({{"name", "LOOK"}, {"settings", {{"z", 9}, {"t", "warm"}}}})));
   EXPECT_EQ(saved, nlohmann::json({{"file", "KUV.PRC"},
                                    {"replaced", false},
                                    {"line", "LOOK -z9 -twarm"},
                                    {"madeFrom", nullptr}}));
   EXPECT_EQ(readFile("KUV.PRC"), "LOOK -z9 -twarm\r\n");
-  EXPECT_EQ(describeStudio(*studio)["procedures"][0]["name"], "LOOK");
+  EXPECT_EQ(encodeAnswer(describeStudio(*studio))["procedures"][0]["name"], "LOOK");
 }
 
 TEST_F(StudioEngineTest, ARefusedOrFailedSaveKeepsTheOldFile) {
@@ -365,8 +369,8 @@ TEST_F(StudioEngineTest, ARefusedOrFailedSaveKeepsTheOldFile) {
 TEST_F(StudioEngineTest, ApplyIsKuvRunInProcess) {
   const std::unique_ptr<Studio> studio = openStudio({"chart"});
   const nlohmann::json settings = {{"t", "warm"}, {"z", 5}};
-  const nlohmann::json applied =
-      applySettings(*studio, decodeWriteRequest({{"settings", settings}, {"output", "res"}}));
+  const nlohmann::json applied = encodeAnswer(
+      applySettings(*studio, decodeWriteRequest({{"settings", settings}, {"output", "res"}})));
   const CliResult run = runKuvCommand({"-twarm", "-z5", "chart", "res2"});
   std::string console = run.output;
   console.replace(console.find("res2.q0"), 7, "res.q0");
@@ -378,8 +382,8 @@ TEST_F(StudioEngineTest, ApplyIsKuvRunInProcess) {
   EXPECT_TRUE(renderWhole(*studio, settings).after == readFile("res.q0"));
 
   // kuv's own refusals: the output that is the input.
-  const nlohmann::json refused =
-      applySettings(*studio, decodeWriteRequest({{"settings", settings}, {"output", "chart"}}));
+  const nlohmann::json refused = encodeAnswer(
+      applySettings(*studio, decodeWriteRequest({{"settings", settings}, {"output", "chart"}})));
   EXPECT_EQ(refused["exitCode"], 2);
   EXPECT_NE(refused["console"].get<std::string>().find("\a error: Can't overwrite chart.q0\r\n"),
             std::string::npos);
@@ -396,7 +400,7 @@ TEST_F(StudioEngineTest, ApplyIsKuvRunInProcess) {
 TEST_F(StudioEngineTest, PicturesOpenAsKuvOpensItsInput) {
   writeFile("bare.q0", std::string(std::size_t{640} * 400 * 3, '\x10'));
   const std::unique_ptr<Studio> bare = openStudio({"BARE"});
-  const nlohmann::json picture = describeStudio(*bare)["picture"];
+  const nlohmann::json picture = encodeAnswer(describeStudio(*bare))["picture"];
   // Windows finds it by the name typed; elsewhere the name found is the file's own.
   EXPECT_EQ(picture["name"], kWindowsHost ? "BARE.q0" : "bare.q0");
   EXPECT_EQ(picture["notes"], nlohmann::json({"assume Q0 size: 640 X 400"}));
@@ -422,10 +426,10 @@ TEST_F(StudioEngineTest, APictureNamedLikeAnOptionReachesKuvAsAName) {
   writeFile("-twarm.ipr", sampleData("chart.ipr"));
   const std::unique_ptr<Studio> studio = openStudio({"-twarm"});
   const Rendered rendered = renderWhole(*studio, {{"z", 3}});
-  EXPECT_EQ(rendered.meta["commandLine"], "kuv -z3 ./-twarm out");
-  EXPECT_EQ(describeStudio(*studio)["picture"]["name"], "./-twarm.q0");
-  const nlohmann::json applied =
-      applySettings(*studio, decodeWriteRequest({{"settings", {{"z", 3}}}, {"output", "res"}}));
+  EXPECT_EQ(encodeAnswer(rendered.meta)["commandLine"], "kuv -z3 ./-twarm out");
+  EXPECT_EQ(encodeAnswer(describeStudio(*studio))["picture"]["name"], "./-twarm.q0");
+  const nlohmann::json applied = encodeAnswer(
+      applySettings(*studio, decodeWriteRequest({{"settings", {{"z", 3}}}, {"output", "res"}})));
   EXPECT_EQ(applied["exitCode"], 0);
   EXPECT_TRUE(readFile("res.q0") == rendered.after);
 }
@@ -437,7 +441,7 @@ TEST_F(StudioEngineTest, PicturesAndRendersBeyondTheirBoundsAreRefused) {
             "\a error: Too large to open (8193 X 8192 pixels): big.q0\r\n");
   writeImage("wide", 4097, 4097, std::string(std::size_t{4097} * 4097 * 3, '\x20'));
   const std::unique_ptr<Studio> studio = openStudio({"wide"});
-  EXPECT_EQ(describeStudio(*studio)["renderPixels"], 16777216);
+  EXPECT_EQ(encodeAnswer(describeStudio(*studio))["renderPixels"], 16777216);
   try {
     renderPreview(
         *studio, decodeRenderRequest(renderRequest(nlohmann::json::object(), {{"scale", "full"}})));
@@ -450,21 +454,21 @@ TEST_F(StudioEngineTest, PicturesAndRendersBeyondTheirBoundsAreRefused) {
   }
   // A window that would show it whole gets a reduced copy within the bound.
   const nlohmann::json fit = {{"scale", "fit"}, {"maxWidth", 5000}, {"maxHeight", 5000}};
-  const nlohmann::json fitted =
-      renderPreview(*studio, decodeRenderRequest(renderRequest(nlohmann::json::object(), fit)))
-          .meta["image"];
-  EXPECT_EQ(fitted["width"], 2049);
-  EXPECT_EQ(fitted["reduced"], true);
+  const ViewImage fitted =
+      *renderPreview(*studio, decodeRenderRequest(renderRequest(nlohmann::json::object(), fit)))
+           .meta.image;
+  EXPECT_EQ(fitted.width, 2049);
+  EXPECT_TRUE(fitted.reduced);
   const nlohmann::json band = {{"scale", "full"}, {"rows", {100, 4095}}};
   EXPECT_EQ(
       renderPreview(*studio, decodeRenderRequest(renderRequest(nlohmann::json::object(), band)))
-          .meta["image"]["height"],
+          .meta.image->height,
       3995);
 }
 
 TEST_F(StudioEngineTest, ThePicturesListedAreThoseOfItsFolder) {
   const std::unique_ptr<Studio> none = openStudio({""});
-  const nlohmann::json state = describeStudio(*none);
+  const nlohmann::json state = encodeAnswer(describeStudio(*none));
   EXPECT_TRUE(state["picture"].is_null());
   EXPECT_EQ(state["pictures"], nlohmann::json({"chart.q0"}));
   EXPECT_EQ(state["procedureFile"], "KUV.PRC");
@@ -475,7 +479,7 @@ TEST_F(StudioEngineTest, ThePicturesListedAreThoseOfItsFolder) {
   } catch (const StudioRefusal& refusal) {
     EXPECT_EQ(refusal.status, 409);
   }
-  EXPECT_EQ(openPicture(*none, decodeOpenRequest({{"name", "chart.q0"}}))["picture"]["name"],
+  EXPECT_EQ(openPicture(*none, decodeOpenRequest({{"name", "chart.q0"}})).picture->name,
             "chart.q0");
 
   makeFolder("photos");
@@ -483,12 +487,13 @@ TEST_F(StudioEngineTest, ThePicturesListedAreThoseOfItsFolder) {
   writeFile("photos/PHOTO.IPR", sampleData("chart.ipr"));
   writeFile("photos/other.png", "");
   const std::unique_ptr<Studio> studio = openStudio({"photos/photo"});
-  EXPECT_EQ(describeStudio(*studio)["pictures"], nlohmann::json({"PHOTO.Q0", "other.png"}));
-  EXPECT_EQ(describeStudio(*studio)["picture"]["sizeFrom"],
+  EXPECT_EQ(encodeAnswer(describeStudio(*studio))["pictures"],
+            nlohmann::json({"PHOTO.Q0", "other.png"}));
+  EXPECT_EQ(encodeAnswer(describeStudio(*studio))["picture"]["sizeFrom"],
             kWindowsHost ? "photos/photo.ipr" : "photos/PHOTO.IPR");
-  EXPECT_EQ(renderWhole(*studio, nlohmann::json::object()).meta["commandLine"],
+  EXPECT_EQ(renderWhole(*studio, nlohmann::json::object()).meta.commandLine,
             "kuv photos/photo out");
-  EXPECT_EQ(openPicture(*studio, decodeOpenRequest({{"name", "PHOTO.Q0"}}))["picture"]["name"],
+  EXPECT_EQ(openPicture(*studio, decodeOpenRequest({{"name", "PHOTO.Q0"}})).picture->name,
             "photos/PHOTO.Q0");
 }
 
@@ -497,8 +502,10 @@ TEST_F(StudioEngineTest, OnlyPicturesOfTheListingOpen) {
   writeImage("small", 3, 2, std::string(18, '\x40'));
   writeFile("notes.txt", "");
   const std::unique_ptr<Studio> studio = openStudio({"chart"});
-  EXPECT_EQ(describeStudio(*studio)["pictures"], nlohmann::json({"chart.q0", "small.q0"}));
-  const nlohmann::json state = openPicture(*studio, decodeOpenRequest({{"name", "small.q0"}}));
+  EXPECT_EQ(encodeAnswer(describeStudio(*studio))["pictures"],
+            nlohmann::json({"chart.q0", "small.q0"}));
+  const nlohmann::json state =
+      encodeAnswer(openPicture(*studio, decodeOpenRequest({{"name", "small.q0"}})));
   EXPECT_EQ(state["picture"], nlohmann::json({{"name", "small.q0"},
                                               {"width", 3},
                                               {"height", 2},
@@ -514,7 +521,7 @@ TEST_F(StudioEngineTest, OnlyPicturesOfTheListingOpen) {
       EXPECT_EQ(refusal.status, 404) << name;
     }
   }
-  EXPECT_EQ(describeStudio(*studio)["picture"]["name"], "small.q0");
+  EXPECT_EQ(encodeAnswer(describeStudio(*studio))["picture"]["name"], "small.q0");
 }
 
 LinePlan planOf(std::vector<std::string> words) {
@@ -538,14 +545,14 @@ TEST_F(StudioEngineTest, AReducedZoomAndItsBandsAreTheFitViewsPixels) {
       const nlohmann::json view = {{"scale", "fit"}, {"reduce", factor}, {"exact", true}};
       const Rendered whole =
           renderPreview(*studio, decodeRenderRequest(renderRequest(settings, view)));
-      std::vector<std::string> words = whole.meta["words"];
+      std::vector<std::string> words = whole.meta.words;
       words.insert(words.end(), {"chart", "out"});
       ASSERT_EQ(runKuvCommand(words).exitCode, 0);
       const std::string written = readFile("out.q0");
       const ImageGeometry geometry{640, 400};
       const ReducedSize size = reducedSize(geometry, factor);
-      EXPECT_EQ(whole.meta["image"]["width"], size.width);
-      EXPECT_EQ(whole.meta["image"]["height"], size.height);
+      EXPECT_EQ(whole.meta.image->width, size.width);
+      EXPECT_EQ(whole.meta.image->height, size.height);
       const std::string chart = sampleData("chart.q0");
       const std::vector<std::uint8_t> copy =
           reducePixels(std::span(reinterpret_cast<const std::uint8_t*>(chart.data()), chart.size()),
@@ -558,7 +565,7 @@ TEST_F(StudioEngineTest, AReducedZoomAndItsBandsAreTheFitViewsPixels) {
       const bool neighbourhood = settings.contains("z");
       EXPECT_TRUE(whole.after == (neighbourhood
                                       ? std::string(result.begin(), result.end())
-                                      : runPlan(planOf(whole.meta["words"]), copy, reduced)));
+                                      : runPlan(planOf(whole.meta.words), copy, reduced)));
       const std::size_t lineSize = std::size_t(size.width) * 3;
       for (const auto& [rows, columns] :
            {std::pair{std::pair{0, 1}, std::pair{0, size.width}},
@@ -578,8 +585,8 @@ TEST_F(StudioEngineTest, AReducedZoomAndItsBandsAreTheFitViewsPixels) {
           after += whole.after.substr(at, count);
           before.append(reinterpret_cast<const char*>(copy.data()) + at, count);
         }
-        EXPECT_EQ(part.meta["image"]["top"], rows.first);
-        EXPECT_EQ(part.meta["image"]["left"], columns.first);
+        EXPECT_EQ(part.meta.image->top, rows.first);
+        EXPECT_EQ(part.meta.image->left, columns.first);
         EXPECT_TRUE(part.after == after) << "rows " << rows.first << " columns " << columns.first;
         EXPECT_TRUE(part.before == before) << "rows " << rows.first << " columns " << columns.first;
       }

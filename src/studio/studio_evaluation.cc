@@ -36,15 +36,15 @@ std::vector<std::string> consoleLines(const std::string& text) {
   return lines;
 }
 
-std::string kindOf(const std::string& line) {
+MessageKind kindOf(const std::string& line) {
   if (line.find(" error: ") != std::string::npos) {
-    return "error";
+    return MessageKind::kError;
   }
-  return line.rfind(" warning: ", 0) == 0 ? "warning" : "info";
+  return line.rfind(" warning: ", 0) == 0 ? MessageKind::kWarning : MessageKind::kInfo;
 }
 
-nlohmann::json messageOf(const std::string& text, const std::string& group) {
-  return {{"text", text}, {"kind", kindOf(text)}, {"group", group}};
+StudioMessage messageOf(const std::string& text, const std::string& group) {
+  return {text, kindOf(text), group};
 }
 
 std::vector<std::string> runWords(const std::vector<StudioWord>& words, std::size_t count,
@@ -94,8 +94,8 @@ void placeSetupLines(const std::string& text,
   for (std::size_t part = 0; part <= starts.size(); ++part) {
     const std::size_t to = part < starts.size() ? starts[part].first : text.size();
     for (const std::string& line : consoleLines(text.substr(from, to - from))) {
-      if (kindOf(line) == "error") {
-        evaluation.refused = {{"text", line}, {"group", group}};
+      if (kindOf(line) == MessageKind::kError) {
+        evaluation.refused = PlacedLine{line, group};
       }
       evaluation.messages.push_back(messageOf(line, group));
     }
@@ -109,24 +109,24 @@ void placeSetupLines(const std::string& text,
 void refuse(Evaluation& evaluation, const std::string& message, const std::string& group) {
   std::string text = " error: kuv shows its help and stops";
   for (const std::string& line : consoleLines(message)) {
-    if (kindOf(line) == "error") {
+    if (kindOf(line) == MessageKind::kError) {
       text = line;
       break;
     }
   }
   evaluation.messages.push_back(messageOf(text, group));
-  evaluation.refused = {{"text", text}, {"group", group}};
+  evaluation.refused = PlacedLine{text, group};
 }
 
 // kuv-lut's own judgement of the words kuv read.
-nlohmann::json exportRefusalOf(const RunSettings& run) {
+std::optional<std::string> exportRefusalOf(const RunSettings& run) {
 #ifdef KUV_STUDIO_PNG
   try {
     refuseNeighbourhood(run);
   } catch (const RunEnd& end) {
     return consoleLines(end.message).front();
   }
-  return nullptr;
+  return std::nullopt;
 #else
   static_cast<void>(run);
   return " error: kuv-lut is not built here";
@@ -166,7 +166,7 @@ Evaluation evaluateSettings(const StudioSettings& settings, const std::string& i
       print(setup.file(), end.message);
     }
     placeSetupLines(setup.text(), starts, evaluation);
-    if (!evaluation.refused.is_null()) {
+    if (evaluation.refused) {
       evaluation.plan.reset();
     }
   } catch (const std::bad_alloc&) {

@@ -2,7 +2,6 @@
 // console captured and each message placed beside the control that caused it.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,14 +11,27 @@
 
 namespace kuv::studio {
 
+enum class MessageKind { kInfo, kWarning, kError };
+
+// A console line of kuv, and the control group it belongs to (StudioWord's groups, "files"
+// for the set-up's own lines, "output" for the output word).
+struct PlacedLine {
+  std::string text;
+  std::string group;
+};
+
+struct StudioMessage {
+  std::string text;
+  MessageKind kind = MessageKind::kInfo;
+  std::string group;
+};
+
 struct Evaluation {
-  // Not implicit: clang-tidy takes json's default construction for one that may throw.
-  Evaluation() : messages(nlohmann::json::array()) {}
-  std::vector<StudioWord> words;  // the settings' own words, in the page's order
-  nlohmann::json messages;        // [{"text", "kind", "group"}], as kuv prints them
-  nlohmann::json refused;         // null, or {"text", "group"}: kuv would not run
-  nlohmann::json exportRefusal;   // null, or the line kuv-lut refuses the look with
-  std::optional<LinePlan> plan;   // the pixels' plan, when kuv would run
+  std::vector<StudioWord> words;             // the settings' own words, in the page's order
+  std::vector<StudioMessage> messages;       // as kuv prints them
+  std::optional<PlacedLine> refused;         // the line kuv would not run with
+  std::optional<std::string> exportRefusal;  // the line kuv-lut refuses the look with
+  std::optional<LinePlan> plan;              // the pixels' plan, when kuv would run
 };
 
 // Runs readRunWords on the settings' words followed by `inputWord` and `outputWord`, then

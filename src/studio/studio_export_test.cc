@@ -3,6 +3,7 @@
 
 #include "host/host_kind.h"
 #include "lut/lut_run.h"
+#include "studio/studio_answers.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_refusal.h"
 #include "studio/studio_requests.h"
@@ -20,8 +21,8 @@ TEST(StudioExportTest, ExportIsKuvLutRunInProcess) {
   }
   const std::unique_ptr<Studio> studio = openStudio({"chart"});
   const nlohmann::json settings = {{"t", "warm"}, {"a", {{"s", "1.1"}}}};
-  const nlohmann::json exported =
-      exportLook(*studio, decodeWriteRequest({{"settings", settings}, {"output", "look.cube"}}));
+  const nlohmann::json exported = encodeAnswer(
+      exportLook(*studio, decodeWriteRequest({{"settings", settings}, {"output", "look.cube"}})));
   CapturedConsole console;
   EXPECT_EQ(runLut({"-as1.1", "-twarm", "own.cube"}, console.file()), 0);
   std::string text = console.text();
@@ -31,13 +32,14 @@ TEST(StudioExportTest, ExportIsKuvLutRunInProcess) {
   EXPECT_TRUE(readFile("look.cube") == readFile("own.cube"));
 
   // An existing table goes only on the person's word; a link is never written through.
-  const nlohmann::json again =
-      exportLook(*studio, decodeWriteRequest({{"settings", settings}, {"output", "look.cube"}}));
+  const nlohmann::json again = encodeAnswer(
+      exportLook(*studio, decodeWriteRequest({{"settings", settings}, {"output", "look.cube"}})));
   ASSERT_EQ(again["confirm"].size(), 1U);
   EXPECT_EQ(again["confirm"][0]["file"], "look.cube");
   EXPECT_EQ(exportLook(*studio, decodeWriteRequest({{"settings", nlohmann::json::object()},
                                                     {"output", "look.cube"},
-                                                    {"replace", {"look.cube"}}}))["exitCode"],
+                                                    {"replace", {"look.cube"}}}))
+                .exitCode,
             0);
   EXPECT_FALSE(readFile("look.cube") == readFile("own.cube"));
   if (!kWindowsHost) {  // links need a privilege there
@@ -53,12 +55,12 @@ TEST(StudioExportTest, ExportIsKuvLutRunInProcess) {
       renderPreview(*studio, decodeRenderRequest({{"settings", soft}, {"view", nullptr}}));
   const std::string refusal =
       " error: Can't make a lookup table with -z (reads the pixels around each pixel)";
-  EXPECT_EQ(rendered.meta["exportRefusal"], refusal);
-  EXPECT_EQ(renderPreview(*studio, decodeRenderRequest({{"settings", settings}, {"view", nullptr}}))
-                .meta["exportRefusal"],
-            nullptr);
-  const nlohmann::json refused =
-      exportLook(*studio, decodeWriteRequest({{"settings", soft}, {"output", "z.png"}}));
+  EXPECT_EQ(encodeAnswer(rendered.meta)["exportRefusal"], refusal);
+  EXPECT_FALSE(
+      renderPreview(*studio, decodeRenderRequest({{"settings", settings}, {"view", nullptr}}))
+          .meta.exportRefusal);
+  const nlohmann::json refused = encodeAnswer(
+      exportLook(*studio, decodeWriteRequest({{"settings", soft}, {"output", "z.png"}})));
   EXPECT_EQ(refused["exitCode"], 1);
   EXPECT_EQ(refused["written"], nlohmann::json::array());
   EXPECT_FALSE(fileExists("z.png"));

@@ -5,6 +5,7 @@
 #include "host/memory_streams.h"
 #include "q0png/png_bridge.h"
 #include "q0png/test_png.h"
+#include "studio/studio_answers.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_requests.h"
 #include "test_support.h"
@@ -25,7 +26,7 @@ TEST(StudioPngTest, APngPictureHoldsTheBytesOfItsConversion) {
     CapturedOutput console;
     convertPngToQ0("photo.PNG", "photo.q0", console.file());
     const std::unique_ptr<Studio> studio = openStudio({"photo.PNG"});
-    const nlohmann::json picture = describeStudio(*studio)["picture"];
+    const nlohmann::json picture = encodeAnswer(describeStudio(*studio))["picture"];
     EXPECT_EQ(picture["kind"], "png");
     EXPECT_EQ(picture["width"], png.width);
     EXPECT_EQ(picture["height"], png.height);
@@ -34,7 +35,7 @@ TEST(StudioPngTest, APngPictureHoldsTheBytesOfItsConversion) {
         *studio,
         decodeRenderRequest({{"settings", {{"b", {{"rgb", "1"}}}}}, {"view", {{"before", true}}}}));
     EXPECT_TRUE(rendered.before == readFile("photo.q0"));
-    EXPECT_EQ(rendered.meta["commandLine"], "kuv -b1 photo.q0 out");
+    EXPECT_EQ(encodeAnswer(rendered.meta)["commandLine"], "kuv -b1 photo.q0 out");
   }
   writeFile("broken.png", truncatedPng());
   const RunEnd end = runEndOf([] { openStudio({"broken.png"}); });

@@ -62,34 +62,29 @@ RowsRun runPlanOnRows(const LinePlan& plan, std::span<const std::uint8_t> pixels
   return run;
 }
 
-nlohmann::json curvesOf(const LinePlan& plan) {
-  constexpr std::array<const char*, 7> kNames = {"", "r", "g", "b", "h", "s", "v"};
-  nlohmann::json curves = nlohmann::json::object();
-  for (int channel = kRed; channel <= kValue; ++channel) {
-    const ChannelTable& table = plan.tables[static_cast<std::size_t>(channel)];
-    curves[kNames[static_cast<std::size_t>(channel)]] =
-        std::vector<int>(table.begin(), table.end());
-  }
+Curves curvesOf(const LinePlan& plan) {
+  Curves curves;
+  std::copy(plan.tables.begin() + kRed, plan.tables.begin() + kValue + 1, curves.begin());
   return curves;
 }
 
-nlohmann::json histogramsOf(std::string_view pixels) {
+Histograms histogramsOf(std::string_view pixels) {
   return histogramsOf(
       std::span(reinterpret_cast<const std::uint8_t*>(pixels.data()), pixels.size()));
 }
 
-nlohmann::json histogramsOf(std::span<const std::uint8_t> pixels) {
-  std::array<std::array<std::uint32_t, 256>, 4> counts{};
+Histograms histogramsOf(std::span<const std::uint8_t> pixels) {
+  Histograms counts;
   for (std::size_t at = 0; at + 3 <= pixels.size(); at += 3) {
     const std::uint8_t red = pixels[at];
     const std::uint8_t green = pixels[at + 1];
     const std::uint8_t blue = pixels[at + 2];
-    ++counts[0][red];
-    ++counts[1][green];
-    ++counts[2][blue];
-    ++counts[3][std::max(red, std::max(green, blue))];
+    ++counts.red[red];
+    ++counts.green[green];
+    ++counts.blue[blue];
+    ++counts.value[std::max(red, std::max(green, blue))];
   }
-  return {{"r", counts[0]}, {"g", counts[1]}, {"b", counts[2]}, {"v", counts[3]}};
+  return counts;
 }
 
 }  // namespace kuv::studio

@@ -2,8 +2,8 @@
 // with the tables drawn as curves and the histograms before and after.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "colour/channel_tables.h"
 #include "image_geometry.h"
 #include "pipeline/line_pipeline.h"
 
@@ -54,11 +55,43 @@ struct RowsRun {
 RowsRun runPlanOnRows(const LinePlan& plan, std::span<const std::uint8_t> pixels,
                       ImageGeometry geometry, int first, int last);
 
-// {"r": [256 entries], ... "v": [...]}: the six channel tables of the plan.
-nlohmann::json curvesOf(const LinePlan& plan);
+// What a render shows: its size and place in the picture, and how it was made.
+struct ViewImage {
+  int width = 0;
+  int height = 0;
+  int top = 0;  // the picture's row and column at the view's top left (0 for a fit view)
+  int left = 0;
+  bool reduced = false;      // a copy reduced to fit the view
+  bool approximate = false;  // a neighbourhood option filtered on the reduced copy
+  bool fromResult = false;   // kuv's full-size result, reduced
+  int sourceWidth = 0;       // the picture's size
+  int sourceHeight = 0;
+  std::optional<std::pair<int, int>> rowsComputed{};  // full view only: the rows read, [from, to)
+};
 
-// {"r", "g", "b", "v"}: 256 counts each; V is the largest of R, G and B.
-nlohmann::json histogramsOf(std::span<const std::uint8_t> pixels);
-nlohmann::json histogramsOf(std::string_view pixels);
+// The six channel tables of a plan: R, G, B, H, S, V.
+using Curves = std::array<ChannelTable, 6>;
+
+// How many pixels hold each value, per channel; V is the largest of R, G and B.
+using ValueCounts = std::array<std::uint32_t, 256>;
+struct Histograms {
+  ValueCounts red{};
+  ValueCounts green{};
+  ValueCounts blue{};
+  ValueCounts value{};
+  bool operator==(const Histograms&) const = default;
+};
+
+// The whole picture's histograms before and after a plan.
+struct WholeHistograms {
+  Histograms before;
+  Histograms after;
+  bool reduced = false;  // counted on a reduced copy
+};
+
+Curves curvesOf(const LinePlan& plan);
+
+Histograms histogramsOf(std::span<const std::uint8_t> pixels);
+Histograms histogramsOf(std::string_view pixels);
 
 }  // namespace kuv::studio

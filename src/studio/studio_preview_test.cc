@@ -7,6 +7,7 @@
 
 #include "driver/run_driver.h"
 #include "host/memory_streams.h"
+#include "studio/studio_answers.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_picture.h"
 #include "studio/studio_refusal.h"
@@ -123,29 +124,30 @@ TEST(StudioPreviewTest, ABandReadsOnlyTheRowsItsOutputNeeds) {
 }
 
 TEST(StudioPreviewTest, CurvesAreTheTablesKuvBuilds) {
-  const nlohmann::json curves = curvesOf(planOf({"-a-1", "-b255", "-qs2", "-ah2"}));
+  const Curves curves = curvesOf(planOf({"-a-1", "-b255", "-qs2", "-ah2"}));
+  const auto curve = [&curves](ChannelId channel) { return curves[std::size_t(channel - kRed)]; };
   for (std::size_t v = 0; v < 256; ++v) {
-    EXPECT_EQ(curves["r"][v], 255 - v);
-    EXPECT_EQ(curves["b"][v], 255 - v);
-    EXPECT_EQ(curves["s"][v], v < 128 ? 0 : 255);
-    EXPECT_EQ(curves["v"][v], v);
+    EXPECT_EQ(curve(kRed)[v], 255 - v);
+    EXPECT_EQ(curve(kBlue)[v], 255 - v);
+    EXPECT_EQ(curve(kSaturation)[v], v < 128 ? 0 : 255);
+    EXPECT_EQ(curve(kValue)[v], v);
   }
-  EXPECT_EQ(curves["h"][64], 128);  // the hue's slope 2 about the origin 0
+  EXPECT_EQ(curve(kHue)[64], 128);  // the hue's slope 2 about the origin 0
 }
 
 TEST(StudioPreviewTest, HistogramsCountEachChannelAndTheLargest) {
   const std::vector<std::uint8_t> pixels = {10, 20, 30, 10, 200, 0, 255, 255, 255};
-  const nlohmann::json histograms = histogramsOf(pixels);
-  EXPECT_EQ(histograms["r"][10], 2);
-  EXPECT_EQ(histograms["r"][255], 1);
-  EXPECT_EQ(histograms["g"][20], 1);
-  EXPECT_EQ(histograms["b"][0], 1);
-  EXPECT_EQ(histograms["v"][30], 1);
-  EXPECT_EQ(histograms["v"][200], 1);
-  EXPECT_EQ(histograms["v"][255], 1);
+  const Histograms histograms = histogramsOf(pixels);
+  EXPECT_EQ(histograms.red[10], 2);
+  EXPECT_EQ(histograms.red[255], 1);
+  EXPECT_EQ(histograms.green[20], 1);
+  EXPECT_EQ(histograms.blue[0], 1);
+  EXPECT_EQ(histograms.value[30], 1);
+  EXPECT_EQ(histograms.value[200], 1);
+  EXPECT_EQ(histograms.value[255], 1);
   int total = 0;
-  for (const nlohmann::json& count : histograms["v"]) {
-    total += count.get<int>();
+  for (const std::uint32_t count : histograms.value) {
+    total += static_cast<int>(count);
   }
   EXPECT_EQ(total, 3);
 }
@@ -167,7 +169,7 @@ TEST(StudioPreviewTest, ALargePictureFitsAsItsReducedCopy) {
   nlohmann::json image = {{"width", 100},       {"height", 67},        {"top", 0},
                           {"left", 0},          {"reduced", true},     {"approximate", true},
                           {"sourceWidth", 300}, {"sourceHeight", 200}, {"fromResult", false}};
-  EXPECT_EQ(rendered.meta["image"], image);
+  EXPECT_EQ(encodeAnswer(rendered.meta)["image"], image);
   const std::vector<std::uint8_t> pixels(bytes.begin(), bytes.end());
   const std::vector<std::uint8_t> reduced = reducePixels(pixels, {300, 200}, 3);
   EXPECT_TRUE(rendered.before == std::string(reduced.begin(), reduced.end()));
@@ -179,7 +181,7 @@ TEST(StudioPreviewTest, ALargePictureFitsAsItsReducedCopy) {
                            {"view", {{"maxWidth", 100}, {"maxHeight", 150}, {"exact", true}}}}));
   image["approximate"] = false;
   image["fromResult"] = true;
-  EXPECT_EQ(exact.meta["image"], image);
+  EXPECT_EQ(encodeAnswer(exact.meta)["image"], image);
   const std::string whole = runPlan(planOf({"-z3"}), pixels, {300, 200});
   const std::vector<std::uint8_t> expected =
       reducePixels(std::vector<std::uint8_t>(whole.begin(), whole.end()), {300, 200}, 3);
@@ -189,7 +191,7 @@ TEST(StudioPreviewTest, ALargePictureFitsAsItsReducedCopy) {
       *studio,
       decodeRenderRequest({{"settings", {{"a", {{"rgb", "1.2"}}}}},
                            {"view", {{"maxWidth", 100}, {"maxHeight", 150}, {"exact", true}}}}));
-  EXPECT_EQ(perPixel.meta["image"]["approximate"], false);
+  EXPECT_EQ(encodeAnswer(perPixel.meta)["image"]["approximate"], false);
   EXPECT_TRUE(perPixel.after == runPlan(planOf({"-a1.2"}), reduced, {100, 67}));
 }
 
@@ -221,7 +223,7 @@ TEST(StudioPreviewTest, AnExactFitViewIsKuvsWholeResultReduced) {
     const std::string whole = runPlan(planOf(words), pixels, {40, 700});
     const std::vector<std::uint8_t> expected =
         reducePixels(std::vector<std::uint8_t>(whole.begin(), whole.end()), {40, 700}, 7);
-    EXPECT_EQ(exact.meta["image"]["fromResult"], true) << words[0];
+    EXPECT_EQ(encodeAnswer(exact.meta)["image"]["fromResult"], true) << words[0];
     EXPECT_TRUE(exact.after == std::string(expected.begin(), expected.end())) << words[0];
   }
 }
@@ -244,7 +246,7 @@ TEST(StudioPreviewTest, RendersAtOnceGiveWhatEachGivesAlone) {
   std::vector<std::string> alone;
   for (const nlohmann::json& request : requests) {
     const Rendered rendered = renderPreview(*openStudio({"big"}), decodeRenderRequest(request));
-    alone.push_back(rendered.meta.dump() + rendered.after);
+    alone.push_back(encodeAnswer(rendered.meta).dump() + rendered.after);
   }
   std::vector<std::thread> threads;
   std::vector<std::string> together(std::size(requests) * 8);
@@ -252,7 +254,7 @@ TEST(StudioPreviewTest, RendersAtOnceGiveWhatEachGivesAlone) {
     threads.emplace_back([&, at] {
       const Rendered rendered =
           renderPreview(*studio, decodeRenderRequest(requests[at % std::size(requests)]));
-      together[at] = rendered.meta.dump() + rendered.after;
+      together[at] = encodeAnswer(rendered.meta).dump() + rendered.after;
     });
   }
   for (std::thread& thread : threads) {

@@ -32,6 +32,82 @@ void requireKeys(const nlohmann::json& body, std::initializer_list<const char*> 
   }
 }
 
+std::string textOf(const nlohmann::json& value, const std::string& key) {
+  if (!value.is_string()) {
+    refuse("settings: " + key + " must be a string");
+  }
+  std::string text = value.get<std::string>();
+  if (text.find('\0') != std::string::npos) {
+    refuse("settings: " + key + " holds a NUL byte");
+  }
+  return text;
+}
+
+bool flagOf(const nlohmann::json& value, const std::string& key) {
+  if (!value.is_boolean()) {
+    refuse("settings: " + key + " must be true or false");
+  }
+  return value.get<bool>();
+}
+
+// A whole number is kept for the callers that send one; the text is what kuv reads.
+std::string rankOf(const nlohmann::json& value) {
+  if (value.is_number_integer()) {
+    return std::to_string(value.get<std::int64_t>());
+  }
+  if (!value.is_string()) {
+    refuse("settings: z must be a string or a whole number");
+  }
+  return textOf(value, "z");
+}
+
+void decodeChannels(const nlohmann::json& object, char letter, ChannelTexts& texts) {
+  const std::string key(1, letter);
+  if (!object.is_object()) {
+    refuse("settings: " + key + " must be an object");
+  }
+  for (const auto& [name, value] : object.items()) {
+    std::size_t slot = 0;
+    while (slot < kChannelSlots && kSlotNames[slot] != name) {
+      ++slot;
+    }
+    if (slot == kChannelSlots || (letter == 'g' && slot == kHueSlot)) {
+      refuse("settings: unknown key " + key + "." += name);
+    }
+    texts[slot] = textOf(value, key + "." += name);
+  }
+}
+
+// One key of the settings object into `settings`; false when the key is unknown.
+bool decodeKey(const std::string& key, const nlohmann::json& value, StudioSettings& settings) {
+  for (const ChannelOption& option : kChannelOptions) {
+    if (key == std::string(1, option.letter)) {
+      decodeChannels(value, option.letter, settings.*option.texts);
+      return true;
+    }
+  }
+  for (const FileOption& option : kFileOptions) {
+    if (key == std::string(1, option.letter)) {
+      settings.*option.text = textOf(value, key);
+      return true;
+    }
+  }
+  if (key == "procedure") {
+    settings.procedure = textOf(value, key);
+  } else if (key == "ch") {
+    settings.hueOrigin = textOf(value, key);
+  } else if (key == "w") {
+    settings.absoluteOperator = flagOf(value, key);
+  } else if (key == "z") {
+    settings.rank = rankOf(value);
+  } else if (key == "f") {
+    settings.preSmooth = flagOf(value, key);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 constexpr int kLargestSide = 32767;
 
 int sideOf(const nlohmann::json& value, const std::string& key) {
@@ -79,6 +155,19 @@ std::vector<std::string> replaceOf(const nlohmann::json& body) {
 }
 
 }  // namespace
+
+StudioSettings decodeSettings(const nlohmann::json& object) {
+  if (!object.is_object()) {
+    refuse("settings must be an object");
+  }
+  StudioSettings settings;
+  for (const auto& [key, value] : object.items()) {
+    if (!decodeKey(key, value, settings)) {
+      refuse("settings: unknown key " + key);
+    }
+  }
+  return settings;
+}
 
 PreviewView decodeView(const nlohmann::json& object) {
   PreviewView view;
@@ -169,29 +258,6 @@ ReadoutRequest decodeReadoutRequest(const nlohmann::json& body) {
     request.points.push_back({coordinate(0), coordinate(1)});
   }
   return request;
-}
-
-namespace {
-
-nlohmann::json readingJson(const PixelReading& reading) {
-  return {{"r", reading.red}, {"g", reading.green},      {"b", reading.blue},
-          {"h", reading.hue}, {"s", reading.saturation}, {"v", reading.value}};
-}
-
-}  // namespace
-
-nlohmann::json readoutAnswer(const Readout& readout) {
-  nlohmann::json points = nlohmann::json::array();
-  for (const PointReading& reading : readout.points) {
-    points.push_back({{"x", reading.point.x},
-                      {"y", reading.point.y},
-                      {"before", readingJson(reading.before)},
-                      {"after", reading.after ? readingJson(*reading.after) : nlohmann::json()}});
-  }
-  return {
-      {"points", points},
-      {"hueOrigin", readout.hueOrigin},
-      {"refused", readout.refused.empty() ? nlohmann::json() : nlohmann::json(readout.refused)}};
 }
 
 }  // namespace kuv::studio

@@ -9,6 +9,9 @@
 
 namespace kuv::studio {
 
+// The "settings" of a request. Missing keys are "not set"; "z" is a text or a whole number
+// (read as its decimal text); a text holding a NUL byte is refused too.
+StudioSettings decodeSettings(const nlohmann::json& object);
 // The "view" of a render: null for the default view.
 PreviewView decodeView(const nlohmann::json& object);
 // {"settings", "view", "output"}, each optional.
@@ -21,9 +24,5 @@ WriteRequest decodeWriteRequest(const nlohmann::json& body);
 OpenRequest decodeOpenRequest(const nlohmann::json& body);
 // {"settings", "points": [[x, y], ...]}: whole numbers; their count and range are the engine's.
 ReadoutRequest decodeReadoutRequest(const nlohmann::json& body);
-
-// {"points": [{"x", "y", "before": {"r", "g", "b", "h", "s", "v"}, "after": the same or null}],
-//  "hueOrigin", "refused": kuv's line or null}.
-nlohmann::json readoutAnswer(const Readout& readout);
 
 }  // namespace kuv::studio

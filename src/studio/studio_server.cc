@@ -16,6 +16,7 @@
 #include "run_end.h"
 #include "studio/engine_lock.h"
 #include "studio/guarded_http.h"
+#include "studio/studio_answers.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_page.h"
 #include "studio/studio_requests.h"
@@ -82,12 +83,11 @@ std::string foreignReason(const httplib::Request& request, const std::string& or
 
 void answerError(httplib::Response& response, int status, const std::string& message) {
   response.status = status;
-  const nlohmann::json body = {{"error", message}};
-  response.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJson);
+  response.set_content(answerText({{"error", message}}), kJson);
 }
 
 void answerJson(httplib::Response& response, const nlohmann::json& body) {
-  response.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJson);
+  response.set_content(answerText(body), kJson);
 }
 
 // A console line of kuv without its bell and line end, for a JSON message.
@@ -170,9 +170,9 @@ struct StudioServer::State {
   void checkEveryRequest();
   void routePage();
   void routeApi();
-  template <typename Request>
+  template <typename Request, typename Answer>
   void routeChange(const char* path, Request (*decode)(const nlohmann::json&),
-                   nlohmann::json (*change)(Studio&, const Request&));
+                   Answer (*change)(Studio&, const Request&));
 };
 
 void StudioServer::State::checkEveryRequest() {
@@ -250,7 +250,7 @@ void StudioServer::State::routeApi() {
   http.Get("/api/state", [this](const httplib::Request&, httplib::Response& response) {
     guarded(response, [&] {
       const auto lock = engine.forRender();
-      answerJson(response, describeStudio(studio));
+      answerJson(response, encodeAnswer(describeStudio(studio)));
     });
   });
   http.Post("/api/render", [this](const httplib::Request& request, httplib::Response& response) {
@@ -258,17 +258,16 @@ void StudioServer::State::routeApi() {
       const RenderRequest decoded = decodeRenderRequest(requestBody(request));
       const auto lock = engine.forRender();
       const Rendered rendered = renderPreview(studio, decoded);
-      const std::string meta =
-          rendered.meta.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      response.set_content(framedRender(meta, rendered.after, rendered.before),
-                           "application/octet-stream");
+      response.set_content(
+          framedRender(answerText(encodeAnswer(rendered.meta)), rendered.after, rendered.before),
+          "application/octet-stream");
     });
   });
   http.Post("/api/readout", [this](const httplib::Request& request, httplib::Response& response) {
     guarded(response, [&] {
       const ReadoutRequest decoded = decodeReadoutRequest(requestBody(request));
       const auto lock = engine.forRender();
-      answerJson(response, readoutAnswer(readPixels(studio, decoded)));
+      answerJson(response, encodeAnswer(readPixels(studio, decoded)));
     });
   });
   routeChange("/api/save", decodeSaveRequest, saveProcedure);
@@ -278,15 +277,15 @@ void StudioServer::State::routeApi() {
 }
 
 // A change's body is decoded before it waits for the engine, as a render's is.
-template <typename Request>
+template <typename Request, typename Answer>
 void StudioServer::State::routeChange(const char* path, Request (*decode)(const nlohmann::json&),
-                                      nlohmann::json (*change)(Studio&, const Request&)) {
+                                      Answer (*change)(Studio&, const Request&)) {
   http.Post(path,
             [this, decode, change](const httplib::Request& request, httplib::Response& response) {
               guarded(response, [&] {
                 const Request decoded = decode(requestBody(request));
                 const auto lock = engine.forChange();
-                answerJson(response, change(studio, decoded));
+                answerJson(response, encodeAnswer(change(studio, decoded)));
               });
             });
 }

@@ -2,7 +2,6 @@
 #include "studio/studio_settings.h"
 
 #include "driver/option_parser.h"
-#include "studio/studio_refusal.h"
 
 namespace kuv::studio {
 
@@ -10,109 +9,6 @@ const std::array<std::string_view, kChannelSlots> kSlotNames = {"rgb", "r", "g",
                                                                 "h",   "s", "v"};
 
 namespace {
-
-constexpr std::size_t kHueSlot = 4;
-
-// The four options with a channel selector, in the order their words are written.
-struct ChannelOption {
-  char letter;
-  ChannelTexts StudioSettings::*texts;
-};
-constexpr std::array<ChannelOption, 4> kChannelOptions = {{{'a', &StudioSettings::slope},
-                                                           {'b', &StudioSettings::bias},
-                                                           {'g', &StudioSettings::gamma},
-                                                           {'q', &StudioSettings::levels}}};
-
-// The options that take a file name, in the order their words are written.
-struct FileOption {
-  char letter;
-  std::string StudioSettings::*text;
-};
-constexpr std::array<FileOption, 5> kFileOptions = {{{'t', &StudioSettings::rgbTable},
-                                                     {'u', &StudioSettings::hsvTable},
-                                                     {'m', &StudioSettings::rgbMatrix},
-                                                     {'n', &StudioSettings::hsvMatrix},
-                                                     {'o', &StudioSettings::valueOperator}}};
-
-[[noreturn]] void refuse(const std::string& message) {
-  throw StudioRefusal{400, message};
-}
-
-std::string textOf(const nlohmann::json& value, const std::string& key) {
-  if (!value.is_string()) {
-    refuse("settings: " + key + " must be a string");
-  }
-  std::string text = value.get<std::string>();
-  if (text.find('\0') != std::string::npos) {
-    refuse("settings: " + key + " holds a NUL byte");
-  }
-  return text;
-}
-
-bool flagOf(const nlohmann::json& value, const std::string& key) {
-  if (!value.is_boolean()) {
-    refuse("settings: " + key + " must be true or false");
-  }
-  return value.get<bool>();
-}
-
-// A whole number is kept for the callers that send one; the text is what kuv reads.
-std::string rankOf(const nlohmann::json& value) {
-  if (value.is_number_integer()) {
-    return std::to_string(value.get<std::int64_t>());
-  }
-  if (!value.is_string()) {
-    refuse("settings: z must be a string or a whole number");
-  }
-  return textOf(value, "z");
-}
-
-void decodeChannels(const nlohmann::json& object, char letter, ChannelTexts& texts) {
-  const std::string key(1, letter);
-  if (!object.is_object()) {
-    refuse("settings: " + key + " must be an object");
-  }
-  for (const auto& [name, value] : object.items()) {
-    std::size_t slot = 0;
-    while (slot < kChannelSlots && kSlotNames[slot] != name) {
-      ++slot;
-    }
-    if (slot == kChannelSlots || (letter == 'g' && slot == kHueSlot)) {
-      refuse("settings: unknown key " + key + "." += name);
-    }
-    texts[slot] = textOf(value, key + "." += name);
-  }
-}
-
-// One key of the settings object into `settings`; false when the key is unknown.
-bool decodeKey(const std::string& key, const nlohmann::json& value, StudioSettings& settings) {
-  for (const ChannelOption& option : kChannelOptions) {
-    if (key == std::string(1, option.letter)) {
-      decodeChannels(value, option.letter, settings.*option.texts);
-      return true;
-    }
-  }
-  for (const FileOption& option : kFileOptions) {
-    if (key == std::string(1, option.letter)) {
-      settings.*option.text = textOf(value, key);
-      return true;
-    }
-  }
-  if (key == "procedure") {
-    settings.procedure = textOf(value, key);
-  } else if (key == "ch") {
-    settings.hueOrigin = textOf(value, key);
-  } else if (key == "w") {
-    settings.absoluteOperator = flagOf(value, key);
-  } else if (key == "z") {
-    settings.rank = rankOf(value);
-  } else if (key == "f") {
-    settings.preSmooth = flagOf(value, key);
-  } else {
-    return false;
-  }
-  return true;
-}
 
 char lowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -208,40 +104,6 @@ std::string shellWord(const std::string& word) {
 }
 
 }  // namespace
-
-StudioSettings decodeSettings(const nlohmann::json& object) {
-  if (!object.is_object()) {
-    refuse("settings must be an object");
-  }
-  StudioSettings settings;
-  for (const auto& [key, value] : object.items()) {
-    if (!decodeKey(key, value, settings)) {
-      refuse("settings: unknown key " + key);
-    }
-  }
-  return settings;
-}
-
-nlohmann::json encodeSettings(const StudioSettings& settings) {
-  nlohmann::json object = {{"procedure", settings.procedure}};
-  for (const ChannelOption& option : kChannelOptions) {
-    nlohmann::json channels = nlohmann::json::object();
-    for (std::size_t slot = 0; slot < kChannelSlots; ++slot) {
-      if (option.letter != 'g' || slot != kHueSlot) {
-        channels[std::string(kSlotNames[slot])] = (settings.*option.texts)[slot];
-      }
-    }
-    object[std::string(1, option.letter)] = channels;
-  }
-  object["ch"] = settings.hueOrigin;
-  for (const FileOption& option : kFileOptions) {
-    object[std::string(1, option.letter)] = settings.*option.text;
-  }
-  object["w"] = settings.absoluteOperator;
-  object["z"] = settings.rank;
-  object["f"] = settings.preSmooth;
-  return object;
-}
 
 std::vector<StudioWord> wordsOf(const StudioSettings& settings) {
   std::vector<StudioWord> words;

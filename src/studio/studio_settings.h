@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,8 +14,9 @@ namespace kuv::studio {
 inline constexpr std::size_t kChannelSlots = 7;
 using ChannelTexts = std::array<std::string, kChannelSlots>;  // "" = not set
 
-// The JSON names of the slots, "rgb", "r", ... "v".
+// The names of the slots, "rgb", "r", ... "v", as the page and its requests call them.
 extern const std::array<std::string_view, kChannelSlots> kSlotNames;
+inline constexpr std::size_t kHueSlot = 4;
 
 struct StudioSettings {
   std::string procedure;          // -p
@@ -44,13 +44,26 @@ struct StudioWord {
   std::string group;
 };
 
-// Reads the settings object of a request. Missing keys are "not set"; "z" is a text or a whole
-// number (read as its decimal text). An unknown key, a value of the wrong type, or a text
-// holding a NUL byte throws StudioRefusal 400.
-StudioSettings decodeSettings(const nlohmann::json& object);
+// The four options with a channel selector, in the order their words are written.
+struct ChannelOption {
+  char letter;
+  ChannelTexts StudioSettings::*texts;
+};
+inline constexpr std::array<ChannelOption, 4> kChannelOptions = {{{'a', &StudioSettings::slope},
+                                                                  {'b', &StudioSettings::bias},
+                                                                  {'g', &StudioSettings::gamma},
+                                                                  {'q', &StudioSettings::levels}}};
 
-// The object decodeSettings reads, with every key.
-nlohmann::json encodeSettings(const StudioSettings& settings);
+// The options that take a file name, in the order their words are written.
+struct FileOption {
+  char letter;
+  std::string StudioSettings::*text;
+};
+inline constexpr std::array<FileOption, 5> kFileOptions = {{{'t', &StudioSettings::rgbTable},
+                                                            {'u', &StudioSettings::hsvTable},
+                                                            {'m', &StudioSettings::rgbMatrix},
+                                                            {'n', &StudioSettings::hsvMatrix},
+                                                            {'o', &StudioSettings::valueOperator}}};
 
 // kuv's words in the one order the page shows: -p; -a -b -g -q of rgb, r, g, b, h, s, v; -ch,
 // -t, -u, -m, -n, -o, -w, -z, -f. Later words win in kuv, so a channel's own value overrides

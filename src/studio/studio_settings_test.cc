@@ -7,7 +7,9 @@
 
 #include "driver/run_driver.h"
 #include "host/memory_streams.h"
+#include "studio/studio_answers.h"
 #include "studio/studio_refusal.h"
+#include "studio/studio_requests.h"
 #include "test_support.h"
 
 namespace kuv::studio {

@@ -23,13 +23,14 @@ namespace kuv::studio {
 namespace {
 
 struct SupportKind {
-  const char* list;
+  std::vector<SupportEntry> SupportLists::*list;
   std::string_view extension;
   std::string_view keyword;
 };
-constexpr std::array<SupportKind, 3> kKinds = {{{"tables", kTableExtension, "KUV_TABLE"},
-                                                {"matrices", kMatrixExtension, "KUV_MATRIX"},
-                                                {"operators", kOperatorExtension, "KUV_OPERATOR"}}};
+constexpr std::array<SupportKind, 3> kKinds = {
+    {{&SupportLists::tables, kTableExtension, "KUV_TABLE"},
+     {&SupportLists::matrices, kMatrixExtension, "KUV_MATRIX"},
+     {&SupportLists::operators, kOperatorExtension, "KUV_OPERATOR"}}};
 
 // The folders of the search, in its order: the current one ("") first, then PATH, then KUVPATH.
 std::vector<std::string> searchFolders() {
@@ -73,18 +74,18 @@ std::array<std::vector<std::string>, 3> librarySections() {
   return sections;
 }
 
-nlohmann::json entryOf(const std::string& name, std::string_view extension) {
+SupportEntry entryOf(const std::string& name, std::string_view extension) {
   std::string shows = foundSupportFile(name, extension);
   if (shows.empty()) {
     // A library section shows the name as given.
     shows = buildFileName(name, extension, false, kHostRules);
   }
-  return {{"name", name}, {"shows", shows}};
+  return {name, shows};
 }
 
 }  // namespace
 
-nlohmann::json listSupportFiles() {
+SupportLists listSupportFiles() {
   std::array<std::set<std::string>, 3> names;
   for (const std::string& folder : searchFolders()) {
     for (const std::string& entry : folderEntries(folder.empty() ? "." : folder)) {
@@ -98,16 +99,14 @@ nlohmann::json listSupportFiles() {
     }
   }
   const std::array<std::vector<std::string>, 3> sections = librarySections();
-  nlohmann::json listing = nlohmann::json::object();
+  SupportLists listing;
   for (std::size_t kind = 0; kind < kKinds.size(); ++kind) {
     for (const std::string& section : sections[kind]) {
       names[kind].insert(optionNameOf(section, kKinds[kind].extension));
     }
-    nlohmann::json entries = nlohmann::json::array();
     for (const std::string& name : names[kind]) {
-      entries.push_back(entryOf(name, kKinds[kind].extension));
+      (listing.*kKinds[kind].list).push_back(entryOf(name, kKinds[kind].extension));
     }
-    listing[kKinds[kind].list] = entries;
   }
   return listing;
 }
@@ -124,13 +123,13 @@ std::string procedureFilePath() {
   return findProcedureFile(kHostRules);
 }
 
-nlohmann::json listProcedures(const std::string& path) {
+std::vector<ListedProcedure> listProcedures(const std::string& path) {
   TextReader reader = TextReader::open(path, kHostRules);
   if (!reader.isOpen()) {
-    return nlohmann::json::array();
+    return {};
   }
   const std::vector<ProcedureDefinition> defined = readProcedureDefinitions(reader);
-  nlohmann::json procedures = nlohmann::json::array();
+  std::vector<ListedProcedure> procedures;
   for (const ProcedureDefinition& procedure : defined) {
     if (procedure.text.empty()) {
       continue;
@@ -142,10 +141,7 @@ nlohmann::json listProcedures(const std::string& path) {
       words.push_back(procedure.text.substr(at, end - at));
       at = end;
     }
-    const std::optional<StudioSettings> settings = settingsOfWords(words);
-    procedures.push_back({{"name", procedure.name},
-                          {"words", procedure.text},
-                          {"settings", settings ? encodeSettings(*settings) : nlohmann::json()}});
+    procedures.push_back({procedure.name, procedure.text, settingsOfWords(words)});
   }
   return procedures;
 }

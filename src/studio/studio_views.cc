@@ -151,17 +151,18 @@ ViewRender renderFit(const Studio& studio, const StudioPicture& picture, const L
       std::span(*fit.pixels)
           .subspan(std::size_t(rows.first) * lineSize,
                    std::size_t(rows.second - rows.first) * lineSize),
-      nullptr, fit.pixels};
+      {},
+      fit.pixels};
   keepColumns(shown, fit.geometry.width, columns);
-  shown.image = {{"width", columns.second - columns.first},
-                 {"height", rows.second - rows.first},
-                 {"top", rows.first},
-                 {"left", columns.first},
-                 {"reduced", fit.reduced},
-                 {"approximate", neighbourhood && !exact},
-                 {"fromResult", exact},
-                 {"sourceWidth", picture.geometry.width},
-                 {"sourceHeight", picture.geometry.height}};
+  shown.image = {.width = columns.second - columns.first,
+                 .height = rows.second - rows.first,
+                 .top = rows.first,
+                 .left = columns.first,
+                 .reduced = fit.reduced,
+                 .approximate = neighbourhood && !exact,
+                 .fromResult = exact,
+                 .sourceWidth = picture.geometry.width,
+                 .sourceHeight = picture.geometry.height};
   return shown;
 }
 
@@ -176,18 +177,16 @@ ViewRender renderRows(const StudioPicture& picture, const LinePlan& plan, const 
       std::move(run.bytes),
       std::span(picture.pixels)
           .subspan(std::size_t(first) * lineSize, std::size_t(last - first) * lineSize),
-      nullptr, nullptr};
+      {},
+      nullptr};
   keepColumns(shown, geometry.width, columns);
-  shown.image = {{"width", columns.second - columns.first},
-                 {"height", last - first},
-                 {"top", first},
-                 {"left", columns.first},
-                 {"reduced", false},
-                 {"approximate", false},
-                 {"fromResult", false},
-                 {"sourceWidth", geometry.width},
-                 {"sourceHeight", geometry.height},
-                 {"rowsComputed", {run.computed.first, run.computed.second}}};
+  shown.image = {.width = columns.second - columns.first,
+                 .height = last - first,
+                 .top = first,
+                 .left = columns.first,
+                 .sourceWidth = geometry.width,
+                 .sourceHeight = geometry.height,
+                 .rowsComputed = run.computed};
   return shown;
 }
 
@@ -199,38 +198,35 @@ constexpr int kHistogramSide = 1024;
 
 // The histograms of the picture, or of its copy reduced `factor` times: the same for every
 // render, so counted once.
-nlohmann::json beforeHistograms(const Studio& studio, int factor,
-                                std::span<const std::uint8_t> pixels) {
+Histograms beforeHistograms(const Studio& studio, int factor,
+                            std::span<const std::uint8_t> pixels) {
   std::lock_guard<std::mutex> hold(studio.reducedLock);
-  nlohmann::json& counted = studio.beforeHistograms[factor];
-  if (counted.is_null()) {
-    counted = histogramsOf(pixels);
+  auto [counted, isNew] = studio.beforeHistograms.try_emplace(factor);
+  if (isNew) {
+    counted->second = histogramsOf(pixels);
   }
-  return counted;
+  return counted->second;
 }
 
 }  // namespace
 
 // The whole picture's histograms before and after: of the view itself when it shows the whole
 // picture (a fit view, perhaps reduced), else of a reduced copy filtered by the plan.
-nlohmann::json wholeHistograms(const Studio& studio, const StudioPicture& picture,
-                               const LinePlan& plan, const PreviewView& view,
-                               const ViewRender& shown) {
-  if ((view.fit && !view.rows && !view.columns) ||
-      (shown.image["height"] == picture.geometry.height &&
-       shown.image["width"] == picture.geometry.width)) {
+WholeHistograms wholeHistograms(const Studio& studio, const StudioPicture& picture,
+                                const LinePlan& plan, const PreviewView& view,
+                                const ViewRender& shown) {
+  if ((view.fit && !view.rows && !view.columns) || (shown.image.height == picture.geometry.height &&
+                                                    shown.image.width == picture.geometry.width)) {
     const int factor = view.fit ? fitViewFactor(picture.geometry, view) : 1;
-    return {{"before", beforeHistograms(studio, factor, shown.before)},
-            {"after", histogramsOf(shown.after)},
-            {"reduced", shown.image["reduced"]}};
+    return {beforeHistograms(studio, factor, shown.before), histogramsOf(shown.after),
+            shown.image.reduced};
   }
   PreviewView sampled;
   sampled.maxWidth = kHistogramSide;
   sampled.maxHeight = kHistogramSide;
   const FitPixels sample = fitPixels(studio, picture, sampled);
-  return {{"before", beforeHistograms(studio, sample.factor, *sample.pixels)},
-          {"after", histogramsOf(runPlan(plan, *sample.pixels, sample.geometry))},
-          {"reduced", sample.reduced}};
+  return {beforeHistograms(studio, sample.factor, *sample.pixels),
+          histogramsOf(runPlan(plan, *sample.pixels, sample.geometry)), sample.reduced};
 }
 
 }  // namespace kuv::studio

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,11 +14,11 @@
 
 namespace kuv::studio {
 
-// The pixels of a view, before and after, and meta.image.
+// The pixels of a view, before and after, and what they show.
 struct ViewRender {
   std::string after;
   std::span<const std::uint8_t> before;
-  nlohmann::json image;
+  ViewImage image;
   std::shared_ptr<const std::vector<std::uint8_t>> held;  // what `before` lies in, when not the
                                                           // picture itself
 };
@@ -33,10 +32,10 @@ ViewRender renderFit(const Studio& studio, const StudioPicture& picture, const L
 // columns beyond the picture throw StudioRefusal 400.
 ViewRender renderRows(const StudioPicture& picture, const LinePlan& plan, const PreviewView& view);
 
-// {"before", "after", "reduced"}: the whole picture's histograms, of the view itself when it
-// shows the whole picture, else of a copy at most 1024 pixels a side filtered by the plan.
-nlohmann::json wholeHistograms(const Studio& studio, const StudioPicture& picture,
-                               const LinePlan& plan, const PreviewView& view,
-                               const ViewRender& shown);
+// The whole picture's histograms, of the view itself when it shows the whole picture, else of
+// a copy at most 1024 pixels a side filtered by the plan.
+WholeHistograms wholeHistograms(const Studio& studio, const StudioPicture& picture,
+                                const LinePlan& plan, const PreviewView& view,
+                                const ViewRender& shown);
 
 }  // namespace kuv::studio

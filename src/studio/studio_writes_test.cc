@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "studio/studio_answers.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_requests.h"
 #include "test_support.h"
@@ -38,7 +39,7 @@ nlohmann::json apply(Studio& studio, const std::string& output,
   if (!replace.empty()) {
     request["replace"] = replace;
   }
-  return applySettings(studio, decodeWriteRequest(request));
+  return encodeAnswer(applySettings(studio, decodeWriteRequest(request)));
 }
 
 std::string refusalOf(const std::function<void()>& call) {
@@ -155,8 +156,8 @@ TEST_F(StudioWritesTest, SaveEditsTheProcedureFileOfItsOwnFolderOnly) {
     // The one in use lies in a KUVPATH folder: a copy of it is made here.
     const EnvironmentOverride kuvPath("KUVPATH", "away");
     const std::unique_ptr<Studio> studio = openStudio({"chart"});
-    const nlohmann::json saved =
-        saveProcedure(*studio, decodeSaveRequest({{"name", "LOOK"}, {"settings", {{"z", 5}}}}));
+    const nlohmann::json saved = encodeAnswer(
+        saveProcedure(*studio, decodeSaveRequest({{"name", "LOOK"}, {"settings", {{"z", 5}}}})));
     EXPECT_EQ(saved["file"], "KUV.PRC");
     EXPECT_EQ(saved["madeFrom"], "away/KUV.PRC");
     EXPECT_EQ(readFile("KUV.PRC"), "AWAY -z3\r\nLOOK -z5\r\n");
@@ -211,19 +212,19 @@ TEST_F(StudioWritesTest, NoFifoOrDeviceIsOpenedOrListed) {
               "\a error: Can't open " + std::string(word) + ".q0\r\n");
   }
   std::unique_ptr<Studio> studio = openStudio({""});
-  const nlohmann::json state = describeStudio(*studio);
+  const nlohmann::json state = encodeAnswer(describeStudio(*studio));
   EXPECT_EQ(state["pictures"], nlohmann::json({"bare.q0", "chart.q0"}));
   EXPECT_EQ(state["support"]["tables"],
             nlohmann::json({{{"name", "COOL"}, {"shows", "COOL.tbl"}},
                             {{"name", "warm"}, {"shows", "warm.tbl"}}}));
-  EXPECT_EQ(openPicture(*studio, decodeOpenRequest({{"name", "bare.q0"}}))["picture"]["width"],
-            640);
+  EXPECT_EQ(openPicture(*studio, decodeOpenRequest({{"name", "bare.q0"}})).picture->width, 640);
   for (const char* table : {"zero", "pipe"}) {
     const Rendered rendered = renderPreview(
         *studio,
         decodeRenderRequest({{"settings", {{"t", table}}}, {"view", nlohmann::json::object()}}));
     // kuv's own word for a table it can't read.
-    EXPECT_EQ(rendered.meta["refused"]["text"], " error: Invalid " + std::string(table) + ".tbl");
+    EXPECT_EQ(encodeAnswer(rendered.meta)["refused"]["text"],
+              " error: Invalid " + std::string(table) + ".tbl");
   }
   // As the procedure file and the library.
   std::remove("KUV.PRC");
@@ -231,7 +232,7 @@ TEST_F(StudioWritesTest, NoFifoOrDeviceIsOpenedOrListed) {
   ASSERT_TRUE(makeFifo("KUV.PRC"));
   ASSERT_TRUE(makeSymlink("/dev/zero", "KUV.GTH"));
   studio = openStudio({"chart"});
-  EXPECT_EQ(describeStudio(*studio)["procedures"], nlohmann::json::array());
+  EXPECT_EQ(encodeAnswer(describeStudio(*studio))["procedures"], nlohmann::json::array());
   EXPECT_EQ(
       refusalOf([&] {
         saveProcedure(*studio, decodeSaveRequest({{"name", "LOOK"}, {"settings", {{"z", 5}}}}));

@@ -87,12 +87,15 @@ const kuvPage = (() => {
     const total = counts.reduce((sum, count) => sum + count, 0) || 1;
     return { low: (100 * (counts[0] || 0)) / total, high: (100 * (counts[255] || 0)) / total };
   }
+  // The shares as a small table, its columns aligned in a fixed-width font: a row each for R,
+  // G and B, beside the histograms' own rows, with the share at 0 and the share at 255.
   function clippingText(histograms) {
-    const parts = ['r', 'g', 'b'].map((key) => {
+    const row = (label, cells) => label.padEnd(7) + cells.map((cell) => cell.padStart(8)).join('');
+    const percent = (share) => share.toFixed(1) + ' %';
+    return [row('clipped', ['at 0', 'at 255'])].concat(['r', 'g', 'b'].map((key) => {
       const shares = clippedShares(histograms[key] || [0]);
-      return key.toUpperCase() + ' ' + shares.low.toFixed(1) + '/' + shares.high.toFixed(1);
-    });
-    return 'Clipped 0/255 %: ' + parts.join(' ');
+      return row(key.toUpperCase(), [percent(shares.low), percent(shares.high)]);
+    })).join('\n');
   }
 
   return {

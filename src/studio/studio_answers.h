@@ -1,0 +1,35 @@
+// The server's edge, outward: each answer of the engine written as the JSON the page reads, so
+// that nothing before here knows the wire format. Keys are written in sorted order.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "studio/studio_engine.h"
+#include "studio/studio_settings.h"
+
+namespace kuv::studio {
+
+// The object decodeSettings reads, with every key.
+nlohmann::json encodeSettings(const StudioSettings& settings);
+
+// GET /api/state and POST /api/open: {"version", "picture", "pictures", "procedureFile",
+// "procedureFileName", "procedureNameLength", "procedures", "support", "renderPixels",
+// "output"}; a missing picture or procedure file is null.
+nlohmann::json encodeAnswer(const StudioState& state);
+// The meta of a render: {"words", "commandLine", "messages", "refused", "exportRefusal",
+// "curves", "matrices", "histograms", "image"}, null for each part a refused render lacks.
+nlohmann::json encodeAnswer(const RenderMeta& meta);
+// POST /api/save: {"file", "replaced", "line", "madeFrom"}.
+nlohmann::json encodeAnswer(const SaveAnswer& saved);
+// POST /api/apply and /api/export: {"confirm": [{"file", "description"}]} when the person's
+// word is wanted, else {"exitCode", "console", "written"}.
+nlohmann::json encodeAnswer(const WriteAnswer& written);
+
+// POST /api/readout: {"points": [{"x", "y", "before": {"r", "g", "b", "h", "s", "v"}, "after":
+// the same or null}], "hueOrigin", "refused": kuv's line or null}.
+nlohmann::json encodeAnswer(const Readout& readout);
+
+// The JSON text of an answer; bytes that are no UTF-8 become U+FFFD.
+std::string answerText(const nlohmann::json& answer);
+
+}  // namespace kuv::studio
