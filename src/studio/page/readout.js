@@ -25,19 +25,17 @@ const kuvReadout = (() => {
   let answer = null;      // the last answer read, and the request it answers
   let inFlight = false;
   let wanted = false;     // a newer request waits
-  let frame = 0;          // the animation frame a request waits for
   let settled = true;     // no request waits or runs
 
   function ask() {
     wanted = true;
     settled = false;
-    if (!frame && !inFlight) {
-      frame = requestAnimationFrame(send);
+    if (!inFlight) {
+      send();
     }
   }
 
   async function send() {
-    frame = 0;
     if (inFlight || !wanted) {
       return;
     }
@@ -62,7 +60,7 @@ const kuvReadout = (() => {
     }
     show();
     if (wanted) {
-      frame = requestAnimationFrame(send);
+      send();
     } else {
       settled = true;
     }
