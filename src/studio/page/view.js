@@ -496,7 +496,8 @@ const kuvView = (() => {
       clearTimeout(resizeTimer);
       resizeTimer = setTimeout(() => {
         resizeTimer = 0;
-        if (page.view.scale === 'fit') {
+        // A fit view is made for the window's size; a zoomed one may now show rows beyond its band.
+        if (page.view.scale === 'fit' || wantsBand()) {
           hooks.render();
         }
       }, 150);
