@@ -102,7 +102,7 @@ const kuvView = (() => {
   // ---- The document's side.
   const $ = (id) => document.getElementById(id);
   let page = null;
-  let hooks = null;        // {render, redraw}: from the page's spine
+  let hooks = null;        // {render, redraw, laidOut}: from the page's spine
   let shown = null;        // the image last drawn
   let dividerMoved = false;
   let resizeTimer = 0;     // a fit view redrawn for the window's new size
@@ -224,35 +224,34 @@ const kuvView = (() => {
       $(id).setAttribute('aria-pressed', String(view.scale === 'full' && (view.zoom || 1) === zoom));
     }
     $('scale-fit').setAttribute('aria-pressed', String(view.scale === 'fit'));
-    document.body.classList.toggle('zoomed-in', view.scale === 'full' && view.zoom > 1);
     $('show-before').setAttribute('aria-pressed', String(view.showBefore));
     $('after-side').querySelector('figcaption').textContent = view.showBefore ? 'before' : 'after';
   }
 
-  // The canvas a client point lies on, and where on it as fractions of its size; the after
-  // canvas's middle when the point lies on neither (or there is none).
+  // The canvas a client point lies on, and where on it as fractions of its size; without a
+  // point on a canvas, the middle of what the window shows, on the after canvas. Null while no
+  // canvas is laid out.
   function anchorAt(point) {
-    for (const canvas of [$('after'), $('before')]) {
+    const on = point && [$('after'), $('before')].find((canvas) => {
       const box = canvas.getBoundingClientRect();
-      if (point && box.width > 0 && point.x >= box.left && point.x < box.right &&
-          point.y >= box.top && point.y < box.bottom) {
-        return { canvas, point, across: (point.x - box.left) / box.width, down: (point.y - box.top) / box.height };
-      }
+      return box.width > 0 && point.x >= box.left && point.x < box.right && point.y >= box.top &&
+        point.y < box.bottom;
+    });
+    const canvas = on || $('after');
+    const box = canvas.getBoundingClientRect();
+    if (!box.width || !box.height) {
+      return null;
     }
-    const box = $('after').getBoundingClientRect();
-    const viewport = $('viewport').getBoundingClientRect();
-    return {
-      canvas: $('after'), across: 0.5, down: 0.5,
-      point: { x: box.width > 0 ? box.left + box.width / 2 : viewport.left + viewport.width / 2,
-        y: box.height > 0 ? box.top + box.height / 2 : viewport.top + viewport.height / 2 },
-    };
+    const frame = scroller().getBoundingClientRect();
+    const at = on ? point : { x: frame.left + scroller().clientWidth / 2, y: frame.top + scroller().clientHeight / 2 };
+    return { canvas, point: at, across: (at.x - box.left) / box.width, down: (at.y - box.top) / box.height };
   }
   // Scrolls so that the anchor's place on its canvas lies under its client point again.
   function keepAnchor(anchor) {
     const box = anchor.canvas.getBoundingClientRect();
-    const box2 = scroller();
-    box2.scrollLeft += box.left + anchor.across * box.width - anchor.point.x;
-    box2.scrollTop += box.top + anchor.down * box.height - anchor.point.y;
+    const scrolled = scroller();
+    scrolled.scrollLeft += box.left + anchor.across * box.width - anchor.point.x;
+    scrolled.scrollTop += box.top + anchor.down * box.height - anchor.point.y;
   }
 
   // A change of the view: a new scale, zoom or layout is rendered anew (a zoom about `point`,
