@@ -276,6 +276,42 @@ SETTINGS = [
 ]
 
 
+def check_newest_point_wins(page):
+    """Moves faster than the answers come: one readout request at a time, and the values shown
+    at the end are those of the newest point."""
+    page.reset()
+    last = page.js("""
+        window.readoutsAtOnce = {now: 0, most: 0};
+        const fetched = window.fetchBefore = window.fetch;
+        window.fetch = async (path, ...rest) => {
+          const counted = String(path).endsWith('/api/readout');
+          if (counted) {
+            readoutsAtOnce.now += 1;
+            readoutsAtOnce.most = Math.max(readoutsAtOnce.most, readoutsAtOnce.now);
+          }
+          try {
+            return await fetched(path, ...rest);
+          } finally {
+            if (counted) readoutsAtOnce.now -= 1;
+          }
+        };
+        const canvas = document.getElementById('after');
+        const box = canvas.getBoundingClientRect();
+        let point = null;
+        for (let step = 0; step < 60; step += 1) {
+          const x = box.left + 5 + step * 7, y = box.top + 5 + step * 3;
+          canvas.dispatchEvent(new PointerEvent('pointermove', {clientX: x, clientY: y, bubbles: true}));
+          point = kuvView.pictureAtClient({x, y});
+        }
+        return point;""")
+    read = wait_read(page)
+    at_once = page.js("window.fetch = window.fetchBefore; return readoutsAtOnce")
+    if at_once["most"] != 1 or [read["points"][0]["x"], read["points"][0]["y"]] != [last["x"], last["y"]]:
+        raise Failure("60 quick moves: %r readouts at once, the last read %r, the newest point %r"
+                      % (at_once["most"], read["points"][0], last))
+    print("60 quick moves: one readout at a time, the newest point read last")
+
+
 def check_readout(page, kuv, folder):
     """Pins by clicks at fit and at 200 %, the pointer's point, kuv's values at each for a table of
     settings; the pins stay and are read again after every change."""
@@ -423,6 +459,7 @@ def run(arguments):
         page.wait_drawn()
         check_zoom_levels(page, arguments.kuv, folder)
         check_zoom_about_pointer(page)
+        check_newest_point_wins(page)
         check_readout(page, arguments.kuv, folder)
         check_large_zoom(page, arguments.studio, arguments.kuv)
         return 0
