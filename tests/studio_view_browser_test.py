@@ -437,6 +437,18 @@ def check_large_zoom(page, studio, kuv):
             print("%s of 4000 x 3000: the visible part %r is kuv's bytes, from a band %d x %d at %d, %d"
                   % (button, (left, top, across, down), image["width"], image["height"], image["left"], image["top"]))
             page.shoot("zoom-large-" + button[5:])
+        # At fit the view is a reduced copy; the readout still reads kuv's full-size result.
+        page.scale("fit")
+        page.wait_drawn()
+        ActionChains(page.browser).move_to_element_with_offset(page.element("after"), 37, 21).click().perform()
+        point = wait_read(page)["points"][0]
+        at = (point["y"] * width + point["x"]) * 3
+        r, g, b = cases[0][2][at:at + 3]
+        if [point["after"][key] for key in "rgb"] != [r, g, b] or \
+                point["after"]["s"] != kuv_hsv(r, g, b, 0)[1]:
+            raise Failure("at fit, the readout at %d, %d is %r, kuv wrote %r" % (point["x"], point["y"], point["after"], (r, g, b)))
+        print("at fit (a reduced copy), the readout at", point["x"], point["y"], "is kuv's full-size byte")
+        page.shoot("readout-reduced-fit")
     finally:
         if process:
             process.terminate()

@@ -108,15 +108,16 @@ const kuvReadout = (() => {
       body.append(row('pointer', last || under, last ? readingOf(last) : null));
     }
     pins.forEach((point, at) => body.append(row(String(at + 1), point, readingOf(point), at)));
-    body.closest('table').hidden = !under && !pins.length;
     const note = $('readout-note');
     if (answer && answer.error) {
       note.textContent = 'Not read: ' + answer.error;
     } else if (answer && answer.read && answer.read.refused) {
       note.textContent = 'After not read: kuv refuses these settings';
     } else {
-      note.textContent = under || pins.length ? '' : 'Pixel readout: point at the picture; a click pins';
+      note.textContent = '';
     }
+    // Shown while there is something to read: over a small window it would hide the picture.
+    $('readout').hidden = !under && !pins.length && !note.textContent;
     place();
   }
 
@@ -148,6 +149,9 @@ const kuvReadout = (() => {
 
   // The readout moves to the other side of the picture when the pointer comes near it.
   function keepClear(event) {
+    if ($('readout').hidden) {
+      return;
+    }
     const box = $('readout').getBoundingClientRect();
     const stage = $('stage').getBoundingClientRect();
     const top = $('readout').classList.contains('top');
