@@ -150,7 +150,8 @@ def check_zoom_levels(page, kuv, folder):
         page.shoot("zoom-%d" % (zoom * 100))
     # Below 100 %: the reduced copy as kuv makes it from the settings, one canvas pixel to one
     # screen pixel, never stretched.
-    chart = open(os.path.join(folder, "chart.q0"), "rb").read()
+    with open(os.path.join(folder, "chart.q0"), "rb") as picture:
+        chart = picture.read()
     for button, factor in (("zoom-50", 2), ("zoom-25", 4)):
         set_zoom(page, button)
         width, height, pixels = page.after_pixels()
@@ -315,7 +316,8 @@ def check_newest_point_wins(page):
 def check_readout(page, kuv, folder):
     """Pins by clicks at fit and at 200 %, the pointer's point, kuv's values at each for a table of
     settings; the pins stay and are read again after every change."""
-    chart = open(os.path.join(folder, "chart.q0"), "rb").read()
+    with open(os.path.join(folder, "chart.q0"), "rb") as picture:
+        chart = picture.read()
     page.reset()
     canvas = page.element("after")
     for dx, dy in ((-200, -120), (150, 90), (0, 0)):
