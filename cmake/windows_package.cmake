@@ -24,6 +24,8 @@ find_program(KUV_GROFF groff)
 set(KUV_WINDOWS_TEXTS)
 if(KUV_GROFF)
   foreach(page IN LISTS KUV_WINDOWS_PAGES)
+    # Written while configuring: a changed page configures again.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS docs/${page})
     # The example files are in samples\ beside the program.
     kuv_write_page(${CMAKE_CURRENT_SOURCE_DIR}/docs/${page}
       ${CMAKE_CURRENT_BINARY_DIR}/man-windows/${page} ${PROJECT_VERSION} "samples" "" written)

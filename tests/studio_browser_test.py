@@ -24,6 +24,7 @@ import sys
 import tempfile
 import threading
 import time
+import types
 import urllib.error
 import urllib.request
 
@@ -68,14 +69,6 @@ def start_studio(studio, folder, *words, environment=None, picture="chart"):
         process.kill()
         raise Failure("unexpected first line: " + repr(line))
     return process, match.group(1), int(match.group(2)), match.group(3)
-
-
-def start_on_samples(arguments, folder):
-    """Copies the samples into `folder` and starts kuv-studio there on the chart; returns what
-    start_studio returns."""
-    for name in os.listdir(arguments.samples):
-        shutil.copy(os.path.join(arguments.samples, name), folder)
-    return start_studio(arguments.studio, folder)
 
 
 def clean_environment():
@@ -836,86 +829,119 @@ def check_two_studios_and_a_reload(page, arguments, folder):
         second.wait(timeout=WAIT_SECONDS)
 
 
-def run(arguments):
-    folder = tempfile.mkdtemp(prefix="kuv-studio-browser-")
-    studio = browser = None
-    # Only this run's screenshots: an old failure.png would tell of a failure that is gone.
-    if os.path.isdir(arguments.screenshots):
-        for name in os.listdir(arguments.screenshots):
+def samples_in(samples, prefix, screenshots=None):
+    """A new temporary folder holding a copy of the samples; `screenshots` emptied of earlier
+    runs' pictures (an old failure.png would tell of a failure that is gone)."""
+    if screenshots and os.path.isdir(screenshots):
+        for name in os.listdir(screenshots):
             if name.endswith(".png"):
-                os.remove(os.path.join(arguments.screenshots, name))
-    try:
-        studio, address, port, token = start_on_samples(arguments, folder)
-        browser = start_browser(folder)
-        page = Page(browser, arguments.screenshots)
-
-        browser.get(f"http://127.0.0.1:{port}/?token={'f' * 32}")
-        if "403" not in browser.find_element(By.TAG_NAME, "body").text:
-            raise Failure("a wrong token was not refused")
-        check_wrong_token(port, token)
-
-        browser.get(address)
-        page.wait_drawn()
-        check_other_origin(page, port, token, folder)
-        browser.get(address)
-        page.wait_drawn()
-        page.shoot("start")
-        check_fidelity(page, arguments.kuv, folder)
-        measure_moves(page)
-        page.element("layout-side").click()
-        page.wait_drawn()
-        page.shoot("side-by-side")
-        page.element("layout-divider").click()
-        page.reset()
-        Select(page.element("procedure")).select_by_value("WARM")
-        page.type_value("v", "g-v", "1.2")
-        page.wait_drawn()
-        page.shoot("studio")
-        check_window_sizes(page)
-        check_refusal(page)
-        check_save(page, folder)
-        check_apply(page, arguments.kuv, folder)
-        check_export(page, folder)
-        check_two_studios_and_a_reload(page, arguments, folder)
-        check_long_refusal(page)
-        check_exact_fit(page, arguments.kuv, folder)
-        check_one_to_one_views(page)
-        check_current_messages(page)
-        check_address_keeps_settings(page)
-        check_other_tab(page, address)
-
-        studio.terminate()
-        if studio.wait(timeout=WAIT_SECONDS) != 0:
-            raise Failure("kuv-studio did not end with 0 on SIGTERM")
-        page.type_value("v", "g-v", "1.5")
-        wait_for("the lost connection to show", lambda: page.element("status").get_attribute("data-state") == "lost")
-        page.shoot("lost-connection")
-        check_pictures_listing(page, arguments.studio, arguments.samples)
-        check_large_picture(page, arguments.studio, arguments.kuv)
-
-        print("screenshots in", arguments.screenshots)
-        return 0
-    except Exception as failure:  # a Failure, or the browser's own exceptions
-        report_failure(browser and page, failure, "failure")
-        return 1
-    finally:
-        close_all(browser, studio, folder)
+                os.remove(os.path.join(screenshots, name))
+    folder = tempfile.mkdtemp(prefix=prefix)
+    for name in os.listdir(samples):
+        shutil.copy(os.path.join(samples, name), folder)
+    return folder
 
 
-def report_failure(page, failure, shot):
-    """Says what failed, keeps a screenshot `shot` of the page (None: no browser yet), and
-    prints what the page held and logged, to tell the failure's cause."""
+def report_failure(failure, browser, page):
+    """Prints the failure, keeps a screenshot, and what the page held and logged, to tell the
+    failure's cause."""
     print("FAIL:", type(failure).__name__, failure)
-    if page:
-        page.shoot(shot)
+    if browser:
+        page.shoot("failure")
         print("settings:", json.dumps(page.js("return kuvStudio.settings()")))
         print("status:", page.element("status").text)
-        for entry in page.browser.get_log("browser"):
+        for entry in browser.get_log("browser"):
             print("browser:", entry.get("message"))
 
 
+def run(arguments):
+    return reported_run(arguments, "kuv-studio-browser-", lambda session: check_everything(session, arguments))
+
+
+def check_everything(session, arguments):
+    """The whole walk through the page, in one studio: its refusals, fidelity, the actions, a
+    second studio, reloads, the lost connection, and the listing and large pictures after."""
+    page, browser, studio, folder = session.page, session.browser, session.studio, session.folder
+    address, port, token = session.address, session.port, session.token
+    browser.get(f"http://127.0.0.1:{port}/?token={'f' * 32}")
+    if "403" not in browser.find_element(By.TAG_NAME, "body").text:
+        raise Failure("a wrong token was not refused")
+    check_wrong_token(port, token)
+
+    browser.get(address)
+    page.wait_drawn()
+    check_other_origin(page, port, token, folder)
+    browser.get(address)
+    page.wait_drawn()
+    page.shoot("start")
+    check_fidelity(page, arguments.kuv, folder)
+    measure_moves(page)
+    page.element("layout-side").click()
+    page.wait_drawn()
+    page.shoot("side-by-side")
+    page.element("layout-divider").click()
+    page.reset()
+    Select(page.element("procedure")).select_by_value("WARM")
+    page.type_value("v", "g-v", "1.2")
+    page.wait_drawn()
+    page.shoot("studio")
+    check_window_sizes(page)
+    check_refusal(page)
+    check_save(page, folder)
+    check_apply(page, arguments.kuv, folder)
+    check_export(page, folder)
+    check_two_studios_and_a_reload(page, arguments, folder)
+    check_long_refusal(page)
+    check_exact_fit(page, arguments.kuv, folder)
+    check_one_to_one_views(page)
+    check_current_messages(page)
+    check_address_keeps_settings(page)
+    check_other_tab(page, address)
+
+    studio.terminate()
+    if studio.wait(timeout=WAIT_SECONDS) != 0:
+        raise Failure("kuv-studio did not end with 0 on SIGTERM")
+    page.type_value("v", "g-v", "1.5")
+    wait_for("the lost connection to show", lambda: page.element("status").get_attribute("data-state") == "lost")
+    page.shoot("lost-connection")
+    check_pictures_listing(page, arguments.studio, arguments.samples)
+    check_large_picture(page, arguments.studio, arguments.kuv)
+
+    print("screenshots in", arguments.screenshots)
+
+
+def reported_run(arguments, prefix, body):
+    """Starts kuv-studio on the chart in a copy of the samples, and a browser, and runs
+    body(session) (its page, browser, studio, folder, address, port and token); 0 when it
+    passes, else 1 with the failure reported. Everything started is ended, the folder removed."""
+    session = types.SimpleNamespace(folder=samples_in(arguments.samples, prefix, arguments.screenshots),
+                                    studio=None, browser=None, page=None)
+    try:
+        session.studio, session.address, session.port, session.token = start_studio(
+            arguments.studio, session.folder)
+        session.browser = start_browser(session.folder)
+        session.page = Page(session.browser, arguments.screenshots)
+        body(session)
+        return 0
+    except Exception as failure:  # a Failure, or the browser's own exceptions
+        report_failure(failure, session.browser, session.page)
+        return 1
+    finally:
+        close_all(session.browser, session.studio, session.folder)
+
+
+def run_on_samples(arguments, prefix, checks):
+    """reported_run with the page open: each of `checks` called with the page and the folder."""
+    def body(session):
+        session.browser.get(session.address)
+        session.page.wait_drawn()
+        for check in checks:
+            check(session.page, session.folder)
+    return reported_run(arguments, prefix, body)
+
+
 def close_all(browser, studio, folder):
-    """Ends the browser and the studio (each may be None) and removes the scratch folder."""
+    """Ends the browser and the studio (either may be None) and removes the folder."""
     if browser:
         browser.quit()
     if studio and studio.poll() is None:
@@ -924,19 +950,20 @@ def close_all(browser, studio, folder):
     shutil.rmtree(folder, ignore_errors=True)
 
 
-def browser_arguments():
-    """--studio, --kuv, --samples and --screenshots, each made absolute."""
+def test_arguments():
+    """The arguments every browser test of the studio takes, as absolute paths."""
     parser = argparse.ArgumentParser()
-    for name in ("studio", "kuv", "samples", "screenshots"):
+    names = ("studio", "kuv", "samples", "screenshots")
+    for name in names:
         parser.add_argument("--" + name, required=True)
     arguments = parser.parse_args()
-    for name in ("studio", "kuv", "samples", "screenshots"):
+    for name in names:
         setattr(arguments, name, os.path.abspath(getattr(arguments, name)))
     return arguments
 
 
 def main():
-    sys.exit(run(browser_arguments()))
+    sys.exit(run(test_arguments()))
 
 
 if __name__ == "__main__":

@@ -4,7 +4,11 @@ SIGINT, SIGTERM, SIGHUP and SIGQUIT with exit code 0 (after an Apply in progress
 without the token on any command line, a raw socket client's heads and bodies that break the
 server's bounds, and two studios saving into one KUV.PRC at once.
 
-Usage: studio_cli_test.py KUV_STUDIO SAMPLES
+Usage: studio_cli_test.py [--wine WINE] KUV_STUDIO SAMPLES
+
+With --wine, KUV_STUDIO is kuv-studio.exe, run by WINE: Wine turns SIGINT into the Ctrl-C that a
+Windows program can handle, and no other signal, so SIGINT stands for each of them; the browser
+is the shell's, which Wine hands to xdg-open as a file:// address.
 """
 
 import json
@@ -19,9 +23,12 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 import urllib.request
 
 WAIT_SECONDS = 30
+WINDOWS = False
+STOP = signal.SIGTERM  # how a script ends a studio
 LINE = re.compile(r"^KUV Studio: http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})  \(Ctrl-C ends it\)\n$")
 
 
@@ -31,7 +38,7 @@ def first_line(process):
 
 
 def start(studio, folder, *words):
-    return subprocess.Popen([studio, *words], cwd=folder, stdout=subprocess.PIPE,
+    return subprocess.Popen([*studio, *words], cwd=folder, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT)
 
 
@@ -66,7 +73,7 @@ def ends_on(studio, folder, signal_number, words):
 
 def started(studio, folder, *words, environment=None):
     """A running studio, its port and token; None when it printed no address."""
-    process = subprocess.Popen([studio, *words], cwd=folder, stdout=subprocess.PIPE,
+    process = subprocess.Popen([*studio, *words], cwd=folder, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, env=environment)
     match = LINE.match(first_line(process))
     if not match:
@@ -77,8 +84,8 @@ def started(studio, folder, *words, environment=None):
 
 
 def stopped(process):
-    """Ends the studio with SIGTERM; its exit code, or None when it did not end at once."""
-    process.send_signal(signal.SIGTERM)
+    """Ends the studio as a script does; its exit code, or None when it did not end at once."""
+    process.send_signal(STOP)
     try:
         return process.wait(timeout=5)
     except subprocess.TimeoutExpired:
@@ -164,7 +171,7 @@ def shared_port(studio, folder):
     process, port, _ = running
     faults = []
     try:
-        result = subprocess.run([studio, "chart", "--port", str(port)], cwd=folder,
+        result = subprocess.run([*studio, "chart", "--port", str(port)], cwd=folder,
                                 capture_output=True, timeout=5)
     except subprocess.TimeoutExpired:
         stopped(process)
@@ -177,8 +184,9 @@ def shared_port(studio, folder):
 
 XDG_OPEN = """#!/bin/sh
 printf '%s\\n' "$0" "$@" > "$(dirname "$0")/argv"
-stat -c %a "$1" > "$(dirname "$0")/mode"
-cp "$1" "$(dirname "$0")/launcher"
+page=$(printf '%s' "$1" | sed 's|^file://||')
+stat -c %a "$page" > "$(dirname "$0")/mode"
+cp "$page" "$(dirname "$0")/launcher"
 """
 
 
@@ -207,11 +215,14 @@ def opened(studio, folder):
     if token in argv:
         faults.append("the token is on xdg-open's command line: %r" % argv)
     launcher = argv.split("\n")[1]
+    if WINDOWS:
+        launcher = urllib.parse.unquote(urllib.parse.urlparse(launcher).path)
     if not os.path.isfile(launcher):
         stopped(process)
         return faults + ["xdg-open was given no launcher page: %r" % argv]
+    # Windows keeps who may read it in the file's access list, which Wine does not show.
     with open(os.path.join(bin_folder, "mode")) as mode:
-        if mode.read().strip() != "600":
+        if not WINDOWS and mode.read().strip() != "600":
             faults.append("the launcher page can be read by others")
     with open(os.path.join(bin_folder, "launcher")) as page:
         if f"http://127.0.0.1:{port}/?token={token}" not in page.read():
@@ -302,7 +313,7 @@ def two_savers(studio, folder):
             saver.join(WAIT_SECONDS * 4)
     finally:
         for process in processes:
-            process.terminate()
+            process.send_signal(STOP)
             process.wait(WAIT_SECONDS)
     with open(os.path.join(folder, "KUV.PRC"), "rb") as saved:
         lines = saved.read().split(b"\r\n")
@@ -333,11 +344,11 @@ def refusals(studio, folder):
             (["missing"], 2, " error: "),
         ]
         for words, expected_code, expected_text in cases:
-            result = subprocess.run([studio, *words], cwd=folder, capture_output=True, timeout=WAIT_SECONDS)
+            result = subprocess.run([*studio, *words], cwd=folder, capture_output=True, timeout=WAIT_SECONDS)
             text = result.stdout.decode(errors="replace")
             if result.returncode != expected_code or expected_text not in text:
                 faults.append("%s: exit %d, %r" % (words, result.returncode, text))
-    result = subprocess.run([studio, "--help"], cwd=folder, capture_output=True, timeout=WAIT_SECONDS)
+    result = subprocess.run([*studio, "--help"], cwd=folder, capture_output=True, timeout=WAIT_SECONDS)
     if result.returncode != 0 or not result.stdout.startswith(b"usage: kuv-studio"):
         faults.append("--help: exit %d, %r" % (result.returncode, result.stdout))
     return faults
@@ -355,7 +366,7 @@ def open_without_browser(studio, folder):
     expected = "No browser could be opened: the address above works in any browser.\n"
     try:
         for path in (failing, os.path.join(helpers, "empty")):
-            process = subprocess.Popen([studio, "chart", "--open"], cwd=folder, stdout=subprocess.PIPE,
+            process = subprocess.Popen([*studio, "chart", "--open"], cwd=folder, stdout=subprocess.PIPE,
                                        stderr=subprocess.STDOUT, env={"PATH": path})
             first, second = first_line(process), first_line(process)
             process.send_signal(signal.SIGTERM)
@@ -369,24 +380,33 @@ def open_without_browser(studio, folder):
 
 
 def main():
-    studio, samples = os.path.abspath(sys.argv[1]), sys.argv[2]
+    global WINDOWS, STOP
+    words = sys.argv[1:]
+    studio = [os.path.abspath(words[-2])]
+    if words[0] == "--wine":
+        studio.insert(0, words[1])
+        WINDOWS, STOP = True, signal.SIGINT
+    samples = words[-1]
     folder = tempfile.mkdtemp(prefix="kuv-studio-cli-")
     try:
         for name in ("chart.q0", "chart.ipr", "KUV.PRC"):
             shutil.copy(os.path.join(samples, name), folder)
         faults = ends_on(studio, folder, signal.SIGINT, ["chart"])
-        faults += ends_on(studio, folder, signal.SIGTERM, ["chart", "--port", str(free_port())])
-        faults += ends_on(studio, folder, signal.SIGTERM, [])
-        faults += ends_on(studio, folder, signal.SIGHUP, ["chart"])
-        faults += ends_on(studio, folder, signal.SIGQUIT, ["chart"])
-        faults += ends_after_apply(studio, folder, signal.SIGHUP)
-        faults += ends_after_apply(studio, folder, signal.SIGQUIT)
+        faults += ends_on(studio, folder, STOP, ["chart", "--port", str(free_port())])
+        faults += ends_on(studio, folder, STOP, [])
+        if not WINDOWS:
+            faults += ends_on(studio, folder, signal.SIGHUP, ["chart"])
+            faults += ends_on(studio, folder, signal.SIGQUIT, ["chart"])
+            faults += ends_after_apply(studio, folder, signal.SIGHUP)
+        faults += ends_after_apply(studio, folder, signal.SIGQUIT if not WINDOWS else signal.SIGINT)
         faults += two_savers(studio, folder)
         faults += refusals(studio, folder)
         faults += shared_port(studio, folder)
         faults += opened(studio, folder)
         faults += bounds(studio, folder)
-        faults += open_without_browser(studio, folder)
+        # A Windows shell that starts its helper has opened the page, whatever the helper does.
+        if not WINDOWS:
+            faults += open_without_browser(studio, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     for fault in faults:

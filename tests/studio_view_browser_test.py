@@ -21,8 +21,8 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
-from studio_browser_test import (Failure, Page, browser_arguments, close_all, reduced, report_failure,
-                                 run_kuv, start_browser, start_on_samples, start_studio, wait_for)
+from studio_browser_test import (Failure, reduced, run_kuv, run_on_samples, start_studio, test_arguments,
+                                 wait_for)
 
 WIDTH, HEIGHT = 640, 400
 
@@ -459,33 +459,17 @@ def check_large_zoom(page, studio, kuv):
 
 
 def run(arguments):
-    folder = tempfile.mkdtemp(prefix="kuv-studio-view-")
-    studio = browser = page = None
-    if os.path.isdir(arguments.screenshots):
-        for name in os.listdir(arguments.screenshots):
-            if name.startswith(("zoom-", "readout-", "view-failure")) and name.endswith(".png"):
-                os.remove(os.path.join(arguments.screenshots, name))
-    try:
-        studio, address, _, _ = start_on_samples(arguments, folder)
-        browser = start_browser(folder)
-        page = Page(browser, arguments.screenshots)
-        browser.get(address)
-        page.wait_drawn()
-        check_zoom_levels(page, arguments.kuv, folder)
-        check_zoom_about_pointer(page)
-        check_newest_point_wins(page)
-        check_readout(page, arguments.kuv, folder)
-        check_large_zoom(page, arguments.studio, arguments.kuv)
-        return 0
-    except Exception as failure:  # a Failure, or the browser's own exceptions
-        report_failure(page, failure, "view-failure")
-        return 1
-    finally:
-        close_all(browser, studio, folder)
+    return run_on_samples(arguments, "kuv-studio-view-", [
+        lambda page, folder: check_zoom_levels(page, arguments.kuv, folder),
+        lambda page, folder: check_zoom_about_pointer(page),
+        lambda page, folder: check_newest_point_wins(page),
+        lambda page, folder: check_readout(page, arguments.kuv, folder),
+        lambda page, folder: check_large_zoom(page, arguments.studio, arguments.kuv),
+    ])
 
 
 def main():
-    sys.exit(run(browser_arguments()))
+    sys.exit(run(test_arguments()))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows zip as a user gets it: exactly the files it should hold, its texts with CR LF,
 # and, unpacked into an empty folder, kuv.exe, q0png.exe and kuv-lut.exe running there under
-# Wine, the chart's PNG the very bytes the Linux q0png writes.
+# Wine, the chart's PNG the very bytes the Linux q0png writes, and kuv-studio.exe started on the
+# chart answering with its page and ending with 0 on Ctrl-C.
 # Usage: tests/windows_zip_test.sh ZIP WINE LINUX-Q0PNG SAMPLES
 set -euo pipefail
 zip=$1 wine=$2 linux_q0png=$3 samples=$4
@@ -12,9 +13,11 @@ fail() { echo "windows zip: $*" >&2; exit 1; }
 expected="README.txt
 docs/copyright.txt
 docs/kuv-lut.txt
+docs/kuv-studio.txt
 docs/kuv.txt
 docs/q0png.txt
 kuv-lut.exe
+kuv-studio.exe
 kuv.exe
 q0png.exe
 samples/KUV.GTH
@@ -61,4 +64,34 @@ code=$?
 set -e
 [ "$code" -eq 0 ] || fail "kuv-lut -as1.2 look.cube ended with $code"
 grep -q '^LUT_3D_SIZE 33' look.cube || fail "look.cube holds no table of size 33"
+
+# The studio: its one line within a minute, its page over loopback, its end on Ctrl-C (which
+# Wine makes of SIGINT).
+"$wine" kuv-studio.exe 'samples\chart' </dev/null >studio.out 2>&1 &
+studio=$!
+for _ in $(seq 600); do
+  grep -q '(Ctrl-C ends it)' studio.out && break
+  kill -0 "$studio" 2>/dev/null || break
+  sleep 0.1
+done
+port=$(sed -n 's|^KUV Studio: http://127\.0\.0\.1:\([0-9]*\)/?token=[0-9a-f]*  (Ctrl-C ends it)$|\1|p' studio.out)
+if [ -z "$port" ]; then
+  kill -KILL "$studio" 2>/dev/null || true
+  fail "kuv-studio said: $(cat studio.out)"
+fi
+page=$(exec 3<>"/dev/tcp/127.0.0.1/$port" &&
+  printf 'GET / HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nConnection: close\r\n\r\n' "$port" >&3 &&
+  timeout 30 cat <&3 || true)
+kill -INT "$studio"
+for _ in $(seq 600); do
+  kill -0 "$studio" 2>/dev/null || break
+  sleep 0.1
+done
+kill -KILL "$studio" 2>/dev/null || true
+set +e
+wait "$studio"
+code=$?
+set -e
+[[ $page == "HTTP/1.1 200 "*"<title>KUV Studio</title>"* ]] || fail "kuv-studio answered: ${page:0:200}"
+[ "$code" -eq 0 ] || fail "kuv-studio ended with $code on Ctrl-C"
 echo "windows zip: passed"

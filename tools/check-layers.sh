@@ -119,7 +119,8 @@ fi
 test_host_headers=" host/test_host.h host/child_process.h "
 WIRE_EDGE=(
   studio/studio_requests.h studio/studio_requests.cc studio/studio_answers.h
-  studio/studio_answers.cc studio/studio_server.cc studio/guarded_http.cc
+  studio/studio_answers.cc studio/studio_server.cc studio/guarded_http.cc studio/page_text.h
+  studio/page_text.cc
 )
 wire_pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*<nlohmann/'
 

@@ -91,6 +91,12 @@ if for_work test windows; then
   # q0png.exe: libpng built from Debian's source package (tools/mingw-libpng.sh)
   need libz-mingw-w64-dev test -f /usr/x86_64-w64-mingw32/lib/libz.a
   need dpkg-dev command -v dpkg-source
+  # kuv-studio.exe: JSON (its HTTP library comes from Debian's source package,
+  # tools/mingw-httplib.sh), and its page in a real browser
+  need nlohmann-json3-dev test -f /usr/include/nlohmann/json.hpp
+  need chromium command -v chromium
+  need chromium-driver command -v chromedriver
+  need python3-selenium /usr/bin/python3 -c 'import selenium'
   # the Windows zip: its manual pages as text, and its test (the Linux q0png beside it)
   need libpng-dev test -f /usr/include/png.h
   need groff-base command -v groff

@@ -30,6 +30,8 @@ timeout 300 "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 # libpng for q0png.exe, from Debian's source package.
 bash tools/mingw-libpng.sh
+# cpp-httplib for kuv-studio.exe, from Debian's source package.
+bash tools/mingw-httplib.sh
 configure_windows
 timeout 1200 cmake --build "$build" -j "$jobs"
 
@@ -37,7 +39,7 @@ timeout 1200 cmake --build "$build" -j "$jobs"
 # 64-byte vector moves, which fault on a stack that Windows aligns to 16 bytes only.
 for program in "$build"/*.exe; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$program" | awk '/DLL Name/ {print $3}' | sort -u)
-  others=$(echo "$dlls" | grep -viE '^(kernel32|msvcrt|ucrtbase|advapi32|user32|ws2_32)\.dll$' || true)
+  others=$(echo "$dlls" | grep -viE '^(kernel32|msvcrt|ucrtbase|advapi32|user32|ws2_32|bcrypt|shell32|ole32)\.dll$' || true)
   if [ -n "$others" ]; then
     echo "$program needs DLLs beside it: $others" >&2
     exit 1

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace kuv {
 
@@ -16,5 +18,14 @@ bool isHostLeadByte(std::uint8_t byte);
 constexpr bool isCodePage932LeadByte(std::uint8_t byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
+
+// UTF-8 text (a web page's) in the bytes of the host's names and files. POSIX: as it is, as
+// names are UTF-8 there. Windows: in the ANSI code page exactly, a character that the code
+// page lacks becoming "?", so that such a name names no file (host/wide_names.h).
+std::string hostTextOfUtf8(std::string_view text);
+
+// The bytes of the host's names and files in UTF-8. POSIX: as they are. Windows: from the ANSI
+// code page; a byte that is no text of it becomes U+FFFD.
+std::string utf8OfHostText(std::string_view text);
 
 }  // namespace kuv

@@ -1,7 +1,7 @@
 // The socket calls of the studio's server that its HTTP library does not make the way the
 // server needs them: reads that wait no longer than a deadline, one whole write per answer,
 // a hang-up that wakes a waiting reader, and a listening socket no second program may share.
-// connection_posix.cc answers on POSIX hosts (there is no Windows studio yet).
+// connection_posix.cc answers on POSIX hosts, connection_windows.cc on Windows.
 #pragma once
 
 #include <cstddef>

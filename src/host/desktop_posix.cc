@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/desktop.h"
+#include "host/launcher_page.h"
 
 extern char** environ;
 
@@ -29,14 +30,6 @@ sigset_t endSignals() {
   sigaddset(&signals, SIGHUP);
   sigaddset(&signals, SIGQUIT);
   return signals;
-}
-
-std::string escapedForHtml(std::string_view text) {
-  std::string escaped;
-  for (const char c : text) {
-    escaped += c == '&' ? "&amp;" : c == '"' ? "&quot;" : c == '<' ? "&lt;" : std::string(1, c);
-  }
-  return escaped;
 }
 
 // The page that sends the browser on to the address, in a folder of its own that only this
@@ -60,11 +53,7 @@ class Launcher {
     }
     const std::string file = folder + "/open.html";
     const int out = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const std::string href = escapedForHtml(url);
-    const std::string page =
-        "<!DOCTYPE html>\n<meta charset=\"utf-8\">\n<meta http-equiv=\"refresh\" "
-        "content=\"0; url=" +
-        href + "\">\n<title>KUV Studio</title>\n<a href=\"" + href + "\">KUV Studio</a>\n";
+    const std::string page = launcherPage(url);
     const bool written =
         out >= 0 && ::write(out, page.data(), page.size()) == static_cast<ssize_t>(page.size());
     if (out >= 0) {

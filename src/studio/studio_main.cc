@@ -1,5 +1,6 @@
 // kuv-studio [PICTURE] [--port N] [--open]: serves the studio's page for one picture on the
-// loopback address until Ctrl-C (SIGINT), SIGTERM or SIGHUP ends it.
+// loopback address until Ctrl-C (SIGINT), SIGTERM or SIGHUP ends it (Windows: Ctrl-C,
+// Ctrl-Break or its console window closed).
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "host/command_line.h"
 #include "host/desktop.h"
+#include "host/terminal.h"
 #include "run_end.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_server.h"
@@ -110,6 +112,8 @@ void runStudio(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The same bytes as on every host: kuv's lines carry their own CR LF.
+  kuv::useBinaryStandardOutput();
   const std::vector<std::string> words = kuv::commandWords(argc, argv);
   return kuv::exitCodeOf(
       stdout, [&] { runStudio(words); }, [](kuv::HelpScreen) {});

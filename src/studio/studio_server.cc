@@ -4,18 +4,20 @@
 
 #include <httplib.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <thread>
 #include <utility>
 
+#include "host/random_source.h"
 #include "run_end.h"
 #include "studio/engine_lock.h"
 #include "studio/guarded_http.h"
+#include "studio/page_text.h"
 #include "studio/studio_answers.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_page.h"
@@ -83,11 +85,11 @@ std::string foreignReason(const httplib::Request& request, const std::string& or
 
 void answerError(httplib::Response& response, int status, const std::string& message) {
   response.status = status;
-  response.set_content(answerText({{"error", message}}), kJson);
+  response.set_content(answerText(inPageText({{"error", message}})), kJson);
 }
 
 void answerJson(httplib::Response& response, const nlohmann::json& body) {
-  response.set_content(answerText(body), kJson);
+  response.set_content(answerText(inPageText(body)), kJson);
 }
 
 // A console line of kuv without its bell and line end, for a JSON message.
@@ -102,7 +104,7 @@ std::string plainLine(std::string text) {
 }
 
 nlohmann::json requestBody(const httplib::Request& request) {
-  nlohmann::json body = nlohmann::json::parse(request.body);
+  nlohmann::json body = inHostText(nlohmann::json::parse(request.body));
   if (!body.is_object()) {
     throw StudioRefusal{400, "the request body must be a JSON object"};
   }
@@ -131,13 +133,14 @@ void guarded(httplib::Response& response, const std::function<void()>& route) {
 }  // namespace
 
 std::string makeToken() {
-  std::random_device source;
+  std::array<std::uint8_t, 16> bits{};
+  if (!fillFromRandomSource(bits)) {
+    endRun(ExitCode::kFile, errorLine("The host gave no random bytes for the token"));
+  }
   std::string token;
-  for (int word = 0; word < 4; ++word) {
-    const std::uint32_t bits = source();
-    for (int shift = 28; shift >= 0; shift -= 4) {
-      token += "0123456789abcdef"[(bits >> static_cast<unsigned>(shift)) & 0xfU];
-    }
+  for (const std::uint8_t byte : bits) {
+    token += "0123456789abcdef"[byte >> 4U];
+    token += "0123456789abcdef"[byte & 0xfU];
   }
   return token;
 }
@@ -244,6 +247,9 @@ void StudioServer::State::routePage() {
   http.Get(R"(/readout\.js)", serveFile("/readout.js"));
   http.Get(R"(/studio\.js)", serveFile("/studio.js"));
   http.Get(R"(/studio\.css)", serveFile("/studio.css"));
+  http.Get(R"(/history\.js)", serveFile("/history.js"));
+  http.Get(R"(/undo\.js)", serveFile("/undo.js"));
+  http.Get(R"(/clipping\.js)", serveFile("/clipping.js"));
 }
 
 void StudioServer::State::routeApi() {
@@ -258,9 +264,9 @@ void StudioServer::State::routeApi() {
       const RenderRequest decoded = decodeRenderRequest(requestBody(request));
       const auto lock = engine.forRender();
       const Rendered rendered = renderPreview(studio, decoded);
-      response.set_content(
-          framedRender(answerText(encodeAnswer(rendered.meta)), rendered.after, rendered.before),
-          "application/octet-stream");
+      response.set_content(framedRender(answerText(inPageText(encodeAnswer(rendered.meta))),
+                                        rendered.after, rendered.before),
+                           "application/octet-stream");
     });
   });
   http.Post("/api/readout", [this](const httplib::Request& request, httplib::Response& response) {

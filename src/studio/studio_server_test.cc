@@ -115,6 +115,9 @@ TEST(StudioServerTest, TheInterfaceWantsTheTokenHeaderTheLoopbackHostAndItsOwnOr
       {"/controls.js", {}, 200},
       {"/view.js", {}, 200},
       {"/readout.js", {}, 200},
+      {"/history.js", {}, 200},
+      {"/undo.js", {}, 200},
+      {"/clipping.js", {}, 200},
       {"/studio.js", {{"Host", "localhost:" + port}}, 403},
       {"/studioXjs", {}, 404},
   };

@@ -203,9 +203,7 @@ const kuvReadout = (() => {
     // P pins the point under the pointer, as a click does; without a pointer (from the
     // keyboard) the one in the middle of the window.
     document.addEventListener('keydown', (event) => {
-      const typing = /^(INPUT|SELECT|TEXTAREA)$/.test(event.target.tagName) && event.target.type !== 'range' &&
-        event.target.type !== 'checkbox';
-      if (!typing && !event.ctrlKey && !event.metaKey && !event.altKey && event.key.toLowerCase() === 'p') {
+      if (!kuvPage.keepsKeys(event.target) && !event.ctrlKey && !event.metaKey && !event.altKey && event.key.toLowerCase() === 'p') {
         const box = $('viewport').getBoundingClientRect();
         const middle = { x: box.left + $('viewport').clientWidth / 2, y: box.top + $('viewport').clientHeight / 2 };
         event.preventDefault();

@@ -98,8 +98,22 @@ const kuvPage = (() => {
     })).join('\n');
   }
 
+  // Whether `element` keeps the keys typed into it, its own undo included: a field of text.
+  // Letter keys also belong to a list (a SELECT), which picks an entry by them.
+  const TEXT_INPUTS = ['text', 'search', 'url', 'tel', 'email', 'password', 'number'];
+  function takesText(element) {
+    return element.tagName === 'TEXTAREA' || Boolean(element.isContentEditable) ||
+      (element.tagName === 'INPUT' && TEXT_INPUTS.includes(element.type));
+  }
+
+  // Whether a key typed at `element` is its own, not the page's: a field of text, or a list.
+  function keepsKeys(element) {
+    return takesText(element) || element.tagName === 'SELECT';
+  }
+
   return {
     emptySettings, settingsFromAddress, addressOf, decodeFrame, clippedShares, clippingText,
+    takesText, keepsKeys,
   };
 })();
 

@@ -16,6 +16,8 @@ typeof document === 'object' && (function () {
     studio: null,               // the server's description of the studio
     view: { scale: 'fit', zoom: 1, layout: 'divider', showBefore: false, divider: 50 },  // view.js's
     changed: () => settingsChanged(),
+    useSettings: (settings) => useSettings(settings),  // the settings replaced whole
+    redraw: () => redraw(),  // the last render drawn again
   };
 
   // Written a moment after the last change: the browser throttles a page that rewrites its
@@ -194,6 +196,7 @@ typeof document === 'object' && (function () {
       paint($('before'), image, before, width, height);
     }
     kuvView.layout(image);
+    kuvClipping.paint(image, view.showBefore && before ? null : after, width, height);  // sized as laid out
     const note = $('stage-note');
     note.hidden = !image.reduced;
     const size = ' (' + width + ' x ' + height + ' of ' + image.sourceWidth + ' x ' +
@@ -506,20 +509,25 @@ typeof document === 'object' && (function () {
     setTimeout(() => { $('copy').textContent = 'Copy'; }, 1200);
   }
 
+  // Every control shows `settings`, which the picture is rendered with next.
+  function useSettings(settings) {
+    page.settings = settings;
+    $('procedure').value = settings.procedure;
+    kuvControls.reset();
+    settingsChanged();
+  }
+
   function wire() {
     kuvControls.build(page);
     kuvView.build(page, { render: requestRender, redraw, laidOut: kuvReadout.place });
     kuvReadout.build(page);
+    kuvUndo.wire(page);
+    kuvClipping.wire(page);
     $('procedure').addEventListener('change', () => {
       page.settings.procedure = $('procedure').value;
       settingsChanged();
     });
-    $('reset-all').addEventListener('click', () => {
-      page.settings = emptySettings();
-      $('procedure').value = '';
-      kuvControls.reset();
-      settingsChanged();
-    });
+    $('reset-all').addEventListener('click', () => useSettings(emptySettings()));
     $('copy').addEventListener('click', copyCommand);
     $('show-pictures').addEventListener('click', () => page.studio && showPictures($('pictures').hidden));
     if (otherTabs) {

@@ -395,9 +395,7 @@ const kuvView = (() => {
 
   function wireKeys() {
     document.addEventListener('keydown', (event) => {
-      const typing = /^(INPUT|SELECT|TEXTAREA)$/.test(event.target.tagName) && event.target.type !== 'range' &&
-        event.target.type !== 'checkbox';
-      if (typing || event.ctrlKey || event.metaKey || event.altKey) {
+      if (kuvPage.keepsKeys(event.target) || event.ctrlKey || event.metaKey || event.altKey) {
         return;
       }
       if (event.key === '+' || event.key === '=' || event.key === '-') {
