@@ -28,6 +28,12 @@ nlohmann::json encodeAnswer(const WriteAnswer& written);
 // POST /api/readout: {"points": [{"x", "y", "before": {"r", "g", "b", "h", "s", "v"}, "after":
 // the same or null}], "hueOrigin", "refused": kuv's line or null}.
 nlohmann::json encodeAnswer(const Readout& readout);
+// POST /api/batch: {"total", "folder", "made", "loop", "parallel"}.
+nlohmann::json encodeAnswer(const BatchStart& start);
+// GET /api/batch and POST /api/batch/stop: {"state" ("none", "running", "stopping",
+// "stopped", "finished"), "start", "done", "skipped", "failed", "current", "stoppedAt",
+// "outcomes": [{"picture", "failed", "message"}], "next"}.
+nlohmann::json encodeAnswer(const BatchStatus& status);
 
 // The JSON text of an answer; bytes that are no UTF-8 become U+FFFD.
 std::string answerText(const nlohmann::json& answer);

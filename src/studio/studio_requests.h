@@ -24,5 +24,11 @@ WriteRequest decodeWriteRequest(const nlohmann::json& body);
 OpenRequest decodeOpenRequest(const nlohmann::json& body);
 // {"settings", "points": [[x, y], ...]}: whole numbers; their count and range are the engine's.
 ReadoutRequest decodeReadoutRequest(const nlohmann::json& body);
+// {"settings", "folder": string, "pictures": [string, ...]}; without "pictures", all of them.
+BatchRequest decodeBatchRequest(const nlohmann::json& body);
+// {}.
+BatchStopRequest decodeBatchStopRequest(const nlohmann::json& body);
+// The "from" of a status request: "" for 0, else a whole number of at most 9 digits.
+std::size_t decodeOutcomeIndex(const std::string& text);
 
 }  // namespace kuv::studio

@@ -105,6 +105,9 @@ TEST(StudioServerTest, TheInterfaceWantsTheTokenHeaderTheLoopbackHostAndItsOwnOr
       {"/api/state", with({{"Origin", "http://127.0.0.1:1" + port}}), 403},
       {"/api/state", with({{"Origin", "null"}}), 403},
       {"/api/state", token, 200},
+      {"/api/batch", {}, 403},
+      {"/api/batch?from=0", token, 200},
+      {"/api/batch?from=x", token, 400},
       {"/api/state", with({{"Sec-Fetch-Site", "same-origin"}, {"Origin", origin}}), 200},
       {"/?token=" + nearly, {}, 403},
       {"/?token=" + served.token, {}, 200},
@@ -113,6 +116,7 @@ TEST(StudioServerTest, TheInterfaceWantsTheTokenHeaderTheLoopbackHostAndItsOwnOr
       {"/plots.js", {}, 200},
       {"/transport.js", {}, 200},
       {"/controls.js", {}, 200},
+      {"/batch.js", {}, 200},
       {"/view.js", {}, 200},
       {"/readout.js", {}, 200},
       {"/history.js", {}, 200},
@@ -257,6 +261,10 @@ TEST(StudioServerTest, BadRequestsGetAMessageAndTheServerGoesOn) {
       {"/api/readout", R"({"points": [[1]]})", 400},
       {"/api/readout", R"({"points": 5})", 400},
       {"/api/readout", R"({"points": [], "view": {}})", 400},
+      {"/api/export-png", R"({"output": "after.q0"})", 422},
+      {"/api/batch", R"({"folder": "out", "pictures": "all"})", 400},
+      {"/api/batch", R"({"folder": "../out"})", 422},
+      {"/api/batch/stop", R"({"now": true})", 400},
       {"/api/nothing", "{}", 404},
   };
   for (const Case& c : cases) {

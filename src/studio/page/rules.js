@@ -111,9 +111,16 @@ const kuvPage = (() => {
     return takesText(element) || element.tagName === 'SELECT';
   }
 
+  // A console's text as a terminal shows it: no bell, one line per line, a line that a carriage
+  // return went back over shown as it ends.
+  function terminalText(text) {
+    return (text || '').replace(/\x07/g, '').replace(/\r\n/g, '\n')
+      .split('\n').map((line) => line.split('\r').pop()).join('\n').trim();
+  }
+
   return {
     emptySettings, settingsFromAddress, addressOf, decodeFrame, clippedShares, clippingText,
-    takesText, keepsKeys,
+    takesText, keepsKeys, terminalText,
   };
 })();
 

@@ -459,9 +459,7 @@ typeof document === 'object' && (function () {
           return;
         }
       }
-      // kuv's console, shown as a terminal shows it: no bell, one line per line.
-      const text = (applied.console || '').replace(/\x07/g, '').replace(/\r\n/g, '\n')
-        .split('\n').map((line) => line.split('\r').pop()).join('\n').trim();
+      const text = kuvPage.terminalText(applied.console);
       showResult(text + (applied.exitCode ? '\n(kuv ended with exit code ' + applied.exitCode + ')' : ''),
         applied.exitCode !== 0);
     } catch (error) {
@@ -538,6 +536,7 @@ typeof document === 'object' && (function () {
     $('save-form').addEventListener('submit', save);
     $('apply-form').addEventListener('submit', apply);
     $('export-form').addEventListener('submit', exportLook);
+    kuvBatch.wire(page, { call, showResult, askToReplace, terminalText: kuvPage.terminalText });
     $('apply-output').addEventListener('input', requestRender);
     loadState().catch(() => {});
   }
