@@ -1,7 +1,7 @@
 // KUV Studio's pixel readout: under the pointer, and at each pinned point, the position and the
 // values before and after of R, G, B and H, S, V as kuv-studio reads them with kuv's own
 // pipeline and conversion; the page only shows them. One request at a time: while it runs only
-// the newest point waits.
+// the newest point waits (the browser sends a pointer's moves once a frame at most).
 'use strict';
 
 const kuvReadout = (() => {
