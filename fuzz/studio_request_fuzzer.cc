@@ -132,6 +132,7 @@ void fuzzOneInput(std::string_view bytes) {
             studio::decodeOutcomeIndex(body["from"].get<std::string>());
           }
         },
+        +[](const nlohmann::json& body) { studio::decodeCurveSaveRequest(body); },
         +[](const nlohmann::json& body) {
           const studio::ReadoutRequest decoded = studio::decodeReadoutRequest(body);
           if (decoded.points.size() > studio::kReadoutPoints ||

@@ -24,6 +24,7 @@
 #endif
 #include "run_end.h"
 #include "studio/procedure_edit.h"
+#include "studio/studio_curves.h"
 #include "studio/studio_evaluation.h"
 #include "studio/studio_png_writes.h"
 #include "studio/studio_preview.h"
@@ -125,32 +126,13 @@ std::vector<Replacement> unconfirmedOf(const std::vector<Replacement>& replaceme
 
 std::vector<std::string> filesKuvReads(const Studio& studio,
                                        const std::vector<std::string>& words) {
-  std::vector<std::string> files;
+  std::vector<std::string> files = filesTheRunReads(words);
   for (const std::vector<SupportEntry>* kind :
        {&studio.support.tables, &studio.support.matrices, &studio.support.operators}) {
     for (const SupportEntry& entry : *kind) {
       files.push_back(entry.shows);
     }
   }
-  try {
-    CapturedOutput console;
-    const RunSettings run = readRunWords(words, console.file());
-    for (const auto& [name, extension] : {std::pair{&run.rgbTableFile, kTableExtension},
-                                          {&run.hsvTableFile, kTableExtension},
-                                          {&run.rgbMatrixFile, kMatrixExtension},
-                                          {&run.hsvMatrixFile, kMatrixExtension},
-                                          {&run.operatorFile, kOperatorExtension}}) {
-      if (!name->empty()) {
-        files.push_back(foundSupportFile(*name, extension));
-      }
-    }
-  } catch (const RunEnd&) {
-    // Words kuv refuses: the run ends before it writes.
-  }
-  for (const std::string& file : {procedureFilePath(), libraryFilePath()}) {
-    files.push_back(file);
-  }
-  std::erase(files, std::string{});
   return files;
 }
 
@@ -205,10 +187,10 @@ ShownOutput shownOutputOf(const Studio& studio, const std::optional<std::string>
 // support file in a folder, never read; an output Apply would refuse) take kuv's place, so
 // that the words and the command line stay current.
 Evaluation judgedSettings(const StudioSettings& settings, const std::string& input,
-                          const ShownOutput& output) {
+                          const ShownOutput& output, const HeldTableTexts& held) {
   const std::string folderRefusal = folderRefusalOf(settings);
   if (folderRefusal.empty() && output.refusal.empty()) {
-    return evaluateSettings(settings, input, output.word);
+    return evaluateSettings(settings, input, output.word, held);
   }
   Evaluation evaluation;
   evaluation.words = wordsOf(settings);
@@ -259,11 +241,12 @@ StudioState describeStudio(const Studio& studio) {
 }
 
 Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
-  const StudioSettings& settings = request.settings;
+  const StudioSettings settings = withDrawnNames(request.settings, request.drawn);
   const PreviewView& view = request.view;
   const StudioPicture& picture = pictureOf(studio);
   const ShownOutput output = shownOutputOf(studio, request.output);
-  const Evaluation evaluation = judgedSettings(settings, picture.word, output);
+  const Evaluation evaluation =
+      judgedSettings(settings, picture.word, output, heldTextsOf(request.drawn));
   std::vector<std::string> words = wordTexts(evaluation.words);
   words.push_back(picture.word);
   words.push_back(output.word);
@@ -273,6 +256,7 @@ Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
   rendered.meta.messages = evaluation.messages;
   rendered.meta.refused = evaluation.refused;
   rendered.meta.exportRefusal = evaluation.exportRefusal;
+  rendered.meta.drawn = drawnStatesOf(request.drawn);
   if (!evaluation.plan) {
     return rendered;
   }
@@ -296,7 +280,8 @@ Readout readPixels(const Studio& studio, const ReadoutRequest& request) {
   const StudioPicture& picture = pictureOf(studio);
   checkReadoutPoints(picture, request.points);
   const Evaluation evaluation =
-      judgedSettings(request.settings, picture.word, shownOutputOf(studio, std::nullopt));
+      judgedSettings(withDrawnNames(request.settings, request.drawn), picture.word,
+                     shownOutputOf(studio, std::nullopt), heldTextsOf(request.drawn));
   const RenderSlot slot(studio);
   Readout readout = readPoints(picture, evaluation.plan, request.points);
   if (!evaluation.plan) {

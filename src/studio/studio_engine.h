@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "studio/drawn_curves.h"
 #include "studio/studio_batch.h"
 #include "studio/studio_evaluation.h"
 #include "studio/studio_picture.h"
@@ -93,6 +94,7 @@ struct RenderMeta {
   bool matrices = false;  // a matrix mixes the channels before the curves
   std::optional<WholeHistograms> histograms;
   std::optional<ViewImage> image;
+  std::vector<DrawnState> drawn;  // of each drawn table of the request
 };
 
 struct Rendered {
@@ -106,6 +108,9 @@ struct RenderRequest {
   StudioSettings settings;
   PreviewView view;
   std::optional<std::string> output;  // the command line's output word; none: the last applied
+  // Tables drawn in place of the files -t and -u name (at most one each): rendered as kuv
+  // would render their table files, and named by their options' words.
+  std::vector<DrawnTable> drawn;
 };
 
 struct SaveRequest {
@@ -127,6 +132,7 @@ struct OpenRequest {
 struct ReadoutRequest {
   StudioSettings settings;
   std::vector<PicturePoint> points;  // at most kReadoutPoints
+  std::vector<DrawnTable> drawn;     // as a render's: read as kuv would read their table files
 };
 
 // POST /api/render; may run on several threads at once. Throws StudioRefusal, 413 for rows

@@ -2,12 +2,18 @@
 #include "studio/studio_evaluation.h"
 
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <new>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
 #include "console_text.h"
 #include "driver/run_driver.h"
+#include "files/path_rules.h"
+#include "files/text_reader.h"
 #include "host/memory_streams.h"
 #ifdef KUV_STUDIO_PNG
 #include "lut/lut_run.h"
@@ -133,10 +139,28 @@ std::optional<std::string> exportRefusalOf(const RunSettings& run) {
 #endif
 }
 
+// A reader of a held table's text (which outlives it); none for "".
+std::optional<TextReader> heldReader(const std::string& text) {
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  std::FILE* stream =
+      readingStream(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (stream == nullptr) {
+    throw std::bad_alloc();
+  }
+  return TextReader(stream, kHostRules, true);
+}
+
 }  // namespace
 
 Evaluation evaluateSettings(const StudioSettings& settings, const std::string& inputWord,
                             const std::string& outputWord) {
+  return evaluateSettings(settings, inputWord, outputWord, HeldTableTexts{});
+}
+
+Evaluation evaluateSettings(const StudioSettings& settings, const std::string& inputWord,
+                            const std::string& outputWord, const HeldTableTexts& held) {
   Evaluation evaluation;
   evaluation.words = wordsOf(settings);
   RunSettings run;
@@ -159,9 +183,14 @@ Evaluation evaluateSettings(const StudioSettings& settings, const std::string& i
     CapturedOutput setup;
     std::vector<std::pair<std::size_t, std::string>> starts;
     try {
-      evaluation.plan = loadLinePlan(run, setup.file(), [&](char option) {
-        starts.emplace_back(setup.text().size(), supportGroup(option, settings));
-      });
+      std::optional<TextReader> rgb = heldReader(held.rgb);
+      std::optional<TextReader> hsv = heldReader(held.hsv);
+      evaluation.plan = loadLinePlan(
+          run, setup.file(),
+          [&](char option) {
+            starts.emplace_back(setup.text().size(), supportGroup(option, settings));
+          },
+          HeldTables{rgb ? &*rgb : nullptr, hsv ? &*hsv : nullptr});
     } catch (const RunEnd& end) {
       print(setup.file(), end.message);
     }

@@ -241,6 +241,7 @@ void StudioServer::State::routePage() {
   http.Get("/", serveFile("/"));
   http.Get(R"(/rules\.js)", serveFile("/rules.js"));
   http.Get(R"(/plots\.js)", serveFile("/plots.js"));
+  http.Get(R"(/curves\.js)", serveFile("/curves.js"));
   http.Get(R"(/controls\.js)", serveFile("/controls.js"));
   http.Get(R"(/transport\.js)", serveFile("/transport.js"));
   http.Get(R"(/view\.js)", serveFile("/view.js"));
@@ -284,6 +285,7 @@ void StudioServer::State::routeApi() {
   routeChange("/api/export-png", decodeWriteRequest, exportPng);
   routeChange("/api/batch", decodeBatchRequest, startBatch);
   routeChange("/api/batch/stop", decodeBatchStopRequest, stopBatch);
+  routeChange("/api/curve", decodeCurveSaveRequest, saveCurve);
   // Polled while a job runs: its answer holds at most kOutcomesPerStatus outcomes.
   http.Get("/api/batch", [this](const httplib::Request& request, httplib::Response& response) {
     guarded(response, [&] {

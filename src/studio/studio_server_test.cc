@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "studio/studio_engine.h"
@@ -161,19 +162,32 @@ TEST(StudioServerTest, AChangeWantsJsonAndTheStudiosOwnOrigin) {
       {{{"Origin", origin}}, "application/json", 403},
   };
   httplib::Client client = served.client();
-  for (const Case& c : cases) {
-    const httplib::Result result =
-        client.Post("/api/save", c.headers, R"({"name": "PWNED", "settings": {}})", c.type);
-    ASSERT_TRUE(result) << c.type;
-    EXPECT_EQ(result->status, c.status) << c.type << " " << result->body;
+  // Every change: a procedure saved, a drawn curve saved.
+  const std::pair<const char*, const char*> changes[] = {
+      {"/api/save", R"({"name": "PWNED", "settings": {}})"},
+      {"/api/curve", R"({"curves": {"t": {"name": "PWNED", "r": [[0, 9], [255, 255]]}}})"}};
+  for (const auto& [path, body] : changes) {
+    for (const Case& c : cases) {
+      const httplib::Result result = client.Post(path, c.headers, body, c.type);
+      ASSERT_TRUE(result) << path << " " << c.type;
+      EXPECT_EQ(result->status, c.status) << path << " " << c.type << " " << result->body;
+    }
   }
   EXPECT_EQ(readFile("KUV.PRC"), kept);
+  EXPECT_FALSE(fileExists("PWNED.tbl"));
   const httplib::Result saved = client.Post(
       "/api/save", served.forChange(), R"({"name": "MINE", "settings": {"a": {"rgb": "1.1"}}})",
       "Application/JSON; charset=utf-8");
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->status, 200) << saved->body;
   EXPECT_NE(readFile("KUV.PRC"), kept);
+  const httplib::Result curve = client.Post(
+      "/api/curve", served.forChange(),
+      R"({"curves": {"t": {"name": "mine", "r": [[0, 9], [255, 255]]}}})", "application/json");
+  ASSERT_TRUE(curve);
+  EXPECT_EQ(curve->status, 200) << curve->body;
+  EXPECT_EQ(curve->body, R"({"file":"mine.tbl","replaced":false})");
+  EXPECT_EQ(readFile("mine.tbl").substr(0, 14), "KUV_TABLE\r\n  9");
 }
 
 TEST(StudioServerTest, NoAnswerSetsACookieAndEveryAnswerCarriesTheSafetyHeaders) {
@@ -329,32 +343,37 @@ TEST(StudioServerTest, RenderAnswersWithTheMetaAndBothPictures) {
 TEST(StudioServerTest, ReadoutAnswersEachPointBeforeAndAfter) {
   ServedStudio served;
   httplib::Client client = served.client();
-  const httplib::Result rendered = client.Post(
-      "/api/render", served.forChange(),
-      R"({"settings": {"b": {"rgb": "40"}}, "view": {"scale": "full", "before": true}})",
-      "application/json");
-  ASSERT_TRUE(rendered && rendered->status == 200);
-  const Frame frame = unframe(rendered->body);
-  const httplib::Result result = client.Post(
-      "/api/readout", served.forChange(),
-      R"({"settings": {"b": {"rgb": "40"}}, "points": [[0, 0], [639, 399], [17, 200]]})",
-      "application/json");
-  ASSERT_TRUE(result);
-  ASSERT_EQ(result->status, 200) << result->body;
-  const nlohmann::json answer = nlohmann::json::parse(result->body);
-  ASSERT_EQ(answer["points"].size(), 3U);
-  EXPECT_TRUE(answer["refused"].is_null());
-  for (const nlohmann::json& point : answer["points"]) {
-    const std::size_t at =
-        (point["y"].get<std::size_t>() * 640 + point["x"].get<std::size_t>()) * 3;
-    for (const auto& [side, bytes] :
-         {std::pair{"before", &frame.before}, {"after", &frame.after}}) {
-      const std::string read = {static_cast<char>(point[side]["r"].get<int>()),
-                                static_cast<char>(point[side]["g"].get<int>()),
-                                static_cast<char>(point[side]["b"].get<int>())};
-      EXPECT_EQ(read, bytes->substr(at, 3)) << side << " " << point.dump();
-      EXPECT_TRUE(point[side].contains("h") && point[side].contains("s") &&
-                  point[side].contains("v"));
+  // Plain settings, and a curve drawn and not saved, which the readout reads as the render does.
+  for (
+      const std::string look :
+      {R"("settings": {"b": {"rgb": "40"}})",
+       R"("settings": {"g": {"v": "1.2"}}, "curves": {"t": {"name": "drawn", "r": [[0, 0], [90, 200], [255, 255]]}})"}) {
+    const httplib::Result rendered = client.Post(
+        "/api/render", served.forChange(),
+        "{" + look + R"(, "view": {"scale": "full", "before": true}})", "application/json");
+    ASSERT_TRUE(rendered && rendered->status == 200) << look;
+    const Frame frame = unframe(rendered->body);
+    const httplib::Result result =
+        client.Post("/api/readout", served.forChange(),
+                    "{" + look + R"(, "points": [[0, 0], [639, 399], [17, 200], [300, 120]]})",
+                    "application/json");
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->status, 200) << result->body;
+    const nlohmann::json answer = nlohmann::json::parse(result->body);
+    ASSERT_EQ(answer["points"].size(), 4U);
+    EXPECT_TRUE(answer["refused"].is_null());
+    for (const nlohmann::json& point : answer["points"]) {
+      const std::size_t at =
+          (point["y"].get<std::size_t>() * 640 + point["x"].get<std::size_t>()) * 3;
+      for (const auto& [side, bytes] :
+           {std::pair{"before", &frame.before}, {"after", &frame.after}}) {
+        const std::string read = {static_cast<char>(point[side]["r"].get<int>()),
+                                  static_cast<char>(point[side]["g"].get<int>()),
+                                  static_cast<char>(point[side]["b"].get<int>())};
+        EXPECT_EQ(read, bytes->substr(at, 3)) << look << " " << side << " " << point.dump();
+        EXPECT_TRUE(point[side].contains("h") && point[side].contains("s") &&
+                    point[side].contains("v"));
+      }
     }
   }
   const httplib::Result refused =

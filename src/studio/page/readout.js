@@ -48,9 +48,10 @@ const kuvReadout = (() => {
     }
     inFlight = true;
     const asked = { under, pins: pins.slice(), settings: JSON.stringify(page.settings) };
+    const curves = kuvCurves.inUseNow();  // the curves drawn and not yet saved, as a render has them
     try {
       const response = await page.call('/api/readout', {
-        settings: page.settings, points: pointsOf(asked.under, asked.pins),
+        settings: page.settings, points: pointsOf(asked.under, asked.pins), ...(curves ? { curves } : {}),
       });
       answer = { asked, read: await response.json() };
     } catch (error) {
