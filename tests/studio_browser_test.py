@@ -4,7 +4,8 @@ the sample chart. It moves the page's controls, checks the command line shown, c
 canvas pixels at 1:1 with what kuv writes for that command line, saves a procedure, applies the
 settings, is refused with a wrong token, keeps working beside a second studio and after a
 reload, opens through the launcher page of --open, lets a page of another local port neither
-drive it nor learn its token, loses the connection, and keeps screenshots.
+drive it nor learn its token, fits a laptop's window and a small one, loses the connection, and
+keeps screenshots.
 
 Usage: studio_browser_test.py --studio KUV_STUDIO --kuv KUV --samples DIR --screenshots DIR
 """
@@ -24,6 +25,7 @@ import sys
 import tempfile
 import threading
 import time
+import types
 import urllib.error
 import urllib.request
 
@@ -295,6 +297,9 @@ def check_long_refusal(page):
     if width[0] > width[1] or width[2] > width[1]:
         raise Failure("a long refusal widened the page: %r (page, window, Reset's right edge)" % width)
     page.shoot("long-refusal")
+    faults = page.js(WINDOW_FAULTS)
+    if faults:
+        raise Failure("with a long refusal: " + "; ".join(faults))
 
 
 def check_current_messages(page):
@@ -430,6 +435,12 @@ if (document.documentElement.scrollWidth > width || document.body.scrollWidth > 
 }
 for (const element of document.body.querySelectorAll('*')) {
   const box = element.getBoundingClientRect();
+  // A pane that scrolls down holds its lines across: only the picture's panes pan sideways.
+  const scrollsDown = ['auto', 'scroll'].includes(getComputedStyle(element).overflowY);
+  if (shown(box) && scrollsDown && !element.closest('#viewport') &&
+      element.scrollWidth > element.clientWidth + 1) {
+    faults.push(name(element) + ' scrolls sideways: ' + element.scrollWidth + ' in ' + element.clientWidth);
+  }
   if (shown(box) && !clipped(element) &&
       (box.left < -0.5 || box.top < -0.5 || box.right > width + 0.5 || box.bottom > height + 0.5)) {
     faults.push(name(element) + ' lies past the window: ' + JSON.stringify(box));
@@ -508,7 +519,8 @@ def check_exact_fit(page, kuv, folder):
 
 def check_one_to_one_views(page):
     """At 1:1 in a window narrower than the picture, the divider stays in the visible part, and
-    side by side shows two panes, on screen together, that scroll together."""
+    side by side shows two panes, on screen together, that scroll together, each keeping its
+    caption in view."""
     page.browser.set_window_size(900, 700)
     try:
         page.reset()
@@ -534,9 +546,15 @@ def check_one_to_one_views(page):
               const box = pane.getBoundingClientRect();
               return box.left >= viewport.left && box.right <= viewport.right && box.width > 100;
             });
-            return [within, after.scrollLeft, after.scrollTop];""")
-        if panes != [True, 150, 60]:
-            raise Failure("side by side at 1:1 (both panes on screen, the other pane's scroll): %r" % panes)
+            const captioned = [before, after].every((pane) => {
+              const box = pane.getBoundingClientRect();
+              const caption = pane.querySelector('figcaption').getBoundingClientRect();
+              return caption.left >= box.left && caption.top >= box.top && caption.right <= box.right;
+            });
+            return [within, after.scrollLeft, after.scrollTop, captioned];""")
+        if panes != [True, 150, 60, True]:
+            raise Failure("side by side at 1:1 (both panes on screen, the other pane's scroll, each"
+                          " pane's caption in it): %r" % panes)
         page.shoot("one-to-one-side-by-side")
     finally:
         page.element("layout-divider").click()
@@ -854,64 +872,89 @@ def report_failure(failure, browser, page):
 
 
 def run(arguments):
-    folder = samples_in(arguments.samples, "kuv-studio-browser-", arguments.screenshots)
-    studio = browser = None
+    return reported_run(arguments, "kuv-studio-browser-", lambda session: check_everything(session, arguments))
+
+
+def check_everything(session, arguments):
+    """The whole walk through the page, in one studio: its refusals, fidelity, the actions, a
+    second studio, reloads, the lost connection, and the listing and large pictures after."""
+    page, browser, studio, folder = session.page, session.browser, session.studio, session.folder
+    address, port, token = session.address, session.port, session.token
+    browser.get(f"http://127.0.0.1:{port}/?token={'f' * 32}")
+    if "403" not in browser.find_element(By.TAG_NAME, "body").text:
+        raise Failure("a wrong token was not refused")
+    check_wrong_token(port, token)
+
+    browser.get(address)
+    page.wait_drawn()
+    check_other_origin(page, port, token, folder)
+    browser.get(address)
+    page.wait_drawn()
+    page.shoot("start")
+    check_fidelity(page, arguments.kuv, folder)
+    measure_moves(page)
+    page.element("layout-side").click()
+    page.wait_drawn()
+    page.shoot("side-by-side")
+    page.element("layout-divider").click()
+    page.reset()
+    Select(page.element("procedure")).select_by_value("WARM")
+    page.type_value("v", "g-v", "1.2")
+    page.wait_drawn()
+    page.shoot("studio")
+    check_window_sizes(page)
+    check_refusal(page)
+    check_save(page, folder)
+    check_apply(page, arguments.kuv, folder)
+    check_export(page, folder)
+    check_two_studios_and_a_reload(page, arguments, folder)
+    check_long_refusal(page)
+    check_exact_fit(page, arguments.kuv, folder)
+    check_one_to_one_views(page)
+    check_current_messages(page)
+    check_address_keeps_settings(page)
+    check_other_tab(page, address)
+
+    studio.terminate()
+    if studio.wait(timeout=WAIT_SECONDS) != 0:
+        raise Failure("kuv-studio did not end with 0 on SIGTERM")
+    page.type_value("v", "g-v", "1.5")
+    wait_for("the lost connection to show", lambda: page.element("status").get_attribute("data-state") == "lost")
+    page.shoot("lost-connection")
+    check_pictures_listing(page, arguments.studio, arguments.samples)
+    check_large_picture(page, arguments.studio, arguments.kuv)
+
+    print("screenshots in", arguments.screenshots)
+
+
+def reported_run(arguments, prefix, body):
+    """Starts kuv-studio on the chart in a copy of the samples, and a browser, and runs
+    body(session) (its page, browser, studio, folder, address, port and token); 0 when it
+    passes, else 1 with the failure reported. Everything started is ended, the folder removed."""
+    session = types.SimpleNamespace(folder=samples_in(arguments.samples, prefix, arguments.screenshots),
+                                    studio=None, browser=None, page=None)
     try:
-        studio, address, port, token = start_studio(arguments.studio, folder)
-        browser = start_browser(folder)
-        page = Page(browser, arguments.screenshots)
-
-        browser.get(f"http://127.0.0.1:{port}/?token={'f' * 32}")
-        if "403" not in browser.find_element(By.TAG_NAME, "body").text:
-            raise Failure("a wrong token was not refused")
-        check_wrong_token(port, token)
-
-        browser.get(address)
-        page.wait_drawn()
-        check_other_origin(page, port, token, folder)
-        browser.get(address)
-        page.wait_drawn()
-        page.shoot("start")
-        check_fidelity(page, arguments.kuv, folder)
-        measure_moves(page)
-        page.element("layout-side").click()
-        page.wait_drawn()
-        page.shoot("side-by-side")
-        page.element("layout-divider").click()
-        page.reset()
-        Select(page.element("procedure")).select_by_value("WARM")
-        page.type_value("v", "g-v", "1.2")
-        page.wait_drawn()
-        page.shoot("studio")
-        check_window_sizes(page)
-        check_refusal(page)
-        check_save(page, folder)
-        check_apply(page, arguments.kuv, folder)
-        check_export(page, folder)
-        check_two_studios_and_a_reload(page, arguments, folder)
-        check_long_refusal(page)
-        check_exact_fit(page, arguments.kuv, folder)
-        check_one_to_one_views(page)
-        check_current_messages(page)
-        check_address_keeps_settings(page)
-        check_other_tab(page, address)
-
-        studio.terminate()
-        if studio.wait(timeout=WAIT_SECONDS) != 0:
-            raise Failure("kuv-studio did not end with 0 on SIGTERM")
-        page.type_value("v", "g-v", "1.5")
-        wait_for("the lost connection to show", lambda: page.element("status").get_attribute("data-state") == "lost")
-        page.shoot("lost-connection")
-        check_pictures_listing(page, arguments.studio, arguments.samples)
-        check_large_picture(page, arguments.studio, arguments.kuv)
-
-        print("screenshots in", arguments.screenshots)
+        session.studio, session.address, session.port, session.token = start_studio(
+            arguments.studio, session.folder)
+        session.browser = start_browser(session.folder)
+        session.page = Page(session.browser, arguments.screenshots)
+        body(session)
         return 0
     except Exception as failure:  # a Failure, or the browser's own exceptions
-        report_failure(failure, browser, page)
+        report_failure(failure, session.browser, session.page)
         return 1
     finally:
-        close_all(browser, studio, folder)
+        close_all(session.browser, session.studio, session.folder)
+
+
+def run_on_samples(arguments, prefix, checks):
+    """reported_run with the page open: each of `checks` called with the page and the folder."""
+    def body(session):
+        session.browser.get(session.address)
+        session.page.wait_drawn()
+        for check in checks:
+            check(session.page, session.folder)
+    return reported_run(arguments, prefix, body)
 
 
 def close_all(browser, studio, folder):

@@ -178,7 +178,7 @@ def check_pictures(page, kuv, folder):
     for extension in (".q0", ".ipr"):  # written after the start: listed as the pane opens
         shutil.copy(os.path.join(folder, "chart" + extension), os.path.join(folder, "b-new" + extension))
     page.element("command-line").click()
-    page.browser.switch_to.active_element.send_keys("p")
+    page.browser.switch_to.active_element.send_keys("o")
     wait_for("the Pictures pane", lambda: page.element("pictures").is_displayed())
     wait_for("the picture written since the start", lambda: page.js(
         "return document.querySelector('#picture-list button[data-name=\"b-new.q0\"]') !== null"))

@@ -21,6 +21,7 @@
 #ifdef KUV_STUDIO_PNG
 #include "lut/lut_run.h"
 #endif
+#include "console_text.h"
 #include "run_end.h"
 #include "studio/procedure_edit.h"
 #include "studio/render_slot.h"
@@ -72,13 +73,6 @@ PictureFacts factsOf(const StudioPicture& picture) {
           picture.sizeFrom.empty() ? std::nullopt : std::optional(picture.sizeFrom),
           picture.notes,
           picture.kind};
-}
-
-// The first line of a run's message, without its bell and CR LF.
-std::string lineOf(const std::string& message) {
-  std::string line = message.substr(0, message.find("\r\n"));
-  line.erase(std::remove(line.begin(), line.end(), '\a'), line.end());
-  return line;
 }
 
 // The replacements the person did not agree to in `agreed`.
@@ -277,6 +271,20 @@ Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
   return rendered;
 }
 
+Readout readPixels(const Studio& studio, const ReadoutRequest& request) {
+  const StudioPicture& picture = pictureOf(studio);
+  checkReadoutPoints(picture, request.points);
+  const Evaluation evaluation =
+      judgedSettings(withDrawnNames(request.settings, request.drawn), picture.word,
+                     shownOutputOf(studio, std::nullopt), heldTextsOf(request.drawn));
+  const RenderSlot slot(studio);
+  Readout readout = readPoints(picture, evaluation.plan, request.points);
+  if (!evaluation.plan) {
+    readout.refused = evaluation.refused ? evaluation.refused->text : "kuv refuses these settings";
+  }
+  return readout;
+}
+
 SaveAnswer saveProcedure(Studio& studio, const SaveRequest& request) {
   const std::string& name = request.name;
   const StudioSettings& settings = refusingFolders(request.settings);
@@ -371,7 +379,7 @@ StudioState openPicture(Studio& studio, const OpenRequest& request) {
   try {
     studio.picture = readPicture(studio.folder + name);
   } catch (const RunEnd& end) {
-    refuse(422, lineOf(end.message));
+    refuse(422, firstConsoleLine(end.message));
   }
   const std::lock_guard<std::mutex> hold(studio.reducedLock);
   studio.reduced.clear();

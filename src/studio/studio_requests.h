@@ -29,6 +29,9 @@ SaveRequest decodeSaveRequest(const nlohmann::json& body);
 WriteRequest decodeWriteRequest(const nlohmann::json& body);
 // {"name": string}.
 OpenRequest decodeOpenRequest(const nlohmann::json& body);
+// {"settings", "points": [[x, y], ...], "curves"}: whole numbers, their count and range the
+// engine's; "curves" as a render's.
+ReadoutRequest decodeReadoutRequest(const nlohmann::json& body);
 // {"side": whole number, "first": whole number}, each optional.
 SheetRequest decodeSheetRequest(const nlohmann::json& body);
 // {"name": string, "side": whole number}, the side optional.

@@ -1,6 +1,6 @@
 // KUV Studio's Pictures pane: the folder's Q0 and PNG pictures, each with a small picture made
 // by kuv-studio, filtered by name; opening one keeps the settings, and those ticked are the ones
-// Apply to all takes. The button and the key P bring it at any time.
+// Apply to all takes. The button and the key O (open) bring it at any time.
 'use strict';
 
 const kuvPictures = (() => {
@@ -188,11 +188,11 @@ const kuvPictures = (() => {
       list(false);
     });
     document.addEventListener('keydown', (event) => {
-      const typing = kuvPage.takesText(event.target) || event.target.tagName === 'SELECT';
+      const typing = kuvPage.keepsKeys(event.target);
       if (!page.studio || event.ctrlKey || event.metaKey || event.altKey) {
         return;
       }
-      if (!typing && event.key.toLowerCase() === 'p') {
+      if (!typing && event.key.toLowerCase() === 'o') {
         event.preventDefault();
         show($('pictures').hidden);
       } else if (event.key === 'Escape' && !$('pictures').hidden && page.studio.picture) {

@@ -14,7 +14,7 @@ typeof document === 'object' && (function () {
   const page = {
     settings: emptySettings(),  // as the controls show them
     studio: null,               // the server's description of the studio
-    view: { scale: 'fit', layout: 'divider', showBefore: false, divider: 50 },  // view.js's
+    view: { scale: 'fit', zoom: 1, layout: 'divider', showBefore: false, divider: 50 },  // view.js's
     changed: () => settingsChanged(),
     useSettings: (settings) => useSettings(settings),  // the settings replaced whole
     redraw: () => redraw(),  // the last render drawn again
@@ -90,6 +90,7 @@ typeof document === 'object' && (function () {
 
   function settingsChanged() {
     keepInAddress();
+    kuvReadout.reread();
     if (!changedAt) {
       changedAt = performance.now();
     }
@@ -125,7 +126,7 @@ typeof document === 'object' && (function () {
     const compare = page.compare ? page.compare.settings : undefined;
     const key = JSON.stringify(request) + comparedKey();
     request.before = view.layout !== 'after' || view.showBefore ? !(beforeCache && beforeCache.key === key) : false;
-    if (view.scale === 'fit' && exactFor === snapshot + key) {
+    if (request.scale === 'fit' && exactFor === snapshot + key) {
       request.exact = true;
     }
     exactFor = null;
@@ -197,9 +198,8 @@ typeof document === 'object' && (function () {
   function draw(image, after, key) {
     lastImage = image;
     lastKey = key;
-    const height = view.scale === 'full' ? image.sourceHeight : image.height;
+    const { width, height } = kuvView.canvasSize(view, image);
     const before = beforeCache && beforeCache.key === key ? beforeCache.pixels : null;
-    const width = view.scale === 'full' ? image.sourceWidth : image.width;
     paint($('after'), image, view.showBefore && before ? before : after, width, height);
     lastAfter = after;
     if (before) {
@@ -209,7 +209,7 @@ typeof document === 'object' && (function () {
     kuvClipping.paint(image, view.showBefore && before ? null : after, width, height);  // sized as laid out
     const note = $('stage-note');
     note.hidden = !image.reduced;
-    const size = ' (' + image.width + ' x ' + image.height + ' of ' + image.sourceWidth + ' x ' +
+    const size = ' (' + width + ' x ' + height + ' of ' + image.sourceWidth + ' x ' +
       image.sourceHeight + ')';
     if (image.approximate) {
       note.textContent = 'First picture, from a reduced copy' + size + ': -f, -z and -o act on it more ' +
@@ -217,7 +217,8 @@ typeof document === 'object' && (function () {
     } else if (image.fromResult) {
       note.textContent = "kuv's full-size result, reduced" + size;
     } else if (image.reduced) {
-      note.textContent = 'Fit view from a reduced copy' + size + '; 1:1 shows the exact pixels';
+      note.textContent = (view.scale === 'fit' ? 'Fit view' : 100 * view.zoom + ' % view') +
+        ' from a reduced copy' + size + '; 100 % shows the exact pixels';
     }
     note.dataset.kind = image.approximate ? 'approximate' : image.reduced ? 'reduced' : '';
   }
@@ -354,6 +355,7 @@ typeof document === 'object' && (function () {
       $('apply-output').value = page.studio.output || 'out';
     }
     kuvControls.reset();
+    kuvReadout.clear();
     beforeCache = null;
     requestRender();
     kuvLooks.refresh();
@@ -486,7 +488,7 @@ typeof document === 'object' && (function () {
           return;
         }
       }
-      const text = (exported.console || '').replace(/\x07/g, '').replace(/\r\n/g, '\n').trim();
+      const text = kuvPage.terminalText(exported.console);
       showResult(text + (exported.exitCode ? '\n(kuv-lut ended with exit code ' + exported.exitCode + ')' : ''),
         exported.exitCode !== 0);
     } catch (error) {
@@ -521,7 +523,8 @@ typeof document === 'object' && (function () {
     kuvControls.build(page);
     Object.assign(page, { call, askToReplace });
     kuvCurves.build(page);
-    kuvView.build(page, { render: requestRender, redraw });
+    kuvView.build(page, { render: requestRender, redraw, laidOut: kuvReadout.place });
+    kuvReadout.build(page);
     kuvUndo.wire(page);
     kuvClipping.wire(page);
     kuvLooks.build(page);
