@@ -312,7 +312,7 @@ def check_clipping_in_a_band(page, arguments):
 
 
 # The names the page's own controls must have, beside whatever each other control is named.
-NAMED = ["Undo", "Redo", "Clipping", "Reset all"]
+NAMED = ["Undo", "Redo", "Clipping", "Reset all", "Export PNG", "Apply to all", "Pictures"]
 
 
 def check_keyboard_access(page):
