@@ -22,6 +22,7 @@
 #ifdef KUV_STUDIO_PNG
 #include "lut/lut_run.h"
 #endif
+#include "console_text.h"
 #include "run_end.h"
 #include "studio/procedure_edit.h"
 #include "studio/studio_curves.h"
@@ -101,13 +102,6 @@ std::vector<std::string> pictureNames(const std::string& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// The first line of a run's message, without its bell and CR LF.
-std::string lineOf(const std::string& message) {
-  std::string line = message.substr(0, message.find("\r\n"));
-  line.erase(std::remove(line.begin(), line.end(), '\a'), line.end());
-  return line;
 }
 
 // The replacements the person did not agree to in `agreed`.
@@ -370,7 +364,7 @@ StudioState openPicture(Studio& studio, const OpenRequest& request) {
   try {
     studio.picture = readPicture(studio.folder + name);
   } catch (const RunEnd& end) {
-    refuse(422, lineOf(end.message));
+    refuse(422, firstConsoleLine(end.message));
   }
   const std::lock_guard<std::mutex> hold(studio.reducedLock);
   studio.reduced.clear();

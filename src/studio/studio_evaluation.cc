@@ -23,30 +23,12 @@
 namespace kuv::studio {
 namespace {
 
-// Console text as lines without CR LF and without the bell.
-std::vector<std::string> consoleLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
-      lines.push_back(std::move(line));
-      line.clear();
-      ++at;
-    } else if (text[at] != '\a') {
-      line += text[at];
-    }
-  }
-  if (!line.empty()) {
-    lines.push_back(std::move(line));
-  }
-  return lines;
-}
-
+// An error line may follow other text (the progress line it is written over).
 MessageKind kindOf(const std::string& line) {
-  if (line.find(" error: ") != std::string::npos) {
+  if (line.find(kErrorMark) != std::string::npos) {
     return MessageKind::kError;
   }
-  return line.rfind(" warning: ", 0) == 0 ? MessageKind::kWarning : MessageKind::kInfo;
+  return line.starts_with(kWarningMark) ? MessageKind::kWarning : MessageKind::kInfo;
 }
 
 StudioMessage messageOf(const std::string& text, const std::string& group) {
@@ -130,7 +112,7 @@ std::optional<std::string> exportRefusalOf(const RunSettings& run) {
   try {
     refuseNeighbourhood(run);
   } catch (const RunEnd& end) {
-    return consoleLines(end.message).front();
+    return firstConsoleLine(end.message);
   }
   return std::nullopt;
 #else

@@ -500,7 +500,7 @@ typeof document === 'object' && (function () {
           return;
         }
       }
-      const text = (exported.console || '').replace(/\x07/g, '').replace(/\r\n/g, '\n').trim();
+      const text = kuvPage.terminalText(exported.console);
       showResult(text + (exported.exitCode ? '\n(kuv-lut ended with exit code ' + exported.exitCode + ')' : ''),
         exported.exitCode !== 0);
     } catch (error) {
