@@ -213,7 +213,6 @@ def check_clipping(page, kuv, folder):
             raise Failure("%s: the marks stay after Clipping is turned off" % name)
     page.element("show-clipping").click()
     check_marks_lie_on_after(page)
-    page.scale("fit")
     page.wait_drawn()
     page.shoot("clipping-fit")
     check_clipping_reduced(page)
@@ -225,9 +224,10 @@ def check_clipping(page, kuv, folder):
 
 
 def check_marks_lie_on_after(page):
-    """In every layout and scale the marks cover the after canvas exactly, also once panned."""
-    for scale in ("full", "fit"):
-        page.scale(scale)
+    """In every layout and zoom the marks cover the after canvas exactly, also once panned, and
+    mark its clipped pixels, the reduced ones below 100 %."""
+    for scale in ("scale-full", "zoom-200", "zoom-400", "zoom-25", "scale-fit"):
+        page.element(scale).click()
         for layout in ("side", "after", "divider"):
             page.element("layout-" + layout).click()
             page.wait_drawn()
@@ -244,8 +244,10 @@ def check_marks_lie_on_after(page):
                 wait_for("the marks on the after canvas", lambda: boxes()[0] == boxes()[1] and marks_of(page)[1], 5)
             except Failure:
                 raise Failure("at %s, %s the marks lie at %r, the after canvas at %r" % (scale, layout, boxes()[1], boxes()[0]))
-            if (scale, layout) == ("full", "side"):
-                page.shoot("clipping-side-by-side")
+            if marks_of(page)[0] != expected_marks(page.after_pixels()[2]):
+                raise Failure("at %s, %s the marks are not the clipped pixels of the after canvas" % (scale, layout))
+            if (scale, layout) in (("scale-full", "side"), ("zoom-400", "divider")):
+                page.shoot("clipping-" + scale + "-" + layout)
 
 
 def check_clipping_reduced(page):
