@@ -315,29 +315,33 @@ def check_clipping_in_a_band(page, arguments):
 
 # The names the page's own controls must have, beside whatever each other control is named.
 NAMED = ["Undo", "Redo", "Clipping", "Reset all", "Export PNG", "Apply to all", "Pictures"]
+PANES = ["Zoom", "Pixel readout", "Settings", "Command line"]
 
 
 def check_keyboard_access(page):
-    """Tab reaches every control of the page, with all groups open, and each control and pane
-    has an accessible name."""
+    """Tab reaches every control of the page, with all groups open and a point pinned, and each
+    control and pane has an accessible name."""
     page.reset()
-    page.browser.refresh()  # Tab then starts at the top of the page
-    page.wait_drawn()
     page.js("for (const details of document.querySelectorAll('#groups details')) details.open = true;")
+    focus_picture(page)
+    press(page, "p")  # a pin in the middle of the picture, so that the readout shows its controls
+    wait_for("the pinned point", lambda: page.js("return document.querySelectorAll('#readout-rows button').length"))
     controls = page.js("""
         return [...document.querySelectorAll(
             'button, input, select, textarea, summary, a[href], [tabindex]:not([tabindex="-1"])')]
           .filter((e) => !e.disabled && e.getClientRects().length > 0 &&
                          getComputedStyle(e).visibility !== 'hidden');""")
-    reached = []
-    heard = []  # (what the control is, its accessible name) in the Tab order
+    controls[0].click()  # the walk starts at the first control
+    reached = [page.browser.switch_to.active_element]
     for _ in range(len(controls) + 5):
         press(page, Keys.TAB)
         focused = page.browser.switch_to.active_element
         if focused in reached or focused.tag_name == "body":  # round to the start again
             break
         reached.append(focused)
-        heard.append((focused.get_attribute("id") or focused.get_attribute("outerHTML")[:80], focused.accessible_name))
+    # (what the control is, its accessible name) in the Tab order
+    heard = [(control.get_attribute("id") or control.get_attribute("outerHTML")[:80], control.accessible_name)
+             for control in reached]
     missing = [control.get_attribute("id") or control.tag_name + ":" + control.text for control in controls
                if control not in reached]
     if missing:
@@ -361,6 +365,10 @@ def check_keyboard_access(page):
                and not pane.accessible_name.strip()]
     if unnamed:
         raise Failure("panes without an accessible name: %s" % unnamed)
+    named = [pane.accessible_name for pane in panes if pane.is_displayed()]
+    for name in PANES:
+        if name not in named:
+            raise Failure("no pane named %r among %s" % (name, sorted(set(named))))
     print("Tab reaches", len(reached), "controls, each named:", " | ".join(names))
 
 
