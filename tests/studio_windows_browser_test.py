@@ -69,7 +69,11 @@ def apply_as(page, name, shown):
     except Failure:
         raise Failure("%r not in the command line %r" % (shown, page.command_line()))
     page.element("apply").click()
-    return wait_for("the apply to answer", lambda: page.element("action-result").text)
+    wait_for("the apply to answer", lambda: page.element("action-result").text
+             or page.element("apply-confirm").is_displayed())
+    if page.element("apply-confirm").is_displayed():
+        return "asked: " + page.element("apply-confirm-text").text
+    return page.element("action-result").text
 
 
 def check_names(page, folder, port, token, code_page, held, lacked, shown):
@@ -81,6 +85,11 @@ def check_names(page, folder, port, token, code_page, held, lacked, shown):
                       % (code_page, held, answer, sorted(os.listdir(folder))))
     if held + ".q0" not in state(port, token)["pictures"]:
         raise Failure("code page %s: %s.q0 is not listed as typed" % (code_page, held))
+    # What an Apply wrote is replaced without a question, whatever bytes the code page gives
+    # its name (the second byte of 932's "表" is the one of "\").
+    answer = apply_as(page, held, held)
+    if not answer.startswith("KUV") or held + ".q0" not in answer:
+        raise Failure("code page %s: Apply to %r again answered %r" % (code_page, held, answer))
     before = sorted(os.listdir(folder))
     answer = apply_as(page, lacked, shown)
     if " error: Can't write %s.q0" % shown not in answer:
