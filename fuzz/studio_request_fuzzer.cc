@@ -1,4 +1,4 @@
-// The studio's request decoding: render, save and apply bodies as JSON. Nothing but a
+// The studio's request decoding: render, save, apply and Apply to all bodies as JSON. Nothing but a
 // StudioRefusal may come out of the decoding, a decoded settings object gives the same
 // settings back through kuv's words, and a procedure line made of them reads back as them,
 // also after it is put into the procedure file of the body's "file" text (a key of the
@@ -119,10 +119,19 @@ void fuzzOneInput(std::string_view bytes) {
     }
   }
   // Each route's decoder, whatever the body: a request or a refusal, nothing else.
-  for (const auto decode : {+[](const nlohmann::json& body) { studio::decodeRenderRequest(body); },
-                            +[](const nlohmann::json& body) { studio::decodeSaveRequest(body); },
-                            +[](const nlohmann::json& body) { studio::decodeWriteRequest(body); },
-                            +[](const nlohmann::json& body) { studio::decodeOpenRequest(body); }}) {
+  for (const auto decode :
+       {+[](const nlohmann::json& body) { studio::decodeRenderRequest(body); },
+        +[](const nlohmann::json& body) { studio::decodeSaveRequest(body); },
+        +[](const nlohmann::json& body) { studio::decodeWriteRequest(body); },
+        +[](const nlohmann::json& body) { studio::decodeOpenRequest(body); },
+        +[](const nlohmann::json& body) { studio::decodeBatchRequest(body); },
+        +[](const nlohmann::json& body) { studio::decodeBatchStopRequest(body); },
+        // A status's "from", given here as a text of the body.
+        +[](const nlohmann::json& body) {
+          if (body.contains("from") && body["from"].is_string()) {
+            studio::decodeOutcomeIndex(body["from"].get<std::string>());
+          }
+        }}) {
     try {
       decode(request);
     } catch (const StudioRefusal& refusal) {

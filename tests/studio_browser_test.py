@@ -828,17 +828,35 @@ def check_two_studios_and_a_reload(page, arguments, folder):
         second.wait(timeout=WAIT_SECONDS)
 
 
-def run(arguments):
-    folder = tempfile.mkdtemp(prefix="kuv-studio-browser-")
-    studio = browser = None
-    # Only this run's screenshots: an old failure.png would tell of a failure that is gone.
-    if os.path.isdir(arguments.screenshots):
-        for name in os.listdir(arguments.screenshots):
+def samples_in(samples, prefix, screenshots=None):
+    """A new temporary folder holding a copy of the samples; `screenshots` emptied of earlier
+    runs' pictures (an old failure.png would tell of a failure that is gone)."""
+    if screenshots and os.path.isdir(screenshots):
+        for name in os.listdir(screenshots):
             if name.endswith(".png"):
-                os.remove(os.path.join(arguments.screenshots, name))
+                os.remove(os.path.join(screenshots, name))
+    folder = tempfile.mkdtemp(prefix=prefix)
+    for name in os.listdir(samples):
+        shutil.copy(os.path.join(samples, name), folder)
+    return folder
+
+
+def report_failure(failure, browser, page):
+    """Prints the failure, keeps a screenshot, and what the page held and logged, to tell the
+    failure's cause."""
+    print("FAIL:", type(failure).__name__, failure)
+    if browser:
+        page.shoot("failure")
+        print("settings:", json.dumps(page.js("return kuvStudio.settings()")))
+        print("status:", page.element("status").text)
+        for entry in browser.get_log("browser"):
+            print("browser:", entry.get("message"))
+
+
+def run(arguments):
+    folder = samples_in(arguments.samples, "kuv-studio-browser-", arguments.screenshots)
+    studio = browser = None
     try:
-        for name in os.listdir(arguments.samples):
-            shutil.copy(os.path.join(arguments.samples, name), folder)
         studio, address, port, token = start_studio(arguments.studio, folder)
         browser = start_browser(folder)
         page = Page(browser, arguments.screenshots)
@@ -890,34 +908,36 @@ def run(arguments):
         print("screenshots in", arguments.screenshots)
         return 0
     except Exception as failure:  # a Failure, or the browser's own exceptions
-        print("FAIL:", type(failure).__name__, failure)
-        if browser:
-            page.shoot("failure")
-            # What the page held, and what it logged, to tell the failure's cause.
-            print("settings:", json.dumps(page.js("return kuvStudio.settings()")))
-            print("status:", page.element("status").text)
-            for entry in browser.get_log("browser"):
-                print("browser:", entry.get("message"))
+        report_failure(failure, browser, page)
         return 1
     finally:
-        if browser:
-            browser.quit()
-        if studio and studio.poll() is None:
-            studio.kill()
-            studio.wait()
-        shutil.rmtree(folder, ignore_errors=True)
+        close_all(browser, studio, folder)
+
+
+def close_all(browser, studio, folder):
+    """Ends the browser and the studio (either may be None) and removes the folder."""
+    if browser:
+        browser.quit()
+    if studio and studio.poll() is None:
+        studio.kill()
+        studio.wait()
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+def test_arguments():
+    """The arguments every browser test of the studio takes, as absolute paths."""
+    parser = argparse.ArgumentParser()
+    names = ("studio", "kuv", "samples", "screenshots")
+    for name in names:
+        parser.add_argument("--" + name, required=True)
+    arguments = parser.parse_args()
+    for name in names:
+        setattr(arguments, name, os.path.abspath(getattr(arguments, name)))
+    return arguments
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--studio", required=True)
-    parser.add_argument("--kuv", required=True)
-    parser.add_argument("--samples", required=True)
-    parser.add_argument("--screenshots", required=True)
-    arguments = parser.parse_args()
-    for name in ("studio", "kuv", "samples", "screenshots"):
-        setattr(arguments, name, os.path.abspath(getattr(arguments, name)))
-    sys.exit(run(arguments))
+    sys.exit(run(test_arguments()))
 
 
 if __name__ == "__main__":

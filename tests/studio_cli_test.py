@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """kuv-studio as a user starts it: the one line it prints, --port, its refusals, its end on
-SIGINT, SIGTERM, SIGHUP and SIGQUIT with exit code 0 (after an Apply in progress), --open
+SIGINT, SIGTERM, SIGHUP and SIGQUIT with exit code 0 (after an Apply in progress; an Apply to
+all stopped, leaving whole pictures only), --open
 without the token on any command line, a raw socket client's heads and bodies that break the
 server's bounds, and two studios saving into one KUV.PRC at once.
 
@@ -293,6 +294,38 @@ def post(port, token, path, body):
         return json.loads(answer.read())
 
 
+def ends_during_batch(studio, folder):
+    """SIGTERM while Apply to all runs: the studio ends with 0 at once, and its output folder
+    holds whole pictures with their headers only."""
+    many = os.path.join(folder, "many")
+    os.makedirs(many)
+    for number in range(400):
+        for extension in (".q0", ".ipr"):
+            os.link(os.path.join(folder, "chart" + extension),
+                    os.path.join(many, "p%03d%s" % (number, extension)))
+    running = started(studio, many)
+    if not running:
+        return ["no first line before Apply to all"]
+    process, port, token = running
+    post(port, token, "/api/batch", {"settings": {"z": "5", "f": True}, "folder": "out"})
+    status = urllib.request.Request(f"http://127.0.0.1:{port}/api/batch",
+                                    headers={"X-Kuv-Token": token})
+    for _ in range(2000):
+        with urllib.request.urlopen(status, timeout=WAIT_SECONDS) as answer:
+            if json.loads(answer.read())["done"] >= 3:
+                break
+        threading.Event().wait(0.005)
+    code = stopped(process)
+    names = os.listdir(os.path.join(many, "out"))
+    images = {name[:-3] for name in names if name.endswith(".q0")}
+    shutil.rmtree(many)
+    if code != 0:
+        return ["ended with %r on SIGTERM during Apply to all" % code]
+    if len(images) >= 400 or sorted(names) != sorted([n + ".q0" for n in images] + [n + ".ipr" for n in images]):
+        return ["SIGTERM during Apply to all left %r" % sorted(names)[:10]]
+    return []
+
+
 def two_savers(studio, folder):
     """Two studios saving into one KUV.PRC at once: the procedures lost."""
     saves = 30
@@ -399,6 +432,7 @@ def main():
             faults += ends_on(studio, folder, signal.SIGQUIT, ["chart"])
             faults += ends_after_apply(studio, folder, signal.SIGHUP)
         faults += ends_after_apply(studio, folder, signal.SIGQUIT if not WINDOWS else signal.SIGINT)
+        faults += ends_during_batch(studio, folder)
         faults += two_savers(studio, folder)
         faults += refusals(studio, folder)
         faults += shared_port(studio, folder)

@@ -1,5 +1,6 @@
-// The page's pure rules (src/studio/page/rules.js, view.js) under node's own test runner: the
-// settings in the address, the view a render asks for, the render's frame, the clipped shares.
+// The page's pure rules (src/studio/page/rules.js, view.js, clipping.js) under node's own test
+// runner: the settings in the address, the view a render asks for, the render's frame, the
+// clipped shares and marks, the keys a field keeps.
 'use strict';
 
 const test = require('node:test');
@@ -115,4 +116,33 @@ test('the clipped shares are those of the values at 0 and at 255', () => {
     'G         0.0 %   0.0 %',
     'B         0.0 % 100.0 %',
   ].join('\n'));
+});
+
+test('a pixel is marked where a channel is at 0 or 255, each clipped channel turned over', () => {
+  const { clipMarks } = require('../src/studio/page/clipping.js');
+  const cases = [
+    [[0, 0, 0], [255, 255, 255, 255]],
+    [[255, 255, 255], [0, 0, 0, 255]],
+    [[255, 10, 0], [0, 10, 255, 255]],
+    [[254, 255, 1], [254, 0, 1, 255]],
+    [[1, 128, 254], [0, 0, 0, 0]],
+  ];
+  const rgb = Uint8Array.from(cases.flatMap(([pixel]) => pixel));
+  assert.deepEqual([...clipMarks(rgb)], cases.flatMap(([, mark]) => mark));
+});
+
+test('keys belong to a field of text, not to a slider, a box or a button', () => {
+  const cases = [
+    [{ tagName: 'INPUT', type: 'text' }, true],
+    [{ tagName: 'INPUT', type: 'number' }, true],
+    [{ tagName: 'TEXTAREA' }, true],
+    [{ tagName: 'DIV', isContentEditable: true }, true],
+    [{ tagName: 'INPUT', type: 'range' }, false],
+    [{ tagName: 'INPUT', type: 'checkbox' }, false],
+    [{ tagName: 'SELECT' }, false],
+    [{ tagName: 'BUTTON', type: 'button' }, false],
+  ];
+  for (const [element, expected] of cases) {
+    assert.equal(page.takesText(element), expected, JSON.stringify(element));
+  }
 });

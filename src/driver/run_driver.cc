@@ -139,7 +139,8 @@ LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console,
 
 namespace {
 
-void processImage(const RunSettings& settings, std::FILE* console) {
+void processImage(const RunSettings& settings, std::FILE* console,
+                  const std::function<bool()>& stopped) {
   InputImage input = openInput(settings);
   ImageGeometry geometry = resolveImageGeometry(input.headers, console, kHostRules);
   LineBuffers buffers = allocateLineBuffers(geometry);
@@ -155,6 +156,10 @@ void processImage(const RunSettings& settings, std::FILE* console) {
                    isTerminal(console)},
                   geometry, plan, buffers);
   input.file.reset();
+  if (stopped()) {
+    output.discard();
+    endRun(ExitCode::kFile, "");
+  }
   const HeldStops stops;  // a stop waits until image and headers are in place
   // A failed final flush loses image data: that is a write error, not success.
   if (!output.close() || !output.commit()) {
@@ -179,11 +184,16 @@ RunSettings readLookWords(const std::vector<std::string>& words, std::FILE* cons
 }
 
 int runKuv(const std::vector<std::string>& words, std::FILE* console, HelpEncoding helpEncoding) {
+  return runKuv(words, console, helpEncoding, [] { return false; });
+}
+
+int runKuv(const std::vector<std::string>& words, std::FILE* console, HelpEncoding helpEncoding,
+           const std::function<bool()>& stopped) {
   return exitCodeOf(
       console,
       [&] {
         print(console, "KUV colour correction filter, version " + std::string(kVersion) + "\r\n");
-        processImage(readRunWords(words, console), console);
+        processImage(readRunWords(words, console), console, stopped);
       },
       [&](HelpScreen screen) {
         if (screen == HelpScreen::kEnglish) {

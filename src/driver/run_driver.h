@@ -15,6 +15,13 @@ namespace kuv {
 // Every way out of the program comes back here as the exit code (0, 1, 2, 203).
 int runKuv(const std::vector<std::string>& words, std::FILE* console, HelpEncoding helpEncoding);
 
+// The same run for a caller that may stop it from another thread: `stopped` is asked once the
+// output image is complete, just before it takes its name. True ends the run there with exit
+// code 2 and no message: the output is not placed, an old file of its name is kept, nothing new
+// is left (as after a stop by SIGINT) and no header is copied.
+int runKuv(const std::vector<std::string>& words, std::FILE* console, HelpEncoding helpEncoding,
+           const std::function<bool()>& stopped);
+
 // The two steps of a run that decide the pixels, for a caller that streams the image itself.
 // The word loop: `words` (each cut to a command word) read as options and the two image names,
 // procedures expanded with their echo lines on `console`. Ends the run as the option parser does,

@@ -67,6 +67,11 @@ void OutputFile::abandon() {
   replacement_.name.clear();
 }
 
+void OutputFile::discard() {
+  leftover_ = Leftover::kNothing;
+  abandon();
+}
+
 void OutputFile::write(const void* bytes, std::size_t count) {
   if (std::fwrite(bytes, 1, count, file_.get()) != count) {
     failWrite();

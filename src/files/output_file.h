@@ -49,6 +49,9 @@ class OutputFile {
   bool close();
   // After close(): the new file takes the name; false when it can't.
   bool commit();
+  // Abandons it now, leaving nothing under the name where no file had it, whatever `leftover`
+  // says: what a run stopped before its end leaves.
+  void discard();
 
  private:
   friend void commitPair(OutputFile& image, OutputFile& header);

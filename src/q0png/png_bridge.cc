@@ -23,18 +23,17 @@ namespace {
 
 constexpr std::uint32_t kLargestQ0Side = 32767;  // what a header's 16-bit numbers can say
 
-void writeRgbRows(std::FILE* q0, const std::string& q0Name, const ImageGeometry& geometry,
-                  const PngHandle& png, OutputFile& output) {
+// The rows of an image in turn, each width x 3 bytes; the pointer stays good until the next.
+using RowSource = std::function<const std::uint8_t*(int y)>;
+
+void writeRgbRows(const ImageGeometry& geometry, const RowSource& rowAt, const PngHandle& png,
+                  OutputFile& output) {
   if (!writePngHeader(png.png(), png.info(), static_cast<std::uint32_t>(geometry.width),
                       static_cast<std::uint32_t>(geometry.height))) {
     output.failWrite();
   }
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(geometry.width) * 3);
   for (int y = 0; y < geometry.height; ++y) {
-    if (std::fread(row.data(), 1, row.size(), q0) != row.size()) {
-      endRun(ExitCode::kFile, errorLine("Abnormal end of " + q0Name));
-    }
-    if (!writePngRow(png.png(), row.data())) {
+    if (!writePngRow(png.png(), rowAt(y))) {
       output.failWrite();
     }
   }
@@ -166,11 +165,22 @@ void convertQ0ToPng(const std::string& completedName, const std::string& pngName
   refuseOverwritingInput(pngName, {completedName, q0Name, headers}, kHostRules);
   const ImageGeometry geometry = resolveImageGeometry(headers, console, kHostRules);
   print(console, q0Name + " => " + pngName + "\r\n");
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(geometry.width) * 3);
+  writePng(pngName, geometry, [&](int) {
+    if (std::fread(row.data(), 1, row.size(), q0.get()) != row.size()) {
+      endRun(ExitCode::kFile, errorLine("Abnormal end of " + q0Name));
+    }
+    return row.data();
+  });
+}
+
+void writePng(const std::string& pngName, ImageGeometry geometry,
+              const std::function<const std::uint8_t*(int y)>& rowAt) {
   OutputFile output(pngName, Leftover::kNothing);
   openOutput(output);
   {
     PngHandle png(PngHandle::Mode::kWrite, output.file());
-    writeRgbRows(q0.get(), q0Name, geometry, png, output);
+    writeRgbRows(geometry, rowAt, png, output);
   }
   closeOutput(output);
   if (!output.commit()) {

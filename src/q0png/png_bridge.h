@@ -3,9 +3,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "image_geometry.h"
 
 namespace kuv {
 
@@ -22,6 +25,14 @@ namespace kuv {
 // (shorter than its size) or " error: Can't write " + pngName.
 void convertQ0ToPng(const std::string& completedName, const std::string& pngName,
                     std::FILE* console);
+
+// Writes the rows `rowAt` gives (each width x 3 bytes, R, G, B, from the top; the pointer
+// used before the next call) as the 8-bit RGB PNG `pngName`, as convertQ0ToPng writes its
+// Q0 image's rows: the PNG takes its name only when complete. Ends the run with
+// " error: Can't write " + pngName (exit 2, an old PNG of that name left as it was, nothing
+// new left behind), or as `rowAt` ends it.
+void writePng(const std::string& pngName, ImageGeometry geometry,
+              const std::function<const std::uint8_t*(int y)>& rowAt);
 
 // Writes the PNG `completedName`, found as findInputFile says (pngName below:
 // the name found), as the Q0 image `q0Name`, and its size beside it

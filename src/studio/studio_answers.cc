@@ -100,6 +100,22 @@ nlohmann::json imageJson(const ViewImage& image) {
   return object;
 }
 
+const char* stateName(BatchState state) {
+  switch (state) {
+    case BatchState::kRunning:
+      return "running";
+    case BatchState::kStopping:
+      return "stopping";
+    case BatchState::kStopped:
+      return "stopped";
+    case BatchState::kFinished:
+      return "finished";
+    case BatchState::kNone:
+      break;
+  }
+  return "none";
+}
+
 }  // namespace
 
 nlohmann::json encodeSettings(const StudioSettings& settings) {
@@ -168,6 +184,31 @@ nlohmann::json encodeAnswer(const WriteAnswer& written) {
   }
   return {
       {"exitCode", written.exitCode}, {"console", written.console}, {"written", written.written}};
+}
+
+nlohmann::json encodeAnswer(const BatchStart& start) {
+  return {{"total", start.total},
+          {"folder", start.folder},
+          {"made", start.made},
+          {"loop", start.loop},
+          {"parallel", start.parallel}};
+}
+
+nlohmann::json encodeAnswer(const BatchStatus& status) {
+  nlohmann::json outcomes = nlohmann::json::array();
+  for (const BatchOutcome& outcome : status.outcomes) {
+    outcomes.push_back(
+        {{"picture", outcome.picture}, {"failed", outcome.failed}, {"message", outcome.message}});
+  }
+  return {{"state", stateName(status.state)},
+          {"start", encodeAnswer(status.start)},
+          {"done", status.done},
+          {"skipped", status.skipped},
+          {"failed", status.failed},
+          {"current", status.current},
+          {"stoppedAt", status.stoppedAt},
+          {"outcomes", outcomes},
+          {"next", status.next}};
 }
 
 std::string answerText(const nlohmann::json& answer) {

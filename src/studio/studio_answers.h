@@ -25,6 +25,13 @@ nlohmann::json encodeAnswer(const SaveAnswer& saved);
 // word is wanted, else {"exitCode", "console", "written"}.
 nlohmann::json encodeAnswer(const WriteAnswer& written);
 
+// POST /api/batch: {"total", "folder", "made", "loop", "parallel"}.
+nlohmann::json encodeAnswer(const BatchStart& start);
+// GET /api/batch and POST /api/batch/stop: {"state" ("none", "running", "stopping",
+// "stopped", "finished"), "start", "done", "skipped", "failed", "current", "stoppedAt",
+// "outcomes": [{"picture", "failed", "message"}], "next"}.
+nlohmann::json encodeAnswer(const BatchStatus& status);
+
 // The JSON text of an answer; bytes that are no UTF-8 become U+FFFD.
 std::string answerText(const nlohmann::json& answer);
 

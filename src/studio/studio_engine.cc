@@ -24,6 +24,7 @@
 #include "run_end.h"
 #include "studio/procedure_edit.h"
 #include "studio/studio_evaluation.h"
+#include "studio/studio_png_writes.h"
 #include "studio/studio_preview.h"
 #include "studio/studio_settings.h"
 #include "studio/studio_support.h"
@@ -119,8 +120,8 @@ std::vector<Replacement> unconfirmedOf(const std::vector<Replacement>& replaceme
   return unconfirmed;
 }
 
-// The support files kuv reads: those the listing offers, and those a run of `words` names
-// (through its procedures too), as the search finds them.
+}  // namespace
+
 std::vector<std::string> filesKuvReads(const Studio& studio,
                                        const std::vector<std::string>& words) {
   std::vector<std::string> files;
@@ -151,6 +152,8 @@ std::vector<std::string> filesKuvReads(const Studio& studio,
   std::erase(files, std::string{});
   return files;
 }
+
+namespace {
 
 // Each file as it is now; nullopt for one that is not there. Windows times whole seconds in
 // std::filesystem, too coarse for a file replaced right after it was written.
@@ -214,6 +217,17 @@ Evaluation judgedSettings(const StudioSettings& settings, const std::string& inp
   return evaluation;
 }
 
+// The command line that writes what Apply writes: for a PNG output, kuv writes the Q0 image of
+// that name and q0png turns it into the PNG.
+std::string shownCommandLine(std::vector<std::string> words) {
+  const std::string output = words.back();
+  if (!isPngName(output)) {
+    return commandLineOf(words);
+  }
+  words.back() = buildFileName(output, ".q0", true, kHostRules);
+  return commandLineOf(words) + " && q0png " + shellWord(words.back()) + " " + shellWord(output);
+}
+
 }  // namespace
 
 std::unique_ptr<Studio> openStudio(const StudioStart& start) {
@@ -253,7 +267,7 @@ Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
   words.push_back(output.word);
   Rendered rendered;
   rendered.meta.words = wordTexts(evaluation.words);
-  rendered.meta.commandLine = commandLineOf(words);
+  rendered.meta.commandLine = shownCommandLine(words);
   rendered.meta.messages = evaluation.messages;
   rendered.meta.refused = evaluation.refused;
   rendered.meta.exportRefusal = evaluation.exportRefusal;
@@ -303,8 +317,15 @@ WriteAnswer applySettings(Studio& studio, const WriteRequest& request) {
   const StudioPicture& picture = pictureOf(studio);
   const std::string output = checkedOutputWord(request.output);
   if (picture.kind != "q0") {
-    refuse(409, "kuv reads Q0 pictures: convert it first (q0png -r " + picture.name + " ...)");
+    refuse(409, convertFirst(picture.name));
   }
+#ifdef KUV_STUDIO_PNG
+  if (isPngName(output)) {
+    WriteAnswer written = exportPng(studio, request);
+    studio.output = output;
+    return written;
+  }
+#endif
   std::vector<std::string> words = wordTexts(wordsOf(settings));
   words.push_back(picture.word);
   words.push_back(output);
@@ -369,6 +390,67 @@ StudioState openPicture(Studio& studio, const OpenRequest& request) {
   studio.reduced.clear();
   studio.beforeHistograms.clear();
   return describeStudio(studio);
+}
+
+WriteAnswer exportPng(Studio& studio, const WriteRequest& request) {
+  const StudioSettings& settings = refusingFolders(request.settings);
+  const StudioPicture& picture = pictureOf(studio);
+#ifdef KUV_STUDIO_PNG
+  std::vector<std::string> words = wordTexts(wordsOf(settings));
+  words.insert(words.end(), {picture.word, request.output});
+  return writeAfterPng(picture, settings, request.output, filesKuvReads(studio, words),
+                       request.replace);
+#else
+  static_cast<void>(settings);
+  static_cast<void>(picture);
+  refuse(501, "q0png is not built here");
+#endif
+}
+
+BatchStart startBatch(Studio& studio, const BatchRequest& request) {
+  const StudioSettings& settings = refusingFolders(request.settings);
+  if (studio.batch && studio.batch->running()) {
+    refuse(409, "Apply to all is running: stop it or wait for its end");
+  }
+  const std::vector<std::string> listed = pictureNames(studio.folder);
+  for (const std::string& name : request.pictures.value_or(std::vector<std::string>{})) {
+    if (std::find(listed.begin(), listed.end(), name) == listed.end()) {
+      refuse(404, "no picture " + name + " in the listing");
+    }
+  }
+  // A look kuv refuses would fail alike for every picture.
+  const Evaluation evaluation = evaluateSettings(settings, "in", "out");
+  if (evaluation.refused) {
+    refuse(422, evaluation.refused->text);
+  }
+  const OutputFolder folder = outputFolder(request.folder, studio.folder);
+  BatchPlan plan;
+  plan.words = wordTexts(evaluation.words);
+  plan.readFolder = studio.folder;
+  plan.pictures = request.pictures.value_or(listed);
+  std::vector<std::string> words = plan.words;
+  words.insert(words.end(), {"in", "out"});
+  plan.readFiles = filesKuvReads(studio, words);
+  plan.start.total = plan.pictures.size();
+  plan.start.folder = folder.folder;
+  plan.start.made = folder.made;
+  const BatchLines lines = batchLines(plan.words, plan.readFolder, folder.folder, request.pictures);
+  plan.start.loop = lines.loop;
+  plan.start.parallel = lines.parallel;
+  studio.batch.reset();
+  studio.batch = std::make_unique<BatchJob>(std::move(plan));
+  return studio.batch->status(0).start;
+}
+
+BatchStatus batchStatus(const Studio& studio, std::size_t from) {
+  return studio.batch ? studio.batch->status(from) : BatchStatus{};
+}
+
+BatchStatus stopBatch(Studio& studio, const BatchStopRequest& /*request*/) {
+  if (studio.batch) {
+    studio.batch->stop();
+  }
+  return batchStatus(studio, 0);
 }
 
 }  // namespace kuv::studio

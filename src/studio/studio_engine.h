@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "studio/studio_batch.h"
 #include "studio/studio_evaluation.h"
 #include "studio/studio_picture.h"
 #include "studio/studio_preview.h"
@@ -44,6 +45,7 @@ struct Studio {
   // The histograms of the picture (1) and of its reduced copies, by factor; under reducedLock.
   mutable std::map<int, Histograms> beforeHistograms;
   mutable std::counting_semaphore<kRendersAtOnce> renderSlots{kRendersAtOnce};
+  std::unique_ptr<BatchJob> batch;  // Apply to all: the last job, running or ended
 };
 
 // Opens like kuv opens an input (names written on DOS, .fal/.ipr, the 640 x 400 default with
@@ -152,5 +154,23 @@ WriteAnswer applySettings(Studio& studio, const WriteRequest& request);
 // until `replace` names each existing file).
 WriteAnswer exportLook(Studio& studio, const WriteRequest& request);
 StudioState openPicture(Studio& studio, const OpenRequest& request);
+// POST /api/export-png: the picture after the settings as a PNG of the current folder, its
+// bytes those kuv writes (studio/studio_png_writes.h), by Apply's rules. Apply with an output
+// ending in .png writes the same.
+WriteAnswer exportPng(Studio& studio, const WriteRequest& request);
+
+// The support files a run of kuv with `words` reads (through its procedures too), and those
+// the listing offers: never written.
+std::vector<std::string> filesKuvReads(const Studio& studio, const std::vector<std::string>& words);
+
+// POST /api/batch: starts Apply to all (studio/studio_batch.h) over the pictures named, each
+// of the listing (404 for another), or all of it, into the folder named (outputFolder in
+// studio/studio_writes.h). Throws StudioRefusal: 409 while a job runs, 422 for settings kuv
+// refuses (with its message) or that name a folder.
+BatchStart startBatch(Studio& studio, const BatchRequest& request);
+// GET /api/batch: the job's status with its outcomes from the `from`th on; kNone before one.
+BatchStatus batchStatus(const Studio& studio, std::size_t from);
+// POST /api/batch/stop: stops the job (studio/studio_batch.h), at once; its status then.
+BatchStatus stopBatch(Studio& studio, const BatchStopRequest& request);
 
 }  // namespace kuv::studio

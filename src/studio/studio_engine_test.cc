@@ -189,6 +189,8 @@ TEST_F(StudioEngineTest, TheCommandLineEndsWithTheOutputAsked) {
       {nullptr, "kuv -gv1.2 chart out", false},
       {"res", "kuv -gv1.2 chart res", false},
       {"my look's", "kuv -gv1.2 chart 'my look'\\''s'", false},
+      {"my after.PNG", "kuv -gv1.2 chart 'my after.q0' && q0png 'my after.q0' 'my after.PNG'",
+       false},
       {"-x", "kuv -gv1.2 chart -x", true},
       {"a/b", "kuv -gv1.2 chart a/b", true},
   };

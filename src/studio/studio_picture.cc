@@ -35,11 +35,6 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-bool isPngName(const std::string& word) {
-  const std::string extension = splitFileName(word, kHostRules).extension;
-  return equalIgnoringCase(extension, ".png");
-}
-
 StudioPicture readQ0Picture(const std::string& word) {
   StudioPicture picture;
   picture.word = word;
@@ -89,6 +84,15 @@ StudioPicture readPngPicture(const std::string& word) {
 #endif
 
 }  // namespace
+
+bool isPngName(const std::string& word) {
+  const std::string extension = splitFileName(word, kHostRules).extension;
+  return equalIgnoringCase(extension, ".png");
+}
+
+std::string convertFirst(const std::string& name) {
+  return "kuv reads Q0 pictures: convert it first (q0png -r " + name + " ...)";
+}
 
 StudioPicture readPicture(const std::string& word) {
   // kuv would take "-twarm.q0" for an option: the command line and the run name it "./-twarm.q0".

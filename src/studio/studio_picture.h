@@ -37,4 +37,10 @@ constexpr std::uint64_t kLargestPicturePixels = std::uint64_t{8192} * 8192;
 // that kuv takes it for a name.
 StudioPicture readPicture(const std::string& word);
 
+// Whether `word` names a PNG: its extension is ".png", in any case.
+bool isPngName(const std::string& word);
+
+// Why kuv does not run on the PNG `name`, and what to do.
+std::string convertFirst(const std::string& name);
+
 }  // namespace kuv::studio

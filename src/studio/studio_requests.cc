@@ -142,16 +142,20 @@ StudioSettings settingsOf(const nlohmann::json& body) {
   return body.contains("settings") ? decodeSettings(body["settings"]) : StudioSettings{};
 }
 
+// A list of names under `key`; none when the key is missing.
+std::vector<std::string> namesOf(const nlohmann::json& body, const char* key) {
+  const nlohmann::json names = body.contains(key) ? body[key] : nlohmann::json::array();
+  if (!names.is_array() || !std::all_of(names.begin(), names.end(), [](const nlohmann::json& name) {
+        return name.is_string();
+      })) {
+    refuse(std::string(key) + " must be a list of names");
+  }
+  return names.get<std::vector<std::string>>();
+}
+
 // The names the person agreed to replace; none when the key is missing.
 std::vector<std::string> replaceOf(const nlohmann::json& body) {
-  const nlohmann::json agreed =
-      body.contains("replace") ? body["replace"] : nlohmann::json::array();
-  if (!agreed.is_array() ||
-      !std::all_of(agreed.begin(), agreed.end(),
-                   [](const nlohmann::json& name) { return name.is_string(); })) {
-    refuse("replace must be a list of names");
-  }
-  return agreed.get<std::vector<std::string>>();
+  return namesOf(body, "replace");
 }
 
 }  // namespace
@@ -233,6 +237,28 @@ WriteRequest decodeWriteRequest(const nlohmann::json& body) {
 OpenRequest decodeOpenRequest(const nlohmann::json& body) {
   requireKeys(body, {"name"});
   return {stringOf(body, "name")};
+}
+
+BatchRequest decodeBatchRequest(const nlohmann::json& body) {
+  requireKeys(body, {"settings", "folder", "pictures"});
+  BatchRequest request{settingsOf(body), stringOf(body, "folder"), std::nullopt};
+  if (body.contains("pictures")) {
+    request.pictures = namesOf(body, "pictures");
+  }
+  return request;
+}
+
+BatchStopRequest decodeBatchStopRequest(const nlohmann::json& body) {
+  requireKeys(body, {});
+  return {};
+}
+
+std::size_t decodeOutcomeIndex(const std::string& text) {
+  if (text.size() > 9 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    refuse("from must be a whole number of at most 9 digits");
+  }
+  return text.empty() ? 0 : std::stoul(text);
 }
 
 }  // namespace kuv::studio

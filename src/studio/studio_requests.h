@@ -22,5 +22,11 @@ SaveRequest decodeSaveRequest(const nlohmann::json& body);
 WriteRequest decodeWriteRequest(const nlohmann::json& body);
 // {"name": string}.
 OpenRequest decodeOpenRequest(const nlohmann::json& body);
+// {"settings", "folder": string, "pictures": [string, ...]}; without "pictures", all of them.
+BatchRequest decodeBatchRequest(const nlohmann::json& body);
+// {}.
+BatchStopRequest decodeBatchStopRequest(const nlohmann::json& body);
+// The "from" of a status request: "" for 0, else a whole number of at most 9 digits.
+std::size_t decodeOutcomeIndex(const std::string& text);
 
 }  // namespace kuv::studio

@@ -245,7 +245,11 @@ void StudioServer::State::routePage() {
   http.Get(R"(/transport\.js)", serveFile("/transport.js"));
   http.Get(R"(/view\.js)", serveFile("/view.js"));
   http.Get(R"(/studio\.js)", serveFile("/studio.js"));
+  http.Get(R"(/batch\.js)", serveFile("/batch.js"));
   http.Get(R"(/studio\.css)", serveFile("/studio.css"));
+  http.Get(R"(/history\.js)", serveFile("/history.js"));
+  http.Get(R"(/undo\.js)", serveFile("/undo.js"));
+  http.Get(R"(/clipping\.js)", serveFile("/clipping.js"));
 }
 
 void StudioServer::State::routeApi() {
@@ -269,6 +273,17 @@ void StudioServer::State::routeApi() {
   routeChange("/api/apply", decodeWriteRequest, applySettings);
   routeChange("/api/export", decodeWriteRequest, exportLook);
   routeChange("/api/open", decodeOpenRequest, openPicture);
+  routeChange("/api/export-png", decodeWriteRequest, exportPng);
+  routeChange("/api/batch", decodeBatchRequest, startBatch);
+  routeChange("/api/batch/stop", decodeBatchStopRequest, stopBatch);
+  // Polled while a job runs: its answer holds at most kOutcomesPerStatus outcomes.
+  http.Get("/api/batch", [this](const httplib::Request& request, httplib::Response& response) {
+    guarded(response, [&] {
+      const std::size_t from = decodeOutcomeIndex(request.get_param_value("from"));
+      const auto lock = engine.forRender();
+      answerJson(response, encodeAnswer(batchStatus(studio, from)));
+    });
+  });
 }
 
 // A change's body is decoded before it waits for the engine, as a render's is.

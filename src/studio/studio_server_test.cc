@@ -105,6 +105,9 @@ TEST(StudioServerTest, TheInterfaceWantsTheTokenHeaderTheLoopbackHostAndItsOwnOr
       {"/api/state", with({{"Origin", "http://127.0.0.1:1" + port}}), 403},
       {"/api/state", with({{"Origin", "null"}}), 403},
       {"/api/state", token, 200},
+      {"/api/batch", {}, 403},
+      {"/api/batch?from=0", token, 200},
+      {"/api/batch?from=x", token, 400},
       {"/api/state", with({{"Sec-Fetch-Site", "same-origin"}, {"Origin", origin}}), 200},
       {"/?token=" + nearly, {}, 403},
       {"/?token=" + served.token, {}, 200},
@@ -113,7 +116,11 @@ TEST(StudioServerTest, TheInterfaceWantsTheTokenHeaderTheLoopbackHostAndItsOwnOr
       {"/plots.js", {}, 200},
       {"/transport.js", {}, 200},
       {"/controls.js", {}, 200},
+      {"/batch.js", {}, 200},
       {"/view.js", {}, 200},
+      {"/history.js", {}, 200},
+      {"/undo.js", {}, 200},
+      {"/clipping.js", {}, 200},
       {"/studio.js", {{"Host", "localhost:" + port}}, 403},
       {"/studioXjs", {}, 404},
   };
@@ -248,6 +255,10 @@ TEST(StudioServerTest, BadRequestsGetAMessageAndTheServerGoesOn) {
       {"/api/render", R"({"settings": {"a": 5}, "view": {"scale": "fit"}})", 400},
       {"/api/save", R"({"name": "TWO WORDS", "settings": {}})", 422},
       {"/api/open", R"({"name": "../elsewhere.q0"})", 404},
+      {"/api/export-png", R"({"output": "after.q0"})", 422},
+      {"/api/batch", R"({"folder": "out", "pictures": "all"})", 400},
+      {"/api/batch", R"({"folder": "../out"})", 422},
+      {"/api/batch/stop", R"({"now": true})", 400},
       {"/api/nothing", "{}", 404},
   };
   for (const Case& c : cases) {

@@ -88,6 +88,8 @@ bool isPlainShellByte(char c) {
          std::string_view("-_.,/+=:@%").find(c) != std::string_view::npos;
 }
 
+}  // namespace
+
 std::string shellWord(const std::string& word) {
   bool plain = !word.empty();
   for (char c : word) {
@@ -102,8 +104,6 @@ std::string shellWord(const std::string& word) {
   }
   return quoted + "'";
 }
-
-}  // namespace
 
 std::vector<StudioWord> wordsOf(const StudioSettings& settings) {
   std::vector<StudioWord> words;

@@ -81,6 +81,10 @@ std::optional<StudioSettings> settingsOfWords(const std::vector<std::string>& wo
 // that kuv would read it outside the current folder and the search's places; empty when none.
 std::optional<std::string> supportNameWithFolder(const StudioSettings& settings);
 
+// `word` as a POSIX shell reads it back: as it is when the shell would not change it, else in
+// single quotes.
+std::string shellWord(const std::string& word);
+
 // `words` as one line for a POSIX shell: "kuv", each word, quoted where the shell would
 // otherwise change it.
 std::string commandLineOf(const std::vector<std::string>& words);

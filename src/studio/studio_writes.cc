@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "driver/procedure_file.h"
 #include "files/file_names.h"
@@ -128,6 +130,33 @@ std::string checkedOutputWord(const std::string& word) {
            "beginning with - or .");
   }
   return word;
+}
+
+OutputFolder outputFolder(const std::string& word, const std::string& readFolder) {
+  const std::string folder = checkedOutputWord(word) + "/";
+  // A folder of such a name would stand where kuv looks for the file.
+  if (const std::string why = readRole(word, true); !why.empty()) {
+    refuse(422, "the studio does not make " + word + ": " + why);
+  }
+  std::error_code error;
+  const std::filesystem::file_status own = std::filesystem::symlink_status(word, error);
+  if (std::filesystem::is_symlink(own)) {
+    refuse(422, "the studio does not write into " + word + ": a link");
+  }
+  if (std::filesystem::exists(own) && !std::filesystem::is_directory(own)) {
+    refuse(422, "the studio writes the pictures into a folder: " + word + " is not one");
+  }
+  if (isSameFolder(folder, readFolder)) {
+    refuse(422, "the pictures are read from " + folder + ": their outputs go into another folder");
+  }
+  bool made = false;
+  if (!std::filesystem::exists(own)) {
+    made = std::filesystem::create_directory(word, error);
+  }
+  if (!isFolder(word)) {
+    refuse(409, "Can't make " + word);
+  }
+  return {folder, made};
 }
 
 std::vector<std::string> applyTargets(const std::string& output, const StudioPicture& picture) {

@@ -17,6 +17,17 @@ namespace kuv::studio {
 // (bytes 0-31 and 127), or one beginning with "-" (an option) or "." (a hidden file).
 std::string checkedOutputWord(const std::string& word);
 
+// The folder Apply to all writes into: `word` by checkedOutputWord's rules, as "WORD/", made
+// when missing. Throws StudioRefusal 422 for the folder the pictures are read from
+// (`readFolder`: "" for the current one, else ending in "/"), a link, a name that is no
+// folder, and one Apply refuses for its image (KUV.PRC, a .tbl, a .fal ...); 409
+// "Can't make " + the word when it can't be made.
+struct OutputFolder {
+  std::string folder;
+  bool made = false;
+};
+OutputFolder outputFolder(const std::string& word, const std::string& readFolder);
+
 // The files a run of kuv with this output writes for `picture`: the image, then each header
 // the picture has that kuv's header copy would write (files/overwrite_checks.h).
 std::vector<std::string> applyTargets(const std::string& output, const StudioPicture& picture);

@@ -217,7 +217,7 @@ const kuvControls = (() => {
       const options = document.createElement('span');
       options.className = 'opt';
       options.textContent = group.options;
-      summary.append(options);
+      summary.append(' ', options);  // read aloud apart from the title
       details.lastChild.dataset.group = group.id;
       if (group.channel) {
         channelControls(details, group.channel);

@@ -98,8 +98,24 @@ const kuvPage = (() => {
     })).join('\n');
   }
 
+  // Whether `element` keeps the keys typed into it, its own undo included: a field of text.
+  // Letter keys also belong to a list (a SELECT), which picks an entry by them.
+  const TEXT_INPUTS = ['text', 'search', 'url', 'tel', 'email', 'password', 'number'];
+  function takesText(element) {
+    return element.tagName === 'TEXTAREA' || Boolean(element.isContentEditable) ||
+      (element.tagName === 'INPUT' && TEXT_INPUTS.includes(element.type));
+  }
+
+  // A console's text as a terminal shows it: no bell, one line per line, a line that a carriage
+  // return went back over shown as it ends.
+  function terminalText(text) {
+    return (text || '').replace(/\x07/g, '').replace(/\r\n/g, '\n')
+      .split('\n').map((line) => line.split('\r').pop()).join('\n').trim();
+  }
+
   return {
     emptySettings, settingsFromAddress, addressOf, decodeFrame, clippedShares, clippingText,
+    takesText, terminalText,
   };
 })();
 

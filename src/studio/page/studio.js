@@ -16,6 +16,8 @@ typeof document === 'object' && (function () {
     studio: null,               // the server's description of the studio
     view: { scale: 'fit', layout: 'divider', showBefore: false, divider: 50 },  // view.js's
     changed: () => settingsChanged(),
+    useSettings: (settings) => useSettings(settings),  // the settings replaced whole
+    redraw: () => redraw(),  // the last render drawn again
   };
 
   // Written a moment after the last change: the browser throttles a page that rewrites its
@@ -193,6 +195,7 @@ typeof document === 'object' && (function () {
       paint($('before'), image, before, width, height);
     }
     kuvView.layout(image);
+    kuvClipping.paint(image, view.showBefore && before ? null : after, width, height);  // sized as laid out
     const note = $('stage-note');
     note.hidden = !image.reduced;
     const size = ' (' + image.width + ' x ' + image.height + ' of ' + image.sourceWidth + ' x ' +
@@ -453,9 +456,7 @@ typeof document === 'object' && (function () {
           return;
         }
       }
-      // kuv's console, shown as a terminal shows it: no bell, one line per line.
-      const text = (applied.console || '').replace(/\x07/g, '').replace(/\r\n/g, '\n')
-        .split('\n').map((line) => line.split('\r').pop()).join('\n').trim();
+      const text = kuvPage.terminalText(applied.console);
       showResult(text + (applied.exitCode ? '\n(kuv ended with exit code ' + applied.exitCode + ')' : ''),
         applied.exitCode !== 0);
     } catch (error) {
@@ -503,19 +504,24 @@ typeof document === 'object' && (function () {
     setTimeout(() => { $('copy').textContent = 'Copy'; }, 1200);
   }
 
+  // Every control shows `settings`, which the picture is rendered with next.
+  function useSettings(settings) {
+    page.settings = settings;
+    $('procedure').value = settings.procedure;
+    kuvControls.reset();
+    settingsChanged();
+  }
+
   function wire() {
     kuvControls.build(page);
     kuvView.build(page, { render: requestRender, redraw });
+    kuvUndo.wire(page);
+    kuvClipping.wire(page);
     $('procedure').addEventListener('change', () => {
       page.settings.procedure = $('procedure').value;
       settingsChanged();
     });
-    $('reset-all').addEventListener('click', () => {
-      page.settings = emptySettings();
-      $('procedure').value = '';
-      kuvControls.reset();
-      settingsChanged();
-    });
+    $('reset-all').addEventListener('click', () => useSettings(emptySettings()));
     $('copy').addEventListener('click', copyCommand);
     $('show-pictures').addEventListener('click', () => page.studio && showPictures($('pictures').hidden));
     if (otherTabs) {
@@ -526,6 +532,7 @@ typeof document === 'object' && (function () {
     $('save-form').addEventListener('submit', save);
     $('apply-form').addEventListener('submit', apply);
     $('export-form').addEventListener('submit', exportLook);
+    kuvBatch.wire(page, { call, showResult, askToReplace, terminalText: kuvPage.terminalText });
     $('apply-output').addEventListener('input', requestRender);
     loadState().catch(() => {});
   }

@@ -278,8 +278,7 @@ const kuvView = (() => {
 
   function wireKeys() {
     document.addEventListener('keydown', (event) => {
-      const typing = /^(INPUT|SELECT|TEXTAREA)$/.test(event.target.tagName) && event.target.type !== 'range' &&
-        event.target.type !== 'checkbox';
+      const typing = kuvPage.takesText(event.target) || event.target.tagName === 'SELECT';
       if (typing || event.ctrlKey || event.metaKey || event.altKey) {
         return;
       }

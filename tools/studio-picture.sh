@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds kuv-studio and writes a screenshot of its page on the sample chart (-pWARM -gv1.2,
+# before and after with the divider, in a window of 1366 x 768) into FILE, the README's
+# picture by default:
+#   tools/studio-picture.sh [FILE]
+# It needs what the test command's browser test needs (chromium, chromedriver, selenium).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+file=$(realpath -m "${1:-docs/kuv-studio.png}")
+
+bash tools/install-deps.sh test
+source tools/build-folders.sh
+configure_programs
+cmake --build build/programs --target kuv-studio
+
+/usr/bin/python3 - "$PWD/build/programs/kuv-studio" "$PWD/samples" "$file" <<'PYTHON'
+import sys
+
+sys.path.insert(0, "tests")
+from selenium.webdriver.support.ui import Select  # noqa: E402
+from studio_browser_test import Page, close_all, samples_in, start_browser, start_studio  # noqa: E402
+
+studio_program, samples, picture = sys.argv[1:]
+folder = samples_in(samples, "kuv-studio-picture-")
+studio = browser = None
+try:
+    studio, address, _, _ = start_studio(studio_program, folder)
+    browser = start_browser(folder)
+    page = Page(browser, folder)
+    browser.get(address)
+    page.wait_drawn()
+    Select(page.element("procedure")).select_by_value("WARM")
+    page.type_value("v", "g-v", "1.2")
+    page.js("document.activeElement.blur()")  # no text cursor in the picture
+    page.wait_drawn()
+    browser.save_screenshot(picture)
+finally:
+    close_all(browser, studio, folder)
+print("wrote", picture)
+PYTHON
