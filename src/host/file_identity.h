@@ -48,6 +48,14 @@ bool isFoundFile(const std::string& path);
 // True when `path` exists and is a folder, links followed.
 bool isFolder(const std::string& path);
 
+// True when `path` itself is a link, whether or not it leads anywhere (Windows: any reparse
+// point, a junction too).
+bool isSymbolicLink(const std::string& path);
+
+// Makes the folder `path` with the host's default permissions; false when it can't be made, or
+// something is there already.
+bool createFolder(const std::string& path);
+
 // True when `path` itself is a plain file: not a link, a folder or a device.
 bool isPlainFile(const std::string& path);
 

@@ -169,6 +169,14 @@ std::optional<FileVersion> fileVersionOf(const std::string& path) {
                      .changedTicks = static_cast<std::int64_t>(info->st_mtim.tv_nsec)};
 }
 
+bool isSymbolicLink(const std::string& path) {
+  return canNameFile(path) && isLink(path);
+}
+
+bool createFolder(const std::string& path) {
+  return canNameFile(path) && mkdir(path.c_str(), 0777) == 0;
+}
+
 bool isFoundFile(const std::string& path) {
   std::optional<struct stat> info = statusOf(path);
   return info && !S_ISDIR(info->st_mode);

@@ -167,6 +167,16 @@ std::optional<FileVersion> fileVersionOf(const std::string& path) {
       .changedTicks = static_cast<std::int64_t>(status->lastWrite % kTicksPerSecond)};
 }
 
+bool isSymbolicLink(const std::string& path) {
+  const std::optional<Status> status = statusOf(path, false);
+  return status && (status->attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool createFolder(const std::string& path) {
+  const std::optional<std::wstring> name = wideFileName(path);
+  return name && CreateDirectoryW(name->c_str(), nullptr) != 0;
+}
+
 bool isFoundFile(const std::string& path) {
   std::optional<Status> status = statusOf(path);
   return status && (status->attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;

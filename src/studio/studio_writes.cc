@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "driver/procedure_file.h"
 #include "files/file_names.h"
@@ -39,7 +37,7 @@ std::string sizeText(ImageGeometry geometry) {
   return std::to_string(geometry.width) + " X " + std::to_string(geometry.height);
 }
 
-// Asked of the host: std::filesystem takes a name in another code page than kuv's on Windows.
+// Asked of the host: std::filesystem reads a name in another code page than kuv's on Windows.
 std::optional<std::uint64_t> sizeOf(const std::string& file) {
   const std::optional<FileVersion> version = fileVersionOf(file);
   return version ? std::optional(version->size) : std::nullopt;
@@ -138,21 +136,17 @@ OutputFolder outputFolder(const std::string& word, const std::string& readFolder
   if (const std::string why = readRole(word, true); !why.empty()) {
     refuse(422, "the studio does not make " + word + ": " + why);
   }
-  std::error_code error;
-  const std::filesystem::file_status own = std::filesystem::symlink_status(word, error);
-  if (std::filesystem::is_symlink(own)) {
+  // Asked of the host, which names the folder exactly as kuv does.
+  if (isSymbolicLink(word)) {
     refuse(422, "the studio does not write into " + word + ": a link");
   }
-  if (std::filesystem::exists(own) && !std::filesystem::is_directory(own)) {
+  if (isFoundFile(word)) {
     refuse(422, "the studio writes the pictures into a folder: " + word + " is not one");
   }
   if (isSameFolder(folder, readFolder)) {
     refuse(422, "the pictures are read from " + folder + ": their outputs go into another folder");
   }
-  bool made = false;
-  if (!std::filesystem::exists(own)) {
-    made = std::filesystem::create_directory(word, error);
-  }
+  const bool made = !isFolder(word) && createFolder(word);
   if (!isFolder(word)) {
     refuse(409, "Can't make " + word);
   }
