@@ -3,6 +3,7 @@
 # name|path|type; every file is UTF-8 text.
 set(files "index.html|/|text/html" "rules.js|/rules.js|text/javascript"
           "plots.js|/plots.js|text/javascript"
+          "curves.js|/curves.js|text/javascript"
           "controls.js|/controls.js|text/javascript"
           "transport.js|/transport.js|text/javascript" "studio.js|/studio.js|text/javascript"
           "view.js|/view.js|text/javascript"

@@ -131,7 +131,8 @@ void fuzzOneInput(std::string_view bytes) {
           if (body.contains("from") && body["from"].is_string()) {
             studio::decodeOutcomeIndex(body["from"].get<std::string>());
           }
-        }}) {
+        },
+        +[](const nlohmann::json& body) { studio::decodeCurveSaveRequest(body); }}) {
     try {
       decode(request);
     } catch (const StudioRefusal& refusal) {

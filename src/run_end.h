@@ -32,7 +32,8 @@ struct RunEnd {
 
 // "\a error: " + text + CR LF: the console line of every error but one.
 inline std::string errorLine(std::string_view text) {
-  std::string line = "\a error: ";
+  std::string line = "\a";
+  line += kErrorMark;
   line += text;
   line += "\r\n";
   return line;

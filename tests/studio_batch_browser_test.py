@@ -133,8 +133,9 @@ def shoot_top(page, name):
 
 
 def shoot_report(page, name):
-    """A screenshot with the pictures not written and the shell lines scrolled into view."""
-    page.js("document.getElementById('batch-report').scrollIntoView({block: 'end'})")
+    """A screenshot with the counts, the pictures not written and the shell lines in view."""
+    page.js("document.getElementById('action-result').textContent = ''")
+    page.js("document.getElementById('batch-form').scrollIntoView({block: 'start'})")
     page.shoot(name)
 
 
@@ -193,6 +194,15 @@ def check_apply_to_all(page, arguments, folder, tools):
                     raise Failure("the parallel line %r writes other bytes" % parallel)
     shoot_report(page, "apply-to-all")
     print("Apply to all:", counts(page), "|", loop, "|", parallel)
+    # Only the pictures whose names match.
+    page.element("batch-only").send_keys("NOISE*")
+    start_batch(page, "only")
+    wait_for("Apply to all of one picture", lambda: counts(page).endswith("; finished"))
+    if counts(page) != "1 of 1 picture: 1 done, 0 skipped, 0 failed; finished" or \
+            sorted(os.listdir(os.path.join(folder, "only"))) != ["noise.ipr", "noise.q0"] or \
+            not page.element("batch-loop").text.startswith("mkdir -p only/ && for image in noise.q0; "):
+        raise Failure("Apply to all of NOISE*: %r, %r" % (counts(page), os.listdir(os.path.join(folder, "only"))))
+    page.element("batch-only").clear()
 
 
 def kuv_bytes(arguments, folder, words, name, output):

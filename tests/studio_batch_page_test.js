@@ -39,3 +39,19 @@ test('a console is shown as a terminal shows it', () => {
     'KUV\n\n error: x');
   assert.equal(rules.terminalText(undefined), '');
 });
+
+test('the "only" field chooses pictures by name', () => {
+  const names = ['Chart.Q0', 'chart2.q0', 'noise.q0', 'snap.png', 'a+b (1).q0'];
+  const cases = [
+    ['', null],
+    ['  ', null],
+    ['chart*', ['Chart.Q0', 'chart2.q0']],
+    ['*.png', ['snap.png']],
+    ['chart?.q0', ['chart2.q0']],
+    ['a+b (1).q0', ['a+b (1).q0']],
+    ['nothing*', []],
+  ];
+  for (const [pattern, expected] of cases) {
+    assert.deepEqual(batch.matchingNames(names, pattern), expected, pattern);
+  }
+});

@@ -4,7 +4,8 @@ the sample chart. It moves the page's controls, checks the command line shown, c
 canvas pixels at 1:1 with what kuv writes for that command line, saves a procedure, applies the
 settings, is refused with a wrong token, keeps working beside a second studio and after a
 reload, opens through the launcher page of --open, lets a page of another local port neither
-drive it nor learn its token, loses the connection, and keeps screenshots.
+drive it nor learn its token, fits a laptop's window and a small one, loses the connection, and
+keeps screenshots.
 
 Usage: studio_browser_test.py --studio KUV_STUDIO --kuv KUV --samples DIR --screenshots DIR
 """
@@ -295,6 +296,9 @@ def check_long_refusal(page):
     if width[0] > width[1] or width[2] > width[1]:
         raise Failure("a long refusal widened the page: %r (page, window, Reset's right edge)" % width)
     page.shoot("long-refusal")
+    faults = page.js(WINDOW_FAULTS)
+    if faults:
+        raise Failure("with a long refusal: " + "; ".join(faults))
 
 
 def check_current_messages(page):
@@ -430,6 +434,12 @@ if (document.documentElement.scrollWidth > width || document.body.scrollWidth > 
 }
 for (const element of document.body.querySelectorAll('*')) {
   const box = element.getBoundingClientRect();
+  // A pane that scrolls down holds its lines across: only the picture's panes pan sideways.
+  const scrollsDown = ['auto', 'scroll'].includes(getComputedStyle(element).overflowY);
+  if (shown(box) && scrollsDown && !element.closest('#viewport') &&
+      element.scrollWidth > element.clientWidth + 1) {
+    faults.push(name(element) + ' scrolls sideways: ' + element.scrollWidth + ' in ' + element.clientWidth);
+  }
   if (shown(box) && !clipped(element) &&
       (box.left < -0.5 || box.top < -0.5 || box.right > width + 0.5 || box.bottom > height + 0.5)) {
     faults.push(name(element) + ' lies past the window: ' + JSON.stringify(box));
@@ -508,7 +518,8 @@ def check_exact_fit(page, kuv, folder):
 
 def check_one_to_one_views(page):
     """At 1:1 in a window narrower than the picture, the divider stays in the visible part, and
-    side by side shows two panes, on screen together, that scroll together."""
+    side by side shows two panes, on screen together, that scroll together, each keeping its
+    caption in view."""
     page.browser.set_window_size(900, 700)
     try:
         page.reset()
@@ -534,9 +545,15 @@ def check_one_to_one_views(page):
               const box = pane.getBoundingClientRect();
               return box.left >= viewport.left && box.right <= viewport.right && box.width > 100;
             });
-            return [within, after.scrollLeft, after.scrollTop];""")
-        if panes != [True, 150, 60]:
-            raise Failure("side by side at 1:1 (both panes on screen, the other pane's scroll): %r" % panes)
+            const captioned = [before, after].every((pane) => {
+              const box = pane.getBoundingClientRect();
+              const caption = pane.querySelector('figcaption').getBoundingClientRect();
+              return caption.left >= box.left && caption.top >= box.top && caption.right <= box.right;
+            });
+            return [within, after.scrollLeft, after.scrollTop, captioned];""")
+        if panes != [True, 150, 60, True]:
+            raise Failure("side by side at 1:1 (both panes on screen, the other pane's scroll, each"
+                          " pane's caption in it): %r" % panes)
         page.shoot("one-to-one-side-by-side")
     finally:
         page.element("layout-divider").click()

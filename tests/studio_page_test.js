@@ -1,6 +1,6 @@
 // The page's pure rules (src/studio/page/rules.js, view.js, clipping.js) under node's own test
 // runner: the settings in the address, the view a render asks for, the render's frame, the
-// clipped shares and marks, the keys a field keeps.
+// clipped shares and marks, the keys a field keeps, a run's console.
 'use strict';
 
 const test = require('node:test');
@@ -116,6 +116,12 @@ test('the clipped shares are those of the values at 0 and at 255', () => {
     'G         0.0 %   0.0 %',
     'B         0.0 % 100.0 %',
   ].join('\n'));
+});
+
+test('a run\'s console reads as a terminal shows it', () => {
+  assert.equal(page.terminalText('KUV 1.0\r\n\x07 error: Can\'t open x.tbl\r\n'), 'KUV 1.0\n error: Can\'t open x.tbl');
+  assert.equal(page.terminalText('in => out\r\n  10 %\r  55 %\rdone ...\r\n'), 'in => out\ndone ...');
+  assert.equal(page.terminalText(undefined), '');
 });
 
 test('a pixel is marked where a channel is at 0 or 255, each clipped channel turned over', () => {

@@ -329,34 +329,38 @@ def check_keyboard_access(page):
           .filter((e) => !e.disabled && e.getClientRects().length > 0 &&
                          getComputedStyle(e).visibility !== 'hidden');""")
     reached = []
-    names = {}
+    heard = []  # (what the control is, its accessible name) in the Tab order
     for _ in range(len(controls) + 5):
         press(page, Keys.TAB)
         focused = page.browser.switch_to.active_element
         if focused in reached or focused.tag_name == "body":  # round to the start again
             break
         reached.append(focused)
-        names[focused.get_attribute("id") or focused.get_attribute("outerHTML")[:80]] = focused.accessible_name
+        heard.append((focused.get_attribute("id") or focused.get_attribute("outerHTML")[:80], focused.accessible_name))
     missing = [control.get_attribute("id") or control.tag_name + ":" + control.text for control in controls
                if control not in reached]
     if missing:
         raise Failure("not reached by Tab: %s" % missing)
-    unnamed = [key for key, name in names.items() if not name.strip()]
+    names = [name for _, name in heard]
+    unnamed = [key for key, name in heard if not name.strip()]
     if unnamed:
         raise Failure("no accessible name: %s" % unnamed)
-    glued = [name for name in names.values() if re.search(r"[a-z]-[a-z]{1,2}( |$)", name)]
+    glued = [name for name in names if re.search(r"[a-z]-[a-z]{1,2}( |$)", name)]
     if glued:
         raise Failure("a word read glued to an option: %s" % glued)
+    twice = sorted({name for name in names if names.count(name) > 1})
+    if twice:
+        raise Failure("controls that one name cannot tell apart: %s" % twice)
     for name in NAMED:
-        if name not in names.values():
-            raise Failure("no control named %r among %s" % (name, sorted(names.values())))
-    panes = page.browser.find_elements(By.CSS_SELECTOR, "section, aside, canvas, [role=group], [role=status]")
+        if name not in names:
+            raise Failure("no control named %r among %s" % (name, sorted(names)))
+    panes = page.browser.find_elements(By.CSS_SELECTOR, "section, aside, canvas, [role], [aria-label]")
     unnamed = [pane.get_attribute("id") or pane.tag_name for pane in panes
                if pane.is_displayed() and pane.get_attribute("aria-hidden") != "true"
                and not pane.accessible_name.strip()]
     if unnamed:
         raise Failure("panes without an accessible name: %s" % unnamed)
-    print("Tab reaches", len(reached), "controls, each named:", " | ".join(names.values()))
+    print("Tab reaches", len(reached), "controls, each named:", " | ".join(names))
 
 
 def run(arguments):

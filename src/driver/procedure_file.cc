@@ -78,7 +78,8 @@ std::string findProcedureFile(const PathRules& rules) {
 
 std::vector<ProcedureDefinition> readProcedureDefinitions(TextReader& reader) {
   std::vector<ProcedureDefinition> defined;
-  while (std::optional<std::string> line = reader.readLine(kProcedureFile.lineField)) {
+  for (std::size_t index = 0;
+       std::optional<std::string> line = reader.readLine(kProcedureFile.lineField); ++index) {
     const std::size_t first = line->find_first_not_of(' ');
     const std::size_t blank = first == std::string::npos ? first : line->find(' ', first);
     if (blank == std::string::npos) {
@@ -90,9 +91,10 @@ std::vector<ProcedureDefinition> readProcedureDefinitions(TextReader& reader) {
       return equalIgnoringCase(known.name, name);
     });
     if (same == defined.end()) {
-      defined.push_back({std::move(name), std::move(text)});
+      defined.push_back({std::move(name), std::move(text), index});
     } else {
       same->text = std::move(text);
+      same->line = index;
     }
   }
   return defined;
@@ -117,7 +119,8 @@ void expandProcedure(std::string_view name, ArgumentList& arguments, std::FILE* 
   const std::string text = procedureText(reader, name);
   if (text.empty()) {
     TextReader again = TextReader::open(path, rules);
-    std::string message = " error: Undefined procedure: " + std::string(name) + "\r\n";
+    std::string message =
+        std::string(kErrorMark) + "Undefined procedure: " + std::string(name) + "\r\n";
     endRun(ExitCode::kCommandLine, message + listProcedures(again));
   }
   const std::string echo = std::string(name) + ": " + text + "\r\n";

@@ -36,11 +36,12 @@ std::string findProcedureFile(const PathRules& rules);
 struct ProcedureDefinition {
   std::string name;
   std::string text;
+  std::size_t line;  // that last defining line, counted from 0 as the reader reads lines
 };
 
 // Every name the file defines (the first word of a line), in the order of their first
 // definitions; names that differ only in ASCII case are one. Reads `reader` from where it
-// stands to its end.
+// stands to its end, counting lines from there.
 std::vector<ProcedureDefinition> readProcedureDefinitions(TextReader& reader);
 
 // 0 when `line` does not define `name`; else the 1-based position of its text.

@@ -201,14 +201,18 @@ TEST(ProcedureFileTest, DefinitionsAreWhatAnExpansionReads) {
       EXPECT_EQ(fixture.console.text(), definition.name + ": " + definition.text + "\r\n");
     }
   }
-  // The first definition's place and spelling, the last one's text; a lone word defines none.
+  // The first definition's place and spelling, the last one's text and line; a lone word
+  // defines none.
   TextReader reader(memoryFile("soft -a1\r\nHARD -a2\r\n\r\nLONE\r\nSOFT -a3\r\nX \r\n"),
                     kPosixRules, true);
   const std::vector<ProcedureDefinition> defined = readProcedureDefinitions(reader);
   ASSERT_EQ(defined.size(), 3U);
-  EXPECT_EQ(defined[0].name + "|" + defined[0].text, "soft|-a3");
-  EXPECT_EQ(defined[1].name + "|" + defined[1].text, "HARD|-a2");
-  EXPECT_EQ(defined[2].name + "|" + defined[2].text, "X|");
+  EXPECT_EQ(defined[0].name + "|" + defined[0].text + "|" + std::to_string(defined[0].line),
+            "soft|-a3|4");
+  EXPECT_EQ(defined[1].name + "|" + defined[1].text + "|" + std::to_string(defined[1].line),
+            "HARD|-a2|1");
+  EXPECT_EQ(defined[2].name + "|" + defined[2].text + "|" + std::to_string(defined[2].line),
+            "X||5");
 }
 
 TEST(ProcedureFileTest, MissingProcedureFileEndsWithExitTwo) {

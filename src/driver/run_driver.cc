@@ -101,6 +101,11 @@ LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console) {
 
 LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console,
                       const std::function<void(char option)>& beforeFile) {
+  return loadLinePlan(settings, console, beforeFile, HeldTables{});
+}
+
+LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console,
+                      const std::function<void(char option)>& beforeFile, const HeldTables& held) {
   const auto named = [&](const std::string& name, char option) {
     if (!name.empty()) {
       beforeFile(option);
@@ -118,12 +123,19 @@ LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console,
     plan.operatorSet = loadOperatorFile(settings.operatorFile, console, kHostRules);
   }
   ChannelTables& tables = plan.tables;
-  named(settings.rgbTableFile, 't');
-  loadTransformTable(settings.rgbTableFile, "RGB", tables[kRed], tables[kGreen], tables[kBlue],
-                     console, kHostRules);
-  named(settings.hsvTableFile, 'u');
-  loadTransformTable(settings.hsvTableFile, "HSV", tables[kHue], tables[kSaturation],
-                     tables[kValue], console, kHostRules);
+  const auto loadTable = [&](const std::string& name, char option, std::string_view kind,
+                             ChannelId first, TextReader* reader) {
+    const auto at = static_cast<std::size_t>(first);
+    if (named(name, option) && reader != nullptr) {
+      loadHeldTransformTable(*reader, name, kind, tables[at], tables[at + 1], tables[at + 2],
+                             console);
+    } else {
+      loadTransformTable(name, kind, tables[at], tables[at + 1], tables[at + 2], console,
+                         kHostRules);
+    }
+  };
+  loadTable(settings.rgbTableFile, 't', "RGB", kRed, held.rgb);
+  loadTable(settings.hsvTableFile, 'u', "HSV", kHue, held.hsv);
   buildChannelTables(tables, settings.corrections);
   plan.useRgbMatrix = settings.useRgbMatrix;
   plan.needHsv = needsHsv(settings);

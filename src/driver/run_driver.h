@@ -8,6 +8,7 @@
 
 #include "driver/help_screens.h"
 #include "driver/run_settings.h"
+#include "files/text_reader.h"
 #include "pipeline/line_pipeline.h"
 
 namespace kuv {
@@ -42,5 +43,15 @@ LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console);
 // which file each console line and a run's end belong to.
 LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console,
                       const std::function<void(char option)>& beforeFile);
+
+// Table files a caller holds in place of those that -t and -u name (tables drawn and not yet
+// written), each read where the named file would be and reported under its name; null: the
+// file named is read. A held table counts only where its option names a file.
+struct HeldTables {
+  TextReader* rgb = nullptr;
+  TextReader* hsv = nullptr;
+};
+LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console,
+                      const std::function<void(char option)>& beforeFile, const HeldTables& held);
 
 }  // namespace kuv

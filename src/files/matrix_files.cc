@@ -39,7 +39,7 @@ void writeLine(std::FILE* console, const std::string& line) {
 void report(std::FILE* console, std::string_view title, const std::string& name, bool mayOverflow) {
   writeLine(console, std::string(title) + name);
   if (mayOverflow) {
-    writeLine(console, " warning: maybe overflow: " + name);
+    writeLine(console, std::string(kWarningMark) + "maybe overflow: " + name);
   }
 }
 

@@ -19,6 +19,10 @@ constexpr std::string_view kKeyword = "KUV_TABLE";
   endRun(ExitCode::kFile, errorLine("Invalid " + name));
 }
 
+void reportTable(std::string_view kind, const std::string& shown, std::FILE* console) {
+  print(console, "using " + std::string(kind) + " transform table : " + shown + "\r\n");
+}
+
 }  // namespace
 
 void parseTransformTable(TextReader& reader, const std::string& name, ChannelTable& first,
@@ -49,8 +53,14 @@ void loadTransformTable(const std::string& name, std::string_view kind, ChannelT
     parseTransformTable(file.reader, file.name, first, second, third);
     shown = std::move(file.name);
   }  // closed before the report
-  std::string line = "using " + std::string(kind) + " transform table : " + shown + "\r\n";
-  print(console, line);
+  reportTable(kind, shown, console);
+}
+
+void loadHeldTransformTable(TextReader& reader, const std::string& name, std::string_view kind,
+                            ChannelTable& first, ChannelTable& second, ChannelTable& third,
+                            std::FILE* console) {
+  parseTransformTable(reader, name, first, second, third);
+  reportTable(kind, name, console);
 }
 
 }  // namespace kuv

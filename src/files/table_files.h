@@ -22,6 +22,13 @@ void loadTransformTable(const std::string& name, std::string_view kind, ChannelT
                         ChannelTable& second, ChannelTable& third, std::FILE* console,
                         const PathRules& rules);
 
+// loadTransformTable for a table file read from `reader` rather than found by its name (a table
+// that a caller holds and has not written): read by the same rules, and reported as the file
+// `name` (already completed with its extension).
+void loadHeldTransformTable(TextReader& reader, const std::string& name, std::string_view kind,
+                            ChannelTable& first, ChannelTable& second, ChannelTable& third,
+                            std::FILE* console);
+
 // The reading core of loadTransformTable: the keyword line exactly "KUV_TABLE",
 // then 256 entries for each table in turn; numbers missing at the end of the
 // text are 0. A wrong keyword line or a token that is not an integer ends the

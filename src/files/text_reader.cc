@@ -1,6 +1,7 @@
 // The shared reading rules of text files and the number syntax.
 #include "files/text_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -206,6 +207,25 @@ std::optional<std::string> TextReader::readLine(std::size_t fieldLength) {
     }
   }
   return line;
+}
+
+std::vector<TextLine> textLines(std::string_view text, const PathRules& rules) {
+  text = text.substr(0, std::min(text.find(kEndOfFileMark), text.size()));
+  std::vector<TextLine> lines;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool carriageReturn = text[at] == '\r';
+    if (carriageReturn || (text[at] == '\n' && rules.lineFeedEndsLine)) {
+      const std::size_t endLength = carriageReturn && text.substr(at + 1, 1) == "\n" ? 2 : 1;
+      lines.push_back({start, at - start, endLength});
+      at += endLength - 1;
+      start = at + 1;
+    }
+  }
+  if (start < text.size()) {
+    lines.push_back({start, text.size() - start, 0});
+  }
+  return lines;
 }
 
 std::string TextReader::readToken() {

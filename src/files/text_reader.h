@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/path_rules.h"
 
@@ -69,6 +70,19 @@ class TextReader {
   bool ended_ = false;
   bool failed_ = false;
 };
+
+// Where a line of a text lies in its bytes: `length` bytes from `start`, then `endLength` bytes
+// of line end (0 for a last line without one).
+struct TextLine {
+  std::size_t start;
+  std::size_t length;
+  std::size_t endLength;
+};
+
+// The lines of `text` held in memory, split as TextReader::readLine splits them (whole, uncut),
+// for a writer that must change one line and keep every other byte; the text ends at the first
+// Ctrl-Z.
+std::vector<TextLine> textLines(std::string_view text, const PathRules& rules);
 
 // Reads the first line of a table, matrix or operator file: true when it is
 // exactly `keyword` (case and all, nothing after it).

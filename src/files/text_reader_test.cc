@@ -95,6 +95,27 @@ TEST(TextReaderTest, LineEndsInBothDialects) {
   EXPECT_EQ(allLines("abcdef\r\ngh", kDosRules, 3), (Lines{"abc", "gh"}));
 }
 
+// A writer that changes one line finds the lines where the reader reads them.
+TEST(TextReaderTest, LinesInMemoryLieWhereTheReaderReadsThem) {
+  const char* const texts[] = {"a\r\nb\rc",      "a\nb\r\n", "a\r\rb\n\n", "a\n\r\n\rb", "\r\n",
+                               "a\r\n\032b\r\n",  // Ctrl-Z
+                               "ab\x1A\r\n",     "",         "no end",     "\n\n\r"};
+  for (const char* text : texts) {
+    for (const PathRules* rules : {&kDosRules, &kPosixRules, &kWindowsRules}) {
+      std::vector<std::string> spanned;
+      const std::string_view bytes(text);
+      for (const TextLine& line : textLines(bytes, *rules)) {
+        spanned.emplace_back(bytes.substr(line.start, line.length));
+        const std::string_view end = bytes.substr(line.start + line.length, line.endLength);
+        EXPECT_TRUE(end == "\r\n" || end == "\r" || end == "\n" || end.empty()) << text;
+      }
+      EXPECT_EQ(spanned, allLines(text, *rules, 1000))
+          << testing::PrintToString(std::string(text))
+          << " lone LF ends: " << rules->lineFeedEndsLine;
+    }
+  }
+}
+
 TEST(TextReaderTest, TokensSpanLinesAndEndAsZero) {
   TextReader reader(memoryFile("KUV\r\n 1\t$FF\n-3\r\x01 70000"), kDosRules, true);
   EXPECT_EQ(reader.readLine(80), "KUV");

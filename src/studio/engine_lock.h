@@ -4,6 +4,8 @@
 // change waiting for as long as the stream lasts.
 #pragma once
 
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <shared_mutex>
 
@@ -13,17 +15,36 @@ class EngineLock {
  public:
   // Shared with other renders; waits behind a change that is waiting.
   std::shared_lock<std::shared_mutex> forRender() {
-    const std::lock_guard turn(turnstile_);
-    return std::shared_lock(engine_);
+    return inTurn<std::shared_lock<std::shared_mutex>>(
+        [this] { return std::shared_lock(engine_); });
   }
-  // Alone; new renders wait at the turnstile meanwhile.
+  // Alone; new renders wait their turn meanwhile.
   std::unique_lock<std::shared_mutex> forChange() {
-    const std::lock_guard turn(turnstile_);
-    return std::unique_lock(engine_);
+    return inTurn<std::unique_lock<std::shared_mutex>>(
+        [this] { return std::unique_lock(engine_); });
   }
 
  private:
+  // Turns are taken in the order asked for: a mutex alone as the turnstile is not fair on
+  // every host (under Wine a renderer that loops takes it again before the waiting change).
+  template <typename Held, typename Take>
+  Held inTurn(const Take& take) {
+    std::unique_lock turn(turnstile_);
+    const std::uint64_t ticket = nextTicket_++;
+    nextTurn_.wait(turn, [&] { return serving_ == ticket; });
+    turn.unlock();
+    Held held = take();
+    turn.lock();
+    ++serving_;
+    turn.unlock();
+    nextTurn_.notify_all();
+    return held;
+  }
+
   std::mutex turnstile_;
+  std::condition_variable nextTurn_;
+  std::uint64_t nextTicket_ = 0;
+  std::uint64_t serving_ = 0;
   std::shared_mutex engine_;
 };
 

@@ -21,46 +21,23 @@ namespace {
   throw StudioRefusal{422, reason};
 }
 
-// One line of the file: where its bytes lie, and the line end after them.
-struct FileLine {
-  std::size_t start;
-  std::size_t length;
-  std::size_t endLength;  // 0 for a last line without a line end
-};
-
-// The lines as kuv's reader splits them: at CR (with an LF after it), or a lone LF; the text
-// ends at the first Ctrl-Z.
-std::vector<FileLine> linesOf(std::string_view text) {
-  std::vector<FileLine> lines;
-  std::size_t start = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '\r' || text[at] == '\n') {
-      const bool pair = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n';
-      lines.push_back({start, at - start, pair ? 2U : 1U});
-      at += pair ? 1 : 0;
-      start = at + 1;
+// The definition of `name` in the procedure file `bytes`, read as kuv reads it.
+std::optional<ProcedureDefinition> definitionIn(std::string_view bytes, std::string_view name) {
+  if (bytes.empty()) {
+    return std::nullopt;
+  }
+  std::FILE* stream =
+      readingStream(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  if (stream == nullptr) {
+    throw std::bad_alloc();
+  }
+  TextReader reader(stream, kHostRules, true);
+  for (ProcedureDefinition& defined : readProcedureDefinitions(reader)) {
+    if (equalIgnoringCase(defined.name, name)) {
+      return std::move(defined);
     }
   }
-  if (start < text.size()) {
-    lines.push_back({start, text.size() - start, 0});
-  }
-  return lines;
-}
-
-std::string_view textPart(std::string_view bytes) {
-  return bytes.substr(0, std::min(bytes.find(kEndOfFileMark), bytes.size()));
-}
-
-// The last line that defines `name`, as kuv matches it on the part of a line it reads.
-std::optional<FileLine> lastDefiningLine(std::string_view text, std::string_view name) {
-  std::optional<FileLine> found;
-  for (const FileLine& line : linesOf(text)) {
-    if (matchProcedureLine(
-            name, text.substr(line.start, std::min(line.length, kProcedureFile.lineField))) != 0) {
-      found = line;
-    }
-  }
-  return found;
+  return std::nullopt;
 }
 
 bool isPrintableAscii(char c) {
@@ -135,47 +112,36 @@ std::string procedureLineOf(std::string_view name, const std::vector<std::string
 }
 
 std::string procedureTextIn(std::string_view bytes, std::string_view name) {
-  if (bytes.empty()) {
-    return {};
-  }
-  std::FILE* stream =
-      readingStream(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  if (stream == nullptr) {
-    throw std::bad_alloc();
-  }
-  TextReader reader(stream, kHostRules, true);
-  for (const ProcedureDefinition& defined : readProcedureDefinitions(reader)) {
-    if (equalIgnoringCase(defined.name, name)) {
-      return defined.text;
-    }
-  }
-  return {};
+  const std::optional<ProcedureDefinition> defined = definitionIn(bytes, name);
+  return defined ? defined->text : std::string();
 }
 
 EditedFile withProcedureLine(std::string_view bytes, std::string_view name, std::string_view line) {
-  const std::string_view text = textPart(bytes);
+  const std::vector<TextLine> lines = textLines(bytes, kHostRules);
   EditedFile edited;
-  if (const std::optional<FileLine> found = lastDefiningLine(text, name)) {
-    edited.bytes.append(bytes.substr(0, found->start));
+  if (const std::optional<ProcedureDefinition> defined = definitionIn(bytes, name)) {
+    const TextLine& old = lines.at(defined->line);
+    edited.bytes.append(bytes.substr(0, old.start));
     edited.bytes.append(line);
-    edited.bytes.append(bytes.substr(found->start + found->length));
+    edited.bytes.append(bytes.substr(old.start + old.length));
     edited.replaced = true;
     return edited;
   }
-  const std::vector<FileLine> lines = linesOf(text);
   std::string lineEnd = "\r\n";
   const auto ended = std::find_if(lines.begin(), lines.end(),
-                                  [](const FileLine& each) { return each.endLength != 0; });
+                                  [](const TextLine& each) { return each.endLength != 0; });
   if (ended != lines.end()) {
-    lineEnd = std::string(text.substr(ended->start + ended->length, ended->endLength));
+    lineEnd = std::string(bytes.substr(ended->start + ended->length, ended->endLength));
   }
-  edited.bytes.append(text);
+  const std::size_t textEnd =
+      lines.empty() ? 0 : lines.back().start + lines.back().length + lines.back().endLength;
+  edited.bytes.append(bytes.substr(0, textEnd));
   if (!lines.empty() && lines.back().endLength == 0) {
     edited.bytes.append(lineEnd);
   }
   edited.bytes.append(line);
   edited.bytes.append(lineEnd);
-  edited.bytes.append(bytes.substr(text.size()));
+  edited.bytes.append(bytes.substr(textEnd));
   return edited;
 }
 

@@ -116,6 +116,25 @@ const char* stateName(BatchState state) {
   return "none";
 }
 
+nlohmann::json drawnJson(const std::vector<DrawnState>& states) {
+  nlohmann::json drawn = nlohmann::json::array();
+  for (const DrawnState& state : states) {
+    drawn.push_back({{"option", std::string(1, state.option)},
+                     {"file", state.file},
+                     {"saved", state.saved},
+                     {"levels", state.levels}});
+  }
+  return drawn;
+}
+
+nlohmann::json confirmJson(const std::vector<Replacement>& replacements) {
+  nlohmann::json confirm = nlohmann::json::array();
+  for (const Replacement& replacement : replacements) {
+    confirm.push_back({{"file", replacement.file}, {"description", replacement.description}});
+  }
+  return {{"confirm", confirm}};
+}
+
 }  // namespace
 
 nlohmann::json encodeSettings(const StudioSettings& settings) {
@@ -164,7 +183,8 @@ nlohmann::json encodeAnswer(const RenderMeta& meta) {
           {"curves", meta.curves ? curvesJson(*meta.curves) : nlohmann::json()},
           {"matrices", meta.matrices},
           {"histograms", meta.histograms ? histogramsJson(*meta.histograms) : nlohmann::json()},
-          {"image", meta.image ? imageJson(*meta.image) : nlohmann::json()}};
+          {"image", meta.image ? imageJson(*meta.image) : nlohmann::json()},
+          {"drawn", drawnJson(meta.drawn)}};
 }
 
 nlohmann::json encodeAnswer(const SaveAnswer& saved) {
@@ -176,11 +196,7 @@ nlohmann::json encodeAnswer(const SaveAnswer& saved) {
 
 nlohmann::json encodeAnswer(const WriteAnswer& written) {
   if (!written.unconfirmed.empty()) {
-    nlohmann::json confirm = nlohmann::json::array();
-    for (const Replacement& replacement : written.unconfirmed) {
-      confirm.push_back({{"file", replacement.file}, {"description", replacement.description}});
-    }
-    return {{"confirm", confirm}};
+    return confirmJson(written.unconfirmed);
   }
   return {
       {"exitCode", written.exitCode}, {"console", written.console}, {"written", written.written}};
@@ -209,6 +225,13 @@ nlohmann::json encodeAnswer(const BatchStatus& status) {
           {"stoppedAt", status.stoppedAt},
           {"outcomes", outcomes},
           {"next", status.next}};
+}
+
+nlohmann::json encodeAnswer(const CurveSaved& saved) {
+  if (!saved.confirm.empty()) {
+    return confirmJson(saved.confirm);
+  }
+  return {{"file", saved.file}, {"replaced", saved.replaced}};
 }
 
 std::string answerText(const nlohmann::json& answer) {

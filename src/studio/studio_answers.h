@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "studio/studio_curves.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_settings.h"
 
@@ -17,7 +18,8 @@ nlohmann::json encodeSettings(const StudioSettings& settings);
 // "output"}; a missing picture or procedure file is null.
 nlohmann::json encodeAnswer(const StudioState& state);
 // The meta of a render: {"words", "commandLine", "messages", "refused", "exportRefusal",
-// "curves", "matrices", "histograms", "image"}, null for each part a refused render lacks.
+// "curves", "matrices", "histograms", "image", "drawn"}, null for each part a refused render
+// lacks; "drawn": [{"option": "t" or "u", "file", "saved", "levels": [[256 levels] x 3]}].
 nlohmann::json encodeAnswer(const RenderMeta& meta);
 // POST /api/save: {"file", "replaced", "line", "madeFrom"}.
 nlohmann::json encodeAnswer(const SaveAnswer& saved);
@@ -31,6 +33,9 @@ nlohmann::json encodeAnswer(const BatchStart& start);
 // "stopped", "finished"), "start", "done", "skipped", "failed", "current", "stoppedAt",
 // "outcomes": [{"picture", "failed", "message"}], "next"}.
 nlohmann::json encodeAnswer(const BatchStatus& status);
+// POST /api/curve: {"confirm": [{"file", "description"}]} when nothing was written, else
+// {"file", "replaced"}.
+nlohmann::json encodeAnswer(const CurveSaved& saved);
 
 // The JSON text of an answer; bytes that are no UTF-8 become U+FFFD.
 std::string answerText(const nlohmann::json& answer);

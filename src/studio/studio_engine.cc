@@ -21,8 +21,10 @@
 #ifdef KUV_STUDIO_PNG
 #include "lut/lut_run.h"
 #endif
+#include "console_text.h"
 #include "run_end.h"
 #include "studio/procedure_edit.h"
+#include "studio/studio_curves.h"
 #include "studio/studio_evaluation.h"
 #include "studio/studio_png_writes.h"
 #include "studio/studio_preview.h"
@@ -101,13 +103,6 @@ std::vector<std::string> pictureNames(const std::string& folder) {
   return names;
 }
 
-// The first line of a run's message, without its bell and CR LF.
-std::string lineOf(const std::string& message) {
-  std::string line = message.substr(0, message.find("\r\n"));
-  line.erase(std::remove(line.begin(), line.end(), '\a'), line.end());
-  return line;
-}
-
 // The replacements the person did not agree to in `agreed`.
 std::vector<Replacement> unconfirmedOf(const std::vector<Replacement>& replacements,
                                        const std::vector<std::string>& agreed) {
@@ -124,32 +119,13 @@ std::vector<Replacement> unconfirmedOf(const std::vector<Replacement>& replaceme
 
 std::vector<std::string> filesKuvReads(const Studio& studio,
                                        const std::vector<std::string>& words) {
-  std::vector<std::string> files;
+  std::vector<std::string> files = filesTheRunReads(words);
   for (const std::vector<SupportEntry>* kind :
        {&studio.support.tables, &studio.support.matrices, &studio.support.operators}) {
     for (const SupportEntry& entry : *kind) {
       files.push_back(entry.shows);
     }
   }
-  try {
-    CapturedOutput console;
-    const RunSettings run = readRunWords(words, console.file());
-    for (const auto& [name, extension] : {std::pair{&run.rgbTableFile, kTableExtension},
-                                          {&run.hsvTableFile, kTableExtension},
-                                          {&run.rgbMatrixFile, kMatrixExtension},
-                                          {&run.hsvMatrixFile, kMatrixExtension},
-                                          {&run.operatorFile, kOperatorExtension}}) {
-      if (!name->empty()) {
-        files.push_back(foundSupportFile(*name, extension));
-      }
-    }
-  } catch (const RunEnd&) {
-    // Words kuv refuses: the run ends before it writes.
-  }
-  for (const std::string& file : {procedureFilePath(), libraryFilePath()}) {
-    files.push_back(file);
-  }
-  std::erase(files, std::string{});
   return files;
 }
 
@@ -203,10 +179,10 @@ ShownOutput shownOutputOf(const Studio& studio, const std::optional<std::string>
 // support file in a folder, never read; an output Apply would refuse) take kuv's place, so
 // that the words and the command line stay current.
 Evaluation judgedSettings(const StudioSettings& settings, const std::string& input,
-                          const ShownOutput& output) {
+                          const ShownOutput& output, const HeldTableTexts& held) {
   const std::string folderRefusal = folderRefusalOf(settings);
   if (folderRefusal.empty() && output.refusal.empty()) {
-    return evaluateSettings(settings, input, output.word);
+    return evaluateSettings(settings, input, output.word, held);
   }
   Evaluation evaluation;
   evaluation.words = wordsOf(settings);
@@ -257,11 +233,12 @@ StudioState describeStudio(const Studio& studio) {
 }
 
 Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
-  const StudioSettings& settings = request.settings;
+  const StudioSettings settings = withDrawnNames(request.settings, request.drawn);
   const PreviewView& view = request.view;
   const StudioPicture& picture = pictureOf(studio);
   const ShownOutput output = shownOutputOf(studio, request.output);
-  const Evaluation evaluation = judgedSettings(settings, picture.word, output);
+  const Evaluation evaluation =
+      judgedSettings(settings, picture.word, output, heldTextsOf(request.drawn));
   std::vector<std::string> words = wordTexts(evaluation.words);
   words.push_back(picture.word);
   words.push_back(output.word);
@@ -271,6 +248,7 @@ Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
   rendered.meta.messages = evaluation.messages;
   rendered.meta.refused = evaluation.refused;
   rendered.meta.exportRefusal = evaluation.exportRefusal;
+  rendered.meta.drawn = drawnStatesOf(request.drawn);
   if (!evaluation.plan) {
     return rendered;
   }
@@ -384,7 +362,7 @@ StudioState openPicture(Studio& studio, const OpenRequest& request) {
   try {
     studio.picture = readPicture(studio.folder + name);
   } catch (const RunEnd& end) {
-    refuse(422, lineOf(end.message));
+    refuse(422, firstConsoleLine(end.message));
   }
   const std::lock_guard<std::mutex> hold(studio.reducedLock);
   studio.reduced.clear();

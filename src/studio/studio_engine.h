@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "studio/drawn_curves.h"
 #include "studio/studio_batch.h"
 #include "studio/studio_evaluation.h"
 #include "studio/studio_picture.h"
@@ -92,6 +93,7 @@ struct RenderMeta {
   bool matrices = false;  // a matrix mixes the channels before the curves
   std::optional<WholeHistograms> histograms;
   std::optional<ViewImage> image;
+  std::vector<DrawnState> drawn;  // of each drawn table of the request
 };
 
 struct Rendered {
@@ -105,6 +107,9 @@ struct RenderRequest {
   StudioSettings settings;
   PreviewView view;
   std::optional<std::string> output;  // the command line's output word; none: the last applied
+  // Tables drawn in place of the files -t and -u name (at most one each): rendered as kuv
+  // would render their table files, and named by their options' words.
+  std::vector<DrawnTable> drawn;
 };
 
 struct SaveRequest {

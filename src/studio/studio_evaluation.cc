@@ -2,12 +2,18 @@
 #include "studio/studio_evaluation.h"
 
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <new>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
 #include "console_text.h"
 #include "driver/run_driver.h"
+#include "files/path_rules.h"
+#include "files/text_reader.h"
 #include "host/memory_streams.h"
 #ifdef KUV_STUDIO_PNG
 #include "lut/lut_run.h"
@@ -17,30 +23,12 @@
 namespace kuv::studio {
 namespace {
 
-// Console text as lines without CR LF and without the bell.
-std::vector<std::string> consoleLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
-      lines.push_back(std::move(line));
-      line.clear();
-      ++at;
-    } else if (text[at] != '\a') {
-      line += text[at];
-    }
-  }
-  if (!line.empty()) {
-    lines.push_back(std::move(line));
-  }
-  return lines;
-}
-
+// An error line may follow other text (the progress line it is written over).
 MessageKind kindOf(const std::string& line) {
-  if (line.find(" error: ") != std::string::npos) {
+  if (line.find(kErrorMark) != std::string::npos) {
     return MessageKind::kError;
   }
-  return line.rfind(" warning: ", 0) == 0 ? MessageKind::kWarning : MessageKind::kInfo;
+  return line.starts_with(kWarningMark) ? MessageKind::kWarning : MessageKind::kInfo;
 }
 
 StudioMessage messageOf(const std::string& text, const std::string& group) {
@@ -124,7 +112,7 @@ std::optional<std::string> exportRefusalOf(const RunSettings& run) {
   try {
     refuseNeighbourhood(run);
   } catch (const RunEnd& end) {
-    return consoleLines(end.message).front();
+    return firstConsoleLine(end.message);
   }
   return std::nullopt;
 #else
@@ -133,10 +121,28 @@ std::optional<std::string> exportRefusalOf(const RunSettings& run) {
 #endif
 }
 
+// A reader of a held table's text (which outlives it); none for "".
+std::optional<TextReader> heldReader(const std::string& text) {
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  std::FILE* stream =
+      readingStream(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (stream == nullptr) {
+    throw std::bad_alloc();
+  }
+  return TextReader(stream, kHostRules, true);
+}
+
 }  // namespace
 
 Evaluation evaluateSettings(const StudioSettings& settings, const std::string& inputWord,
                             const std::string& outputWord) {
+  return evaluateSettings(settings, inputWord, outputWord, HeldTableTexts{});
+}
+
+Evaluation evaluateSettings(const StudioSettings& settings, const std::string& inputWord,
+                            const std::string& outputWord, const HeldTableTexts& held) {
   Evaluation evaluation;
   evaluation.words = wordsOf(settings);
   RunSettings run;
@@ -159,9 +165,14 @@ Evaluation evaluateSettings(const StudioSettings& settings, const std::string& i
     CapturedOutput setup;
     std::vector<std::pair<std::size_t, std::string>> starts;
     try {
-      evaluation.plan = loadLinePlan(run, setup.file(), [&](char option) {
-        starts.emplace_back(setup.text().size(), supportGroup(option, settings));
-      });
+      std::optional<TextReader> rgb = heldReader(held.rgb);
+      std::optional<TextReader> hsv = heldReader(held.hsv);
+      evaluation.plan = loadLinePlan(
+          run, setup.file(),
+          [&](char option) {
+            starts.emplace_back(setup.text().size(), supportGroup(option, settings));
+          },
+          HeldTables{rgb ? &*rgb : nullptr, hsv ? &*hsv : nullptr});
     } catch (const RunEnd& end) {
       print(setup.file(), end.message);
     }

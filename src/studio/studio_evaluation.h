@@ -42,4 +42,15 @@ struct Evaluation {
 Evaluation evaluateSettings(const StudioSettings& settings, const std::string& inputWord,
                             const std::string& outputWord);
 
+// The texts of table files that stand in for those -t and -u name ("": the file named is read),
+// as drawn tables not yet written.
+struct HeldTableTexts {
+  std::string rgb;
+  std::string hsv;
+};
+
+// The same, with the table files of `held` read where the files their options name would be.
+Evaluation evaluateSettings(const StudioSettings& settings, const std::string& inputWord,
+                            const std::string& outputWord, const HeldTableTexts& held);
+
 }  // namespace kuv::studio

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "console_text.h"
 #include "files/dos_lookup.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
@@ -20,21 +21,6 @@
 namespace kuv::studio {
 namespace {
 
-// Console lines without their CR LF.
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      end = text.size();
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
 StudioPicture readQ0Picture(const std::string& word) {
   StudioPicture picture;
   picture.word = word;
@@ -48,7 +34,7 @@ StudioPicture readQ0Picture(const std::string& word) {
   const ImageHeaders headers = findImageHeaders(picture.name, kHostRules);
   CapturedOutput console;
   picture.geometry = resolveImageGeometry(headers, console.file(), kHostRules);
-  picture.notes = linesOf(console.text());
+  picture.notes = consoleLines(console.text());
   // The later header wins, as resolveImageGeometry reads them.
   picture.sizeFrom = !headers.ipr.empty() ? headers.ipr : headers.fal;
   const std::uint64_t pixels =

@@ -84,8 +84,10 @@ struct WholeHistograms {
   bool reduced = false;  // counted on a reduced copy
 };
 
+// The plan's channel tables, as they map each value.
 Curves curvesOf(const LinePlan& plan);
 
+// The counts of RGB bytes; a last pixel of fewer than 3 bytes is not counted.
 Histograms histogramsOf(std::span<const std::uint8_t> pixels);
 Histograms histogramsOf(std::string_view pixels);
 

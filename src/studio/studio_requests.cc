@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "studio/studio_preview.h"
@@ -158,7 +159,74 @@ std::vector<std::string> replaceOf(const nlohmann::json& body) {
   return namesOf(body, "replace");
 }
 
+CurvePoints pointsOf(const nlohmann::json& value, const std::string& channel) {
+  const auto refusePoints = [&](const std::string& why) {
+    throw StudioRefusal{400, "curve " + channel + ": " + why};
+  };
+  if (!value.is_array()) {
+    refusePoints("the points must be a list of [input, output]");
+  }
+  CurvePoints points;
+  for (const nlohmann::json& point : value) {
+    if (!point.is_array() || point.size() != 2 || !point[0].is_number_integer() ||
+        !point[1].is_number_integer()) {
+      refusePoints("the points must be a list of [input, output]");
+    }
+    const std::int64_t input = point[0].get<std::int64_t>();
+    const std::int64_t output = point[1].get<std::int64_t>();
+    if (input < 0 || input > 255 || output < 0 || output > 255) {
+      refusePoints("each point's input and output are 0 to 255");
+    }
+    points.push_back({static_cast<int>(input), static_cast<int>(output)});
+  }
+  checkCurvePoints(points, channel);
+  return points;
+}
+
+DrawnTable drawnTableOf(char option, const nlohmann::json& value) {
+  const char* const channels = option == 't' ? "rgb" : "hsv";
+  const std::string key(1, option);
+  if (!value.is_object()) {
+    refuse("curves: " + key + " must be an object");
+  }
+  DrawnTable table{option, "", {}};
+  for (std::size_t at = 0; at < 3; ++at) {
+    table.curves[at] = {{0, 0}, {255, 255}};
+  }
+  for (const auto& [name, points] : value.items()) {
+    const std::size_t at = name.size() == 1 ? std::string_view(channels).find(name[0]) : 3;
+    if (name == "name") {
+      table.name = points.is_string() ? points.get<std::string>() : std::string();
+      if (table.name.empty() || table.name.find('\0') != std::string::npos) {
+        refuse("curves: " + key + ".name must be a name");
+      }
+    } else if (at < 3) {
+      table.curves[at] = pointsOf(points, name);
+    } else {
+      refuse("curves: unknown key " + key + "." += name);
+    }
+  }
+  if (table.name.empty()) {
+    refuse("curves: " + key + ".name must be a name");
+  }
+  return table;
+}
+
 }  // namespace
+
+std::vector<DrawnTable> decodeDrawnTables(const nlohmann::json& object) {
+  if (!object.is_object()) {
+    refuse("curves must be an object");
+  }
+  std::vector<DrawnTable> tables;
+  for (const auto& [key, value] : object.items()) {
+    if (key != "t" && key != "u") {
+      refuse("curves: unknown key " + key);
+    }
+    tables.push_back(drawnTableOf(key[0], value));
+  }
+  return tables;
+}
 
 StudioSettings decodeSettings(const nlohmann::json& object) {
   if (!object.is_object()) {
@@ -211,12 +279,16 @@ PreviewView decodeView(const nlohmann::json& object) {
 }
 
 RenderRequest decodeRenderRequest(const nlohmann::json& body) {
-  requireKeys(body, {"settings", "view", "output"});
+  requireKeys(body, {"settings", "view", "output", "curves"});
   RenderRequest request{settingsOf(body),
                         decodeView(body.contains("view") ? body["view"] : nlohmann::json()),
-                        std::nullopt};
+                        std::nullopt,
+                        {}};
   if (body.contains("output")) {
     request.output = stringOf(body, "output");
+  }
+  if (body.contains("curves")) {
+    request.drawn = decodeDrawnTables(body["curves"]);
   }
   return request;
 }
@@ -259,6 +331,17 @@ std::size_t decodeOutcomeIndex(const std::string& text) {
     refuse("from must be a whole number of at most 9 digits");
   }
   return text.empty() ? 0 : std::stoul(text);
+}
+
+CurveSaveRequest decodeCurveSaveRequest(const nlohmann::json& body) {
+  requireKeys(body, {"curves", "settings", "replace"});
+  std::vector<DrawnTable> tables =
+      decodeDrawnTables(body.contains("curves") ? body["curves"] : nlohmann::json());
+  if (tables.size() != 1) {
+    refuse("curves must hold one table, t or u");
+  }
+  StudioSettings settings = settingsOf(body);
+  return {std::move(tables[0]), std::move(settings), replaceOf(body)};
 }
 
 }  // namespace kuv::studio

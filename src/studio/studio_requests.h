@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "studio/studio_curves.h"
 #include "studio/studio_engine.h"
 
 namespace kuv::studio {
@@ -14,7 +15,11 @@ namespace kuv::studio {
 StudioSettings decodeSettings(const nlohmann::json& object);
 // The "view" of a render: null for the default view.
 PreviewView decodeView(const nlohmann::json& object);
-// {"settings", "view", "output"}, each optional.
+// {"t": table, "u": table}, each optional; a table is {"name": string, and for -t "r", "g",
+// "b" (for -u "h", "s", "v"), each optional: [[input, output], ...]}. A curve left out is the
+// straight line from [0, 0] to [255, 255]; checkCurvePoints judges the points.
+std::vector<DrawnTable> decodeDrawnTables(const nlohmann::json& object);
+// {"settings", "view", "output", "curves"}, each optional.
 RenderRequest decodeRenderRequest(const nlohmann::json& body);
 // {"name": string, "settings"}.
 SaveRequest decodeSaveRequest(const nlohmann::json& body);
@@ -28,5 +33,7 @@ BatchRequest decodeBatchRequest(const nlohmann::json& body);
 BatchStopRequest decodeBatchStopRequest(const nlohmann::json& body);
 // The "from" of a status request: "" for 0, else a whole number of at most 9 digits.
 std::size_t decodeOutcomeIndex(const std::string& text);
+// {"curves": exactly one table, "settings", "replace": [string, ...]}, the last two optional.
+CurveSaveRequest decodeCurveSaveRequest(const nlohmann::json& body);
 
 }  // namespace kuv::studio

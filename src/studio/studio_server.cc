@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "console_text.h"
 #include "host/random_source.h"
 #include "run_end.h"
 #include "studio/engine_lock.h"
@@ -92,17 +93,6 @@ void answerJson(httplib::Response& response, const nlohmann::json& body) {
   response.set_content(answerText(inPageText(body)), kJson);
 }
 
-// A console line of kuv without its bell and line end, for a JSON message.
-std::string plainLine(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-    text.pop_back();
-  }
-  if (!text.empty() && text.front() == '\a') {
-    text.erase(0, 1);
-  }
-  return text;
-}
-
 nlohmann::json requestBody(const httplib::Request& request) {
   nlohmann::json body = inHostText(nlohmann::json::parse(request.body));
   if (!body.is_object()) {
@@ -122,7 +112,7 @@ void guarded(httplib::Response& response, const std::function<void()>& route) {
   } catch (const nlohmann::json::exception& error) {
     answerError(response, 400, std::string("malformed request: ") + error.what());
   } catch (const RunEnd& end) {
-    answerError(response, 422, plainLine(end.message));
+    answerError(response, 422, firstConsoleLine(end.message));
   } catch (const std::bad_alloc&) {
     answerError(response, 503, "not enough memory");
   } catch (const std::exception& error) {
@@ -241,6 +231,7 @@ void StudioServer::State::routePage() {
   http.Get("/", serveFile("/"));
   http.Get(R"(/rules\.js)", serveFile("/rules.js"));
   http.Get(R"(/plots\.js)", serveFile("/plots.js"));
+  http.Get(R"(/curves\.js)", serveFile("/curves.js"));
   http.Get(R"(/controls\.js)", serveFile("/controls.js"));
   http.Get(R"(/transport\.js)", serveFile("/transport.js"));
   http.Get(R"(/view\.js)", serveFile("/view.js"));
@@ -276,6 +267,7 @@ void StudioServer::State::routeApi() {
   routeChange("/api/export-png", decodeWriteRequest, exportPng);
   routeChange("/api/batch", decodeBatchRequest, startBatch);
   routeChange("/api/batch/stop", decodeBatchStopRequest, stopBatch);
+  routeChange("/api/curve", decodeCurveSaveRequest, saveCurve);
   // Polled while a job runs: its answer holds at most kOutcomesPerStatus outcomes.
   http.Get("/api/batch", [this](const httplib::Request& request, httplib::Response& response) {
     guarded(response, [&] {

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "studio/studio_engine.h"
@@ -160,19 +161,32 @@ TEST(StudioServerTest, AChangeWantsJsonAndTheStudiosOwnOrigin) {
       {{{"Origin", origin}}, "application/json", 403},
   };
   httplib::Client client = served.client();
-  for (const Case& c : cases) {
-    const httplib::Result result =
-        client.Post("/api/save", c.headers, R"({"name": "PWNED", "settings": {}})", c.type);
-    ASSERT_TRUE(result) << c.type;
-    EXPECT_EQ(result->status, c.status) << c.type << " " << result->body;
+  // Every change: a procedure saved, a drawn curve saved.
+  const std::pair<const char*, const char*> changes[] = {
+      {"/api/save", R"({"name": "PWNED", "settings": {}})"},
+      {"/api/curve", R"({"curves": {"t": {"name": "PWNED", "r": [[0, 9], [255, 255]]}}})"}};
+  for (const auto& [path, body] : changes) {
+    for (const Case& c : cases) {
+      const httplib::Result result = client.Post(path, c.headers, body, c.type);
+      ASSERT_TRUE(result) << path << " " << c.type;
+      EXPECT_EQ(result->status, c.status) << path << " " << c.type << " " << result->body;
+    }
   }
   EXPECT_EQ(readFile("KUV.PRC"), kept);
+  EXPECT_FALSE(fileExists("PWNED.tbl"));
   const httplib::Result saved = client.Post(
       "/api/save", served.forChange(), R"({"name": "MINE", "settings": {"a": {"rgb": "1.1"}}})",
       "Application/JSON; charset=utf-8");
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->status, 200) << saved->body;
   EXPECT_NE(readFile("KUV.PRC"), kept);
+  const httplib::Result curve = client.Post(
+      "/api/curve", served.forChange(),
+      R"({"curves": {"t": {"name": "mine", "r": [[0, 9], [255, 255]]}}})", "application/json");
+  ASSERT_TRUE(curve);
+  EXPECT_EQ(curve->status, 200) << curve->body;
+  EXPECT_EQ(curve->body, R"({"file":"mine.tbl","replaced":false})");
+  EXPECT_EQ(readFile("mine.tbl").substr(0, 14), "KUV_TABLE\r\n  9");
 }
 
 TEST(StudioServerTest, NoAnswerSetsACookieAndEveryAnswerCarriesTheSafetyHeaders) {

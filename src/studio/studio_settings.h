@@ -16,7 +16,7 @@ using ChannelTexts = std::array<std::string, kChannelSlots>;  // "" = not set
 
 // The names of the slots, "rgb", "r", ... "v", as the page and its requests call them.
 extern const std::array<std::string_view, kChannelSlots> kSlotNames;
-inline constexpr std::size_t kHueSlot = 4;
+inline constexpr std::size_t kHueSlot = 4;  // the hue has no gamma
 
 struct StudioSettings {
   std::string procedure;          // -p

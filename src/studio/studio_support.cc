@@ -6,9 +6,11 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "driver/procedure_file.h"
+#include "driver/run_driver.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
 #include "files/matrix_files.h"
@@ -17,6 +19,8 @@
 #include "files/text_reader.h"
 #include "host/file_identity.h"
 #include "host/folder_entries.h"
+#include "host/memory_streams.h"
+#include "run_end.h"
 #include "studio/studio_settings.h"
 
 namespace kuv::studio {
@@ -113,6 +117,30 @@ SupportLists listSupportFiles() {
 
 std::string foundSupportFile(const std::string& name, std::string_view extension) {
   return findSupportFile(buildFileName(name, extension, false, kHostRules), extension, kHostRules);
+}
+
+std::vector<std::string> filesTheRunReads(const std::vector<std::string>& words) {
+  std::vector<std::string> files;
+  try {
+    CapturedOutput console;
+    const RunSettings run = readRunWords(words, console.file());
+    for (const auto& [name, extension] : {std::pair{&run.rgbTableFile, kTableExtension},
+                                          {&run.hsvTableFile, kTableExtension},
+                                          {&run.rgbMatrixFile, kMatrixExtension},
+                                          {&run.hsvMatrixFile, kMatrixExtension},
+                                          {&run.operatorFile, kOperatorExtension}}) {
+      if (!name->empty()) {
+        files.push_back(foundSupportFile(*name, extension));
+      }
+    }
+  } catch (const RunEnd&) {
+    // Words kuv refuses: the run ends before it writes.
+  }
+  for (const std::string& file : {procedureFilePath(), libraryFilePath()}) {
+    files.push_back(file);
+  }
+  std::erase(files, std::string{});
+  return files;
 }
 
 std::string libraryFilePath() {

@@ -33,6 +33,11 @@ SupportLists listSupportFiles();
 // with `extension`; "" when it finds none (a library section, or a file that is missing).
 std::string foundSupportFile(const std::string& name, std::string_view extension);
 
+// The files a run of `words` reads beside its input: each support file its options name
+// (through its procedures too) as the search finds it, the KUV.PRC and the KUV.GTH in use.
+// None of the support files when kuv refuses the words: that run ends before it writes.
+std::vector<std::string> filesTheRunReads(const std::vector<std::string>& words);
+
 // The procedure file a run would use; "" when the search finds none.
 std::string procedureFilePath();
 

@@ -93,9 +93,10 @@ std::string readRole(const std::string& name, bool image) {
   return "";
 }
 
-void refuseNever(const std::string& target, const std::vector<std::string>& readFiles, bool image) {
-  std::string why = readRole(target, image);
-  if (why.empty() && isSameFileAsAny(target, readFiles)) {
+// Why `target` may never be written whatever its name, or "" when it may.
+std::string unwritableWhy(const std::string& target, const std::vector<std::string>& readFiles) {
+  std::string why;
+  if (isSameFileAsAny(target, readFiles)) {
     why = "a support file kuv reads";
   }
   if (why.empty() && !danglingLinkTarget(target).empty()) {
@@ -113,9 +114,32 @@ void refuseNever(const std::string& target, const std::vector<std::string>& read
         break;
     }
   }
+  return why;
+}
+
+void refuseNever(const std::string& target, const std::vector<std::string>& readFiles, bool image) {
+  std::string why = readRole(target, image);
+  if (why.empty()) {
+    why = unwritableWhy(target, readFiles);
+  }
   if (!why.empty()) {
     refuse(422, "the studio does not write " + target + ": " + why);
   }
+}
+
+// The bytes of `file`; none when it can't be read whole.
+std::optional<std::string> bytesOf(const std::string& file) {
+  const FileHandle source = openForReading(file);
+  std::string bytes;
+  char block[4096];
+  std::size_t count = 0;
+  while (source && (count = std::fread(block, 1, sizeof block, source.get())) > 0) {
+    bytes.append(block, count);
+  }
+  if (!source || std::ferror(source.get()) != 0) {
+    return std::nullopt;
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -189,6 +213,26 @@ std::vector<Replacement> replacementsOf(const std::vector<std::string>& targets,
   return replacements;
 }
 
+TableTarget tableTarget(const std::string& name, const std::string& text,
+                        const std::vector<std::string>& readFiles) {
+  const std::string file =
+      buildFileName(checkedOutputWord(name), kTableExtension, false, kHostRules);
+  if (!equalIgnoringCase(splitFileName(file, kHostRules).extension, kTableExtension)) {
+    refuse(422, "the studio saves a curve as a " + std::string(kTableExtension) + " file: " + file +
+                    " has another extension");
+  }
+  const std::string why = isSameFileAsAny(file, readFiles) ? "a file kuv reads for the picture"
+                                                           : unwritableWhy(file, {});
+  if (!why.empty()) {
+    refuse(422, "the studio does not write " + file + ": " + why);
+  }
+  TableTarget target{file, std::nullopt};
+  if (isFoundFile(file) && bytesOf(file) != text) {
+    target.replacement = Replacement{file, bytesText(file) + " that holds another table"};
+  }
+  return target;
+}
+
 ProcedureTarget procedureTarget(const std::string& inUse) {
   const bool here = !inUse.empty() && isSameFolder(splitFileName(inUse, kHostRules).directory, "");
   const std::string file = here ? inUse : kProcedureFile.fileName;
@@ -210,15 +254,11 @@ void editUnderLock(const std::string& file, const std::string& from,
   }
   std::string old;
   if (!from.empty() && isFoundFile(from)) {
-    const FileHandle source = openForReading(from);
-    char block[4096];
-    std::size_t count = 0;
-    while (source && (count = std::fread(block, 1, sizeof block, source.get())) > 0) {
-      old.append(block, count);
-    }
-    if (!source || std::ferror(source.get()) != 0) {
+    const std::optional<std::string> bytes = bytesOf(from);
+    if (!bytes) {
       refuse(409, "Can't open " + from);
     }
+    old = *bytes;
   }
   const std::string bytes = edit(old);
   try {

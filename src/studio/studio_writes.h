@@ -48,6 +48,18 @@ std::vector<Replacement> replacementsOf(const std::vector<std::string>& targets,
                                         const StudioPicture& picture,
                                         const std::vector<std::string>& readFiles);
 
+// The table file a drawn curve is saved as: `name`, refused as checkedOutputWord refuses it,
+// completed with ".tbl". Throws StudioRefusal 422 for a name with another extension, and for a
+// file that may never be written: a link, a folder, anything but a regular file, one of
+// `readFiles` (the files kuv reads for the picture). An existing file whose bytes are not `text`
+// is the replacement that needs the person's word.
+struct TableTarget {
+  std::string file;
+  std::optional<Replacement> replacement;
+};
+TableTarget tableTarget(const std::string& name, const std::string& text,
+                        const std::vector<std::string>& readFiles);
+
 // The KUV.PRC that Save edits: the one a run finds in the current folder, else "KUV.PRC" made
 // there from the bytes of `inUse` (the file the search finds, "" for none), with
 // madeFrom = inUse. Throws StudioRefusal 409 for a KUV.PRC here that is a link or not a

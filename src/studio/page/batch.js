@@ -32,17 +32,33 @@ const kuvBatch = (() => {
     return outcome.picture + (outcome.failed ? ' failed:' : ' skipped: ') + outcome.message;
   }
 
+  // The names that `pattern` matches, "*" any run of characters and "?" one, letters in any
+  // case (as kuv finds names written on DOS); null for an empty pattern: all of them.
+  function matchingNames(names, pattern) {
+    const text = pattern.trim();
+    if (!text) {
+      return null;
+    }
+    const escaped = text.replace(/[.+^${}()|[\]\\]/g, '\\$&').replace(/\*/g, '.*').replace(/\?/g, '.');
+    const rule = new RegExp('^' + escaped + '$', 'i');
+    return names.filter((name) => rule.test(name));
+  }
+
   const ENDED = ['stopped', 'finished', 'none'];
 
   // `page` is the page's one state (page.chosenPictures, where the picture browser sets it, are
-  // the names Apply to all takes; else it takes all); `tools` are the page's own request,
-  // answer and question.
+  // the names Apply to all takes; else those the "only" field matches, or all); `tools` are the
+  // page's own request, answer and question.
   function wire(page, { call, showResult, askToReplace, terminalText }) {
     const $ = (id) => document.getElementById(id);
 
     async function exportPng(event) {
       event.preventDefault();
       const output = $('png-output').value.trim();
+      if (kuvCurves.unsavedText()) {
+        showResult('Not exported: ' + kuvCurves.unsavedText(), true);
+        return;
+      }
       const ask = (replace) => call('/api/export-png', { settings: page.settings, output, replace })
         .then((response) => response.json());
       try {
@@ -112,9 +128,20 @@ const kuvBatch = (() => {
 
     async function start(event) {
       event.preventDefault();
+      if (kuvCurves.unsavedText()) {
+        $('batch-counts').textContent = 'Not started: ' + kuvCurves.unsavedText();
+        return;
+      }
       const body = { settings: page.settings, folder: $('batch-folder').value.trim() };
+      const only = matchingNames((page.studio && page.studio.pictures) || [], $('batch-only').value);
       if (Array.isArray(page.chosenPictures) && page.chosenPictures.length) {
         body.pictures = page.chosenPictures.slice();
+      } else if (only) {
+        if (!only.length) {
+          $('batch-counts').textContent = 'Not started: no picture of the folder matches ' + $('batch-only').value.trim();
+          return;
+        }
+        body.pictures = only;
       }
       try {
         const started = await (await call('/api/batch', body)).json();
@@ -145,7 +172,7 @@ const kuvBatch = (() => {
     follow();
   }
 
-  return { countsText, progressOf, outcomeText, wire };
+  return { countsText, progressOf, outcomeText, matchingNames, wire };
 })();
 
 if (typeof module === 'object') {

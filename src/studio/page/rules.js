@@ -1,8 +1,8 @@
 // KUV Studio's pure rules, apart from the document so that node's test runner can hold them.
 'use strict';
 
-// The settings as the server takes them, their form in the address, the render's frame and the
-// clipped shares.
+// The settings as the server takes them, their form in the address, the render's frame, the
+// clipped shares and a run's console.
 const kuvPage = (() => {
   // Every value is the text typed, "" when unset.
   const CHANNELS = ['rgb', 'r', 'g', 'b', 'h', 's', 'v'];

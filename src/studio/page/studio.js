@@ -18,7 +18,10 @@ typeof document === 'object' && (function () {
     changed: () => settingsChanged(),
     useSettings: (settings) => useSettings(settings),  // the settings replaced whole
     redraw: () => redraw(),  // the last render drawn again
+    drawn: { t: null, u: null },  // curves drawn for the -t and -u tables (curves.js)
   };
+  // What a render draws: the settings and the drawn curves they use.
+  const lookKey = () => JSON.stringify([page.settings, kuvCurves.inUseNow()]);
 
   // Written a moment after the last change: the browser throttles a page that rewrites its
   // address on every keystroke.
@@ -112,7 +115,8 @@ typeof document === 'object' && (function () {
   let exactFor = null;
 
   async function render() {
-    const snapshot = JSON.stringify(page.settings);
+    const snapshot = lookKey();
+    const [settings, curves] = JSON.parse(snapshot);
     const request = kuvView.request();
     const key = JSON.stringify(request);
     request.before = view.layout !== 'after' || view.showBefore ? !(beforeCache && beforeCache.key === key) : false;
@@ -123,7 +127,9 @@ typeof document === 'object' && (function () {
     clearTimeout(busyTimer);
     busyTimer = setTimeout(() => showStatus('busy', 'Rendering…'), 150);
     try {
-      const response = await call('/api/render', { settings: JSON.parse(snapshot), view: request, output: outputWord() });
+      const response = await call('/api/render', {
+        settings, view: request, output: outputWord(), ...(curves ? { curves } : {}),
+      });
       const frame = decodeFrame(new Uint8Array(await response.arrayBuffer()));
       const meta = frame.meta;
       showMeta(meta);
@@ -275,6 +281,7 @@ typeof document === 'object' && (function () {
     for (const message of meta.messages || []) {
       addMessage(message, message.kind || 'info');
     }
+    kuvCurves.showMeta(meta);
     if (meta.curves) {
       kuvPlots.drawCurves($('curves'), meta.curves);
       $('curves-note').hidden = !meta.matrices;
@@ -390,6 +397,10 @@ typeof document === 'object' && (function () {
   async function save(event) {
     event.preventDefault();
     const name = $('save-name').value.trim();
+    if (kuvCurves.unsavedText()) {
+      showResult('Not saved: ' + kuvCurves.unsavedText(), true);
+      return;
+    }
     try {
       const response = await call('/api/save', { name, settings: page.settings });
       const saved = await response.json();
@@ -442,6 +453,10 @@ typeof document === 'object' && (function () {
   async function apply(event) {
     event.preventDefault();
     const output = $('apply-output').value.trim();
+    if (kuvCurves.unsavedText()) {
+      showResult('Not applied: ' + kuvCurves.unsavedText(), true);
+      return;
+    }
     try {
       let applied = await (await call('/api/apply', { settings: page.settings, output })).json();
       if (applied.confirm) {
@@ -467,6 +482,10 @@ typeof document === 'object' && (function () {
   async function exportLook(event) {
     event.preventDefault();
     const output = $('export-output').value.trim();
+    if (kuvCurves.unsavedText()) {
+      showResult('Not exported: ' + kuvCurves.unsavedText(), true);
+      return;
+    }
     try {
       let exported = await (await call('/api/export', { settings: page.settings, output })).json();
       if (exported.confirm) {
@@ -481,7 +500,7 @@ typeof document === 'object' && (function () {
           return;
         }
       }
-      const text = (exported.console || '').replace(/\x07/g, '').replace(/\r\n/g, '\n').trim();
+      const text = kuvPage.terminalText(exported.console);
       showResult(text + (exported.exitCode ? '\n(kuv-lut ended with exit code ' + exported.exitCode + ')' : ''),
         exported.exitCode !== 0);
     } catch (error) {
@@ -514,6 +533,8 @@ typeof document === 'object' && (function () {
 
   function wire() {
     kuvControls.build(page);
+    Object.assign(page, { call, askToReplace });
+    kuvCurves.build(page);
     kuvView.build(page, { render: requestRender, redraw });
     kuvUndo.wire(page);
     kuvClipping.wire(page);
@@ -539,7 +560,7 @@ typeof document === 'object' && (function () {
 
   // What the browser test reads: whether the newest settings are drawn, and the timings.
   window.kuvStudio = {
-    idle: () => !inFlight && !pending && !kuvView.resizing() && drawnKey === JSON.stringify(page.settings) &&
+    idle: () => !inFlight && !pending && !kuvView.resizing() && drawnKey === lookKey() &&
       !kuvView.wantsBand(),
     settled: () => !inFlight && !pending && !kuvView.resizing(),
     timings: () => timings.slice(),
