@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <initializer_list>
 #include <new>
 #include <utility>
@@ -103,15 +102,14 @@ std::vector<std::string> filesKuvReads(const Studio& studio,
 
 namespace {
 
-// When each file last changed; nullopt for one that is not there.
-using ChangeTimes = std::vector<std::optional<std::filesystem::file_time_type>>;
+// Each file as it is now; nullopt for one that is not there. Windows times whole seconds in
+// std::filesystem, too coarse for a file replaced right after it was written.
+using ChangeTimes = std::vector<std::optional<FileVersion>>;
 ChangeTimes changeTimesOf(const std::vector<std::string>& files) {
   ChangeTimes times;
   times.reserve(files.size());
   for (const std::string& file : files) {
-    std::error_code error;
-    const auto time = std::filesystem::last_write_time(file, error);
-    times.push_back(error ? std::nullopt : std::optional(time));
+    times.push_back(fileVersionOf(file));
   }
   return times;
 }
