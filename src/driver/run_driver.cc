@@ -173,7 +173,7 @@ void processImage(const RunSettings& settings, std::FILE* console,
   LineBuffers buffers = allocateLineBuffers(geometry);
   LinePlan plan = loadLinePlanThrough(
       settings, console, [](char) {}, HeldTables{}, view);
-  print(console, input.name + " => " + settings.outputName + "\r\n");
+  print(console, writingLine(input.name, settings.outputName));
   // A run that fails keeps the file that had the name; where none had, the lines
   // written stay under it.
   OutputFile output(settings.outputName, Leftover::kPartialOutput);

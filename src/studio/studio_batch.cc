@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "console_text.h"
 #include "driver/run_driver.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
@@ -20,15 +21,16 @@
 namespace kuv::studio {
 namespace {
 
-// The line of kuv's console that holds its error, without bell and line end: the part after
-// the progress counter's last carriage return, where an input ended early.
+// The line of kuv's console that holds its error, without bell and line end: the part from
+// its mark on, after the progress counter where an input ended early.
 std::string errorOf(const std::string& console) {
-  const std::size_t at = console.rfind(" error: ");
-  if (at == std::string::npos) {
-    return "";
+  std::string error;
+  for (const std::string& line : consoleLines(console)) {
+    if (const std::size_t at = line.rfind(kErrorMark); at != std::string::npos) {
+      error = line.substr(at);
+    }
   }
-  const std::size_t end = console.find("\r\n", at);
-  return console.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  return error;
 }
 
 // The picture as Apply's checks need it: its names and, where its headers give it, its size.

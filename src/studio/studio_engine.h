@@ -16,6 +16,7 @@
 #include "studio/studio_evaluation.h"
 #include "studio/studio_picture.h"
 #include "studio/studio_preview.h"
+#include "studio/studio_readout.h"
 #include "studio/studio_refusal.h"
 #include "studio/studio_settings.h"
 #include "studio/studio_support.h"
@@ -81,6 +82,13 @@ struct StudioState {
 // GET /api/state.
 StudioState describeStudio(const Studio& studio);
 
+// A look compared with the settings: its words, and kuv's refusal (then the pixels before stand
+// in for its pixels).
+struct ComparedLook {
+  std::vector<std::string> words;
+  std::optional<PlacedLine> refused;
+};
+
 // What a render tells beside its pixels. Without a plan (kuv would not run), only the words,
 // the command line and kuv's messages.
 struct RenderMeta {
@@ -93,7 +101,8 @@ struct RenderMeta {
   bool matrices = false;  // a matrix mixes the channels before the curves
   std::optional<WholeHistograms> histograms;
   std::optional<ViewImage> image;
-  std::vector<DrawnState> drawn;  // of each drawn table of the request
+  std::vector<DrawnState> drawn;        // of each drawn table of the request
+  std::optional<ComparedLook> compare;  // when a compare was asked and drawn
 };
 
 struct Rendered {
@@ -110,6 +119,9 @@ struct RenderRequest {
   // Tables drawn in place of the files -t and -u name (at most one each): rendered as kuv
   // would render their table files, and named by their options' words.
   std::vector<DrawnTable> drawn;
+  // With view.before: the pixels after these settings, over the same view, sent in place of
+  // the pixels before (a look compared with the settings), and meta.compare.
+  std::optional<StudioSettings> compare;
 };
 
 struct SaveRequest {
@@ -128,9 +140,20 @@ struct OpenRequest {
   std::string name;  // a name of the picture listing
 };
 
+struct ReadoutRequest {
+  StudioSettings settings;
+  std::vector<PicturePoint> points;  // at most kReadoutPoints
+  std::vector<DrawnTable> drawn;     // as a render's: read as kuv would read their table files
+};
+
 // POST /api/render; may run on several threads at once. Throws StudioRefusal, 413 for rows
 // of more than kLargestRenderPixels; a fit view is reduced until it holds no more.
 Rendered renderPreview(const Studio& studio, const RenderRequest& request);
+
+// POST /api/readout; may run beside renders, in one of their places. The points as kuv writes
+// them with the settings (studio/studio_readout.h); throws StudioRefusal 409 without a picture,
+// 400 for points it does not read.
+Readout readPixels(const Studio& studio, const ReadoutRequest& request);
 
 // A save: the procedure file written, whether the name's line was replaced, the line, and the
 // file a new one was made from.

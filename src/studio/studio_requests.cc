@@ -159,6 +159,16 @@ std::vector<std::string> replaceOf(const nlohmann::json& body) {
   return namesOf(body, "replace");
 }
 
+// A whole number from 0 to `largest`; the range itself is the engine's to judge.
+std::int64_t wholeOf(const nlohmann::json& body, const char* key, std::int64_t largest) {
+  const nlohmann::json& value = body[key];
+  if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
+      value.get<std::int64_t>() > largest) {
+    refuse(std::string(key) + " must be a whole number from 0 to " + std::to_string(largest));
+  }
+  return value.get<std::int64_t>();
+}
+
 CurvePoints pointsOf(const nlohmann::json& value, const std::string& channel) {
   const auto refusePoints = [&](const std::string& why) {
     throw StudioRefusal{400, "curve " + channel + ": " + why};
@@ -259,6 +269,8 @@ PreviewView decodeView(const nlohmann::json& object) {
       view.maxWidth = sideOf(value, key);
     } else if (key == "maxHeight") {
       view.maxHeight = sideOf(value, key);
+    } else if (key == "reduce") {
+      view.reduce = sideOf(value, key);
     } else if (key == "rows") {
       view.rows = spanOf(value, key);
     } else if (key == "columns") {
@@ -272,23 +284,30 @@ PreviewView decodeView(const nlohmann::json& object) {
       refuse("view: unknown key " + key);
     }
   }
-  if (view.fit && (view.rows || view.columns)) {
-    refuse("view: rows and columns are for the full view");
+  if (view.fit && view.reduce == 0 && (view.rows || view.columns)) {
+    refuse("view: rows and columns are for the full view, or one reduced a given number of times");
+  }
+  if (!view.fit && view.reduce != 0) {
+    refuse("view: reduce is for the fit view");
   }
   return view;
 }
 
 RenderRequest decodeRenderRequest(const nlohmann::json& body) {
-  requireKeys(body, {"settings", "view", "output", "curves"});
+  requireKeys(body, {"settings", "view", "output", "curves", "compare"});
   RenderRequest request{settingsOf(body),
                         decodeView(body.contains("view") ? body["view"] : nlohmann::json()),
                         std::nullopt,
-                        {}};
+                        {},
+                        std::nullopt};
   if (body.contains("output")) {
     request.output = stringOf(body, "output");
   }
   if (body.contains("curves")) {
     request.drawn = decodeDrawnTables(body["curves"]);
+  }
+  if (body.contains("compare")) {
+    request.compare = decodeSettings(body["compare"]);
   }
   return request;
 }
@@ -311,6 +330,29 @@ OpenRequest decodeOpenRequest(const nlohmann::json& body) {
   return {stringOf(body, "name")};
 }
 
+ReadoutRequest decodeReadoutRequest(const nlohmann::json& body) {
+  requireKeys(body, {"settings", "points", "curves"});
+  ReadoutRequest request{settingsOf(body), {}, {}};
+  if (body.contains("curves")) {
+    request.drawn = decodeDrawnTables(body["curves"]);
+  }
+  const nlohmann::json points = body.contains("points") ? body["points"] : nlohmann::json::array();
+  if (!points.is_array() || points.size() > kReadoutPoints) {
+    refuse("points must be a list of at most " + std::to_string(kReadoutPoints) + " [x, y]");
+  }
+  for (const nlohmann::json& point : points) {
+    const auto coordinate = [&](std::size_t at) {
+      if (!point.is_array() || point.size() != 2 || !point[at].is_number_integer() ||
+          point[at].get<std::int64_t>() < 0 || point[at].get<std::int64_t>() >= kLargestSide) {
+        refuse("points: each must be [x, y], two whole numbers from 0 to 32766");
+      }
+      return static_cast<int>(point[at].get<std::int64_t>());
+    };
+    request.points.push_back({coordinate(0), coordinate(1)});
+  }
+  return request;
+}
+
 BatchRequest decodeBatchRequest(const nlohmann::json& body) {
   requireKeys(body, {"settings", "folder", "pictures"});
   BatchRequest request{settingsOf(body), stringOf(body, "folder"), std::nullopt};
@@ -331,6 +373,28 @@ std::size_t decodeOutcomeIndex(const std::string& text) {
     refuse("from must be a whole number of at most 9 digits");
   }
   return text.empty() ? 0 : std::stoul(text);
+}
+
+SheetRequest decodeSheetRequest(const nlohmann::json& body) {
+  requireKeys(body, {"side", "first"});
+  SheetRequest request;
+  if (body.contains("side")) {
+    request.side = static_cast<int>(wholeOf(body, "side", kLargestSide));
+  }
+  if (body.contains("first")) {
+    request.first = static_cast<std::size_t>(wholeOf(body, "first", kLargestSide));
+  }
+  return request;
+}
+
+ThumbnailRequest decodeThumbnailRequest(const nlohmann::json& body) {
+  requireKeys(body, {"name", "side"});
+  ThumbnailRequest request;
+  request.name = stringOf(body, "name");
+  if (body.contains("side")) {
+    request.side = static_cast<int>(wholeOf(body, "side", kLargestSide));
+  }
+  return request;
 }
 
 CurveSaveRequest decodeCurveSaveRequest(const nlohmann::json& body) {

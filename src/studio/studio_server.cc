@@ -19,6 +19,7 @@
 #include "studio/engine_lock.h"
 #include "studio/guarded_http.h"
 #include "studio/page_text.h"
+#include "studio/picture_thumbnails.h"
 #include "studio/studio_answers.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_page.h"
@@ -155,6 +156,7 @@ struct StudioServer::State {
   int port = -1;
   GuardedHttp http;
   EngineLock engine;
+  ThumbnailCache thumbnails;
   std::atomic<bool> served = false;
 
   State(Studio& opened, std::string secret, const ServerLimits& limits)
@@ -235,12 +237,15 @@ void StudioServer::State::routePage() {
   http.Get(R"(/controls\.js)", serveFile("/controls.js"));
   http.Get(R"(/transport\.js)", serveFile("/transport.js"));
   http.Get(R"(/view\.js)", serveFile("/view.js"));
+  http.Get(R"(/readout\.js)", serveFile("/readout.js"));
   http.Get(R"(/studio\.js)", serveFile("/studio.js"));
   http.Get(R"(/batch\.js)", serveFile("/batch.js"));
   http.Get(R"(/studio\.css)", serveFile("/studio.css"));
   http.Get(R"(/history\.js)", serveFile("/history.js"));
   http.Get(R"(/undo\.js)", serveFile("/undo.js"));
   http.Get(R"(/clipping\.js)", serveFile("/clipping.js"));
+  http.Get(R"(/looks\.js)", serveFile("/looks.js"));
+  http.Get(R"(/pictures\.js)", serveFile("/pictures.js"));
 }
 
 void StudioServer::State::routeApi() {
@@ -257,6 +262,31 @@ void StudioServer::State::routeApi() {
       const Rendered rendered = renderPreview(studio, decoded);
       response.set_content(framedRender(answerText(inPageText(encodeAnswer(rendered.meta))),
                                         rendered.after, rendered.before),
+                           "application/octet-stream");
+    });
+  });
+  http.Post("/api/readout", [this](const httplib::Request& request, httplib::Response& response) {
+    guarded(response, [&] {
+      const ReadoutRequest decoded = decodeReadoutRequest(requestBody(request));
+      const auto lock = engine.forRender();
+      answerJson(response, encodeAnswer(readPixels(studio, decoded)));
+    });
+  });
+  http.Post("/api/sheet", [this](const httplib::Request& request, httplib::Response& response) {
+    guarded(response, [&] {
+      const SheetRequest decoded = decodeSheetRequest(requestBody(request));
+      const auto lock = engine.forRender();
+      const ContactSheet sheet = renderSheet(studio, decoded);
+      response.set_content(framedRender(answerText(encodeAnswer(sheet)), sheetPixels(sheet), ""),
+                           "application/octet-stream");
+    });
+  });
+  http.Post("/api/thumbnail", [this](const httplib::Request& request, httplib::Response& response) {
+    guarded(response, [&] {
+      const ThumbnailRequest decoded = decodeThumbnailRequest(requestBody(request));
+      const auto lock = engine.forRender();
+      const std::shared_ptr<const Thumbnail> made = pictureThumbnail(studio, thumbnails, decoded);
+      response.set_content(framedRender(answerText(encodeAnswer(*made)), made->pixels, ""),
                            "application/octet-stream");
     });
   });
