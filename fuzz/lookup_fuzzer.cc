@@ -1,14 +1,18 @@
 // The lookup of names written on DOS, on a folder tree held in memory: what a user relies on,
 // whatever the tree and the name. The exact name wins without a folder read; a name found is
 // a file there, spelled as the name or its DOS name in another case; the answer does not
-// depend on the order a folder lists its entries in; no folder is read twice.
+// depend on the order a folder lists its entries in; no folder is read twice. Looked up
+// through a remembering view, as a run's searches are, with its folders read or looked up
+// case by case, the answer is the plain one, also for a second name after the first.
 //
 // Input: a set-up byte (bits 0-1 the DOS, POSIX or Windows rules, bit 2 the extension
-// replaced, bit 3 the lookup inside the first folder of the tree), the word, a NUL, the
-// extension, a NUL, then the tree: one entry a line ("\n"), a first byte "d" for a folder
+// replaced, bit 3 the lookup inside the first folder of the tree, bit 4 folders large enough
+// to be looked up in case by case, bit 5 later look-ups that make them read), the word, a NUL,
+// the extension, a NUL, then the tree: one entry a line ("\n"), a first byte "d" for a folder
 // (anything else a file) and the path, its components divided by "/".
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,6 +22,7 @@
 #include "files/file_names.h"
 #include "fuzz_support.h"
 #include "host/file_identity.h"
+#include "host/folder_entries.h"
 
 namespace kuv::fuzz {
 namespace {
@@ -119,6 +124,35 @@ class FakeTree {
     return names;
   }
 
+  // The fake's folders all on one device, each of its own inode: the entry's place in the tree.
+  FolderSize size(const std::string& folder, std::uintmax_t bytes) const {
+    const std::optional<std::string> entry = resolve(folder);
+    if (!entry || !isFolder(*entry)) {
+      return {};
+    }
+    const auto place = isFolder_.find(*entry);
+    const auto inode =
+        place == isFolder_.end()
+            ? std::uintmax_t{0}
+            : static_cast<std::uintmax_t>(std::distance(isFolder_.begin(), place)) + 1;
+    return {.mayHoldEntries = true, .bytes = bytes, .identity = FolderIdentity{1, inode}};
+  }
+
+  std::optional<std::size_t> firstOf(const std::string& folder,
+                                     const std::vector<std::string>& names,
+                                     bool folderWanted) const {
+    if (!isFolderPath(folder.empty() ? "." : folder)) {
+      return std::nullopt;
+    }
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      const std::string path = folder + names[k];
+      if (folderWanted ? isFolderPath(path) : isFile(path)) {
+        return k;
+      }
+    }
+    return std::nullopt;
+  }
+
   std::string firstFolder() const {
     for (const auto& [path, folder] : isFolder_) {
       if (folder) {
@@ -171,19 +205,64 @@ struct Answer {
   std::map<std::string, int> reads;  // of each folder, by the name the lookup gave
 };
 
+// The tree as a lookup sees it, each folder read counted in `reads`.
+FolderView viewOf(const FakeTree& tree, bool reversed, std::map<std::string, int>& reads) {
+  return {.entries =
+              [&tree, reversed, &reads](const std::string& folder) {
+                ++reads[folder];
+                return tree.entries(folder, reversed);
+              },
+          .isFile = [&tree](const std::string& path) { return tree.isFile(path); },
+          .isFolder = [&tree](const std::string& path) { return tree.isFolderPath(path); }};
+}
+
+std::string findThrough(const Query& query, const FolderView& view) {
+  return findFileInFolder(query.folder, query.word, query.extension, query.replace, *query.rules,
+                          view);
+}
+
 Answer lookUp(const FakeTree& tree, const Query& query, bool reversed) {
   Answer answer;
-  const FolderView view{
-      .entries =
-          [&](const std::string& folder) {
-            ++answer.reads[folder];
-            return tree.entries(folder, reversed);
-          },
-      .isFile = [&](const std::string& path) { return tree.isFile(path); },
-      .isFolder = [&](const std::string& path) { return tree.isFolderPath(path); }};
-  answer.found = findFileInFolder(query.folder, query.word, query.extension, query.replace,
-                                  *query.rules, view);
+  answer.found = findThrough(query, viewOf(tree, reversed, answer.reads));
   return answer;
+}
+
+// How a run's searches ask the tree: through a remembering view, its folders of `bytes` each
+// looked up case by case where that is cheaper, `later` look-ups to come.
+struct Remembered {
+  std::uintmax_t bytes = 0;
+  std::uintmax_t later = 0;
+};
+
+// The query and then `next` through one remembering view: each answer must be the plain one,
+// and no folder read twice over both.
+void checkRemembered(const FakeTree& tree, const Query& query, const Query& next,
+                     const Remembered& how) {
+  std::map<std::string, int> reads;
+  FolderView counted = viewOf(tree, false, reads);
+  counted.size = [&tree, &how](const std::string& folder) { return tree.size(folder, how.bytes); };
+  counted.firstOf = [&tree](const std::string& folder, const std::vector<std::string>& names,
+                            bool folderWanted) {
+    return tree.firstOf(folder, names, folderWanted);
+  };
+  FolderMemory memory;
+  FolderView remembering = rememberingView(counted, memory);
+  remembering.laterLookUps = how.later;
+  for (const Query* asked : {&query, &next}) {
+    const std::string plain = lookUp(tree, *asked, false).found;
+    const std::string found = findThrough(*asked, remembering);
+    if (found != plain) {
+      std::string what = "remembered, " + asked->word + " found " + found;
+      what += " where alone it found " + plain;
+      finding(what);
+    }
+    remembering.laterLookUps = 0;
+  }
+  for (const auto& [folder, count] : reads) {
+    if (count > 1) {
+      finding("the remembering view read the folder " + folder + " twice");
+    }
+  }
 }
 
 // `found`, below the query's folder, is `spelling` as written, or where the rules match case,
@@ -261,6 +340,13 @@ void fuzzOneInput(std::string_view bytes) {
                     .extension = std::string(parts[1]),
                     .replace = (setUp & 4) != 0};
   checkLookup(tree, query);
+  Query next = query;
+  for (char& c : next.word) {
+    c = static_cast<char>(c ^ (((c | 0x20) >= 'a' && (c | 0x20) <= 'z') ? 0x20 : 0));
+  }
+  checkRemembered(tree, query, next,
+                  {.bytes = (setUp & 16) != 0 ? std::uintmax_t{1} << 20 : 0,
+                   .later = (setUp & 32) != 0 ? std::uintmax_t{1} << 20 : 0});
 }
 
 }  // namespace

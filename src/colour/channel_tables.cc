@@ -33,6 +33,16 @@ int validLevels(int q) {
   return std::clamp(q, 2, 256);
 }
 
+// Whether the corrections of channel `i` give back every entry: the identity step and all
+// levels (correctValue and quantiseValue return v), or for H a turn by 1 about a whole origin
+// that the arithmetic holds exactly.
+bool changesNothing(const ChannelCorrections& corrections, std::size_t i, bool hue) {
+  const double origin = corrections.hueOriginReal;
+  const bool step = corrections.slope[i] == 1 && corrections.bias[i] == 0 &&
+                    corrections.levels[i] >= 256 && (hue || corrections.gamma[i] == 1);
+  return step && (!hue || (origin == std::round(origin) && std::fabs(origin) <= 0x1p31));
+}
+
 }  // namespace
 
 ChannelTables identityTables() {
@@ -89,8 +99,12 @@ std::uint8_t correctHue(std::uint8_t v, double a, double b, double o, int q) {
 }
 
 void buildChannelTables(ChannelTables& tables, const ChannelCorrections& corrections) {
+  // A run sets few corrections: the tables of the rest are left as they are, not rebuilt.
   for (const ChannelId c : {kRed, kGreen, kBlue, kSaturation, kValue}) {
     const auto i = static_cast<std::size_t>(c);
+    if (changesNothing(corrections, i, false)) {
+      continue;
+    }
     for (std::uint8_t& entry : tables[i]) {
       entry = quantiseValue(
           correctValue(entry, corrections.gamma[i], corrections.slope[i], corrections.bias[i]),
@@ -98,6 +112,9 @@ void buildChannelTables(ChannelTables& tables, const ChannelCorrections& correct
     }
   }
   const auto h = static_cast<std::size_t>(kHue);
+  if (changesNothing(corrections, h, true)) {
+    return;
+  }
   for (std::uint8_t& entry : tables[h]) {
     entry = correctHue(entry, corrections.slope[h], corrections.bias[h], corrections.hueOriginReal,
                        corrections.levels[h]);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <set>
 
@@ -183,6 +184,49 @@ TEST(ChannelTablesTest, CorrectionsComposeWithLoadedTables) {
   }
   // 40 doubles to 80, which falls in the second of four levels.
   EXPECT_EQ(tables[kSaturation][40], 85);
+}
+
+// The tables of channels whose corrections give every entry back are left as they are: the
+// same bytes as correcting each entry, for corrections at and beside the identity.
+TEST(ChannelTablesTest, LeftTablesAreTheCorrectedOnes) {
+  struct Case {
+    double slope;
+    double bias;
+    double gamma;
+    std::int16_t levels;
+    double origin;
+  };
+  const Case cases[] = {
+      {1, 0, 1, 256, 0},      {1, 0, 1, 256, 21},          {1, 0, 1, 256, -21},
+      {1, 0, 1, 256, 21.5},   {1, 0, 1, 256, -21.5},       {1, 0, 1, 256, kThirtyDegrees},
+      {1, 0, 1, 256, 0x1p31}, {1, 0, 1, 256, -0x1p31 - 1}, {1, 0, 1, 256, 1e300},
+      {1, 0, 1, 256, kNan},   {1, 0, 1, 256, kInf},        {1, 0, 1, 300, 0},
+      {1, 0, 1, 255, 0},      {1, 0, 1.0000001, 256, 0},   {1.0000001, 0, 1, 256, 0},
+      {1, -0.4, 1, 256, 0},   {1, 0.5, 1, 256, 0},         {-1, 0, 1, 256, 0},
+  };
+  ChannelTable loaded{};
+  for (std::size_t i = 0; i < loaded.size(); ++i) {
+    loaded[i] = static_cast<std::uint8_t>((i * 73 + 5) % 256);  // every value once, shuffled
+  }
+  for (const Case& c : cases) {
+    ChannelCorrections corrections;
+    corrections.slope.fill(c.slope);
+    corrections.bias.fill(c.bias);
+    corrections.gamma.fill(c.gamma);
+    corrections.levels.fill(c.levels);
+    corrections.hueOriginReal = c.origin;
+    ChannelTables tables;
+    tables.fill(loaded);
+    buildChannelTables(tables, corrections);
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+      const std::uint8_t v = loaded[i];
+      ASSERT_EQ(tables[kHue][i], correctHue(v, c.slope, c.bias, c.origin, c.levels))
+          << c.slope << " " << c.bias << " " << c.levels << " " << c.origin << " at " << i;
+      ASSERT_EQ(tables[kValue][i],
+                quantiseValue(correctValue(v, c.gamma, c.slope, c.bias), c.levels))
+          << c.slope << " " << c.bias << " " << c.gamma << " " << c.levels << " at " << i;
+    }
+  }
 }
 
 }  // namespace

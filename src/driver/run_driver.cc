@@ -1,7 +1,9 @@
 // The run's spine: words, checks, set-up of geometry, buffers and tables, the stream, the end.
 #include "driver/run_driver.h"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "console_text.h"
 #include "driver/option_parser.h"
@@ -77,15 +79,15 @@ struct InputImage {
   ImageHeaders headers;
 };
 
-InputImage openInput(const RunSettings& settings) {
+InputImage openInput(const RunSettings& settings, const FolderView& view) {
   const std::string& completed = settings.inputName;
   InputImage input;
-  input.name = findInputFile(completed, ".q0", kHostRules);
+  input.name = findInputFile(completed, ".q0", kHostRules, view);
   input.file = openForReading(input.name);
   if (!input.file) {
     endRun(ExitCode::kFile, errorLine("Can't open " + input.name));
   }
-  input.headers = findImageHeaders(input.name, kHostRules);
+  input.headers = findImageHeaders(input.name, kHostRules, view);
   // Writing over the input or its own header would lose them, and creating a file named like
   // them (in any letter case, or through a symlink that leads nowhere) would give later runs a
   // false one.
@@ -93,34 +95,45 @@ InputImage openInput(const RunSettings& settings) {
   return input;
 }
 
-}  // namespace
-
-LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console) {
-  return loadLinePlan(settings, console, [](char) {});
+// The support files in the order they are read.
+std::vector<std::string> supportFileNames(const RunSettings& settings) {
+  std::vector<std::string> names;
+  for (const std::string* name :
+       {&settings.rgbMatrixFile, &settings.hsvMatrixFile, &settings.operatorFile,
+        &settings.rgbTableFile, &settings.hsvTableFile}) {
+    if (!name->empty()) {
+      names.push_back(*name);
+    }
+  }
+  return names;
 }
 
-LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console,
-                      const std::function<void(char option)>& beforeFile) {
-  return loadLinePlan(settings, console, beforeFile, HeldTables{});
-}
-
-LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console,
-                      const std::function<void(char option)>& beforeFile, const HeldTables& held) {
+// loadLinePlan, the support files found through `view`, which remembers what the folders
+// said: one set of folders answers every name.
+LinePlan loadLinePlanThrough(const RunSettings& settings, std::FILE* console,
+                             const std::function<void(char option)>& beforeFile,
+                             const HeldTables& held, const FolderView& view) {
+  std::vector<std::string> later = supportFileNames(settings);
+  FolderView search = view;
   const auto named = [&](const std::string& name, char option) {
     if (!name.empty()) {
       beforeFile(option);
+      later.erase(later.begin());
+      search.laterLookUps = lookUpsOf(later);
     }
     return !name.empty();
   };
   LinePlan plan;
   if (named(settings.rgbMatrixFile, 'm')) {
-    plan.rgbMatrix = loadMatrixFile(settings.rgbMatrixFile, MatrixKind::kRgb, console, kHostRules);
+    plan.rgbMatrix =
+        loadMatrixFile(settings.rgbMatrixFile, MatrixKind::kRgb, console, kHostRules, search);
   }
   if (named(settings.hsvMatrixFile, 'n')) {
-    plan.hsvMatrix = loadMatrixFile(settings.hsvMatrixFile, MatrixKind::kHsv, console, kHostRules);
+    plan.hsvMatrix =
+        loadMatrixFile(settings.hsvMatrixFile, MatrixKind::kHsv, console, kHostRules, search);
   }
   if (named(settings.operatorFile, 'o')) {
-    plan.operatorSet = loadOperatorFile(settings.operatorFile, console, kHostRules);
+    plan.operatorSet = loadOperatorFile(settings.operatorFile, console, kHostRules, search);
   }
   ChannelTables& tables = plan.tables;
   const auto loadTable = [&](const std::string& name, char option, std::string_view kind,
@@ -131,7 +144,7 @@ LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console,
                              console);
     } else {
       loadTransformTable(name, kind, tables[at], tables[at + 1], tables[at + 2], console,
-                         kHostRules);
+                         kHostRules, search);
     }
   };
   loadTable(settings.rgbTableFile, 't', "RGB", kRed, held.rgb);
@@ -149,14 +162,17 @@ LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console,
   return plan;
 }
 
-namespace {
-
 void processImage(const RunSettings& settings, std::FILE* console,
                   const std::function<bool()>& stopped) {
-  InputImage input = openInput(settings);
+  // Every search before the output exists shares what the folders said; the run has made
+  // nothing in them yet.
+  FolderMemory memory;
+  const FolderView view = rememberingView(hostFolderView(), memory);
+  InputImage input = openInput(settings, view);
   ImageGeometry geometry = resolveImageGeometry(input.headers, console, kHostRules);
   LineBuffers buffers = allocateLineBuffers(geometry);
-  LinePlan plan = loadLinePlan(settings, console);
+  LinePlan plan = loadLinePlanThrough(
+      settings, console, [](char) {}, HeldTables{}, view);
   print(console, writingLine(input.name, settings.outputName));
   // A run that fails keeps the file that had the name; where none had, the lines
   // written stay under it.
@@ -184,6 +200,22 @@ void processImage(const RunSettings& settings, std::FILE* console,
 }
 
 }  // namespace
+
+LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console) {
+  return loadLinePlan(settings, console, [](char) {});
+}
+
+LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console,
+                      const std::function<void(char option)>& beforeFile) {
+  return loadLinePlan(settings, console, beforeFile, HeldTables{});
+}
+
+LinePlan loadLinePlan(const RunSettings& settings, std::FILE* console,
+                      const std::function<void(char option)>& beforeFile, const HeldTables& held) {
+  FolderMemory memory;
+  return loadLinePlanThrough(settings, console, beforeFile, held,
+                             rememberingView(hostFolderView(), memory));
+}
 
 RunSettings readRunWords(const std::vector<std::string>& words, std::FILE* console) {
   ArgumentList arguments = argumentsOf(words);

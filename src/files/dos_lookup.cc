@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -27,15 +29,8 @@ struct Probe {
   std::optional<std::string> match;
 };
 
-// The answer of matchingEntry without reading the folder, where looking up each letter case
-// of `component` is quicker. The cases are looked up in byte order (upper case first, the
-// leftmost letter first), so the first that is of the kind wanted is the entry that reading
-// the folder would have chosen; a folder that can't be read matches nothing either way.
-Probe probedEntry(const FolderView& view, const std::string& folder, std::string_view component,
-                  bool last) {
-  if (!view.size || !view.firstOf) {
-    return {};
-  }
+// Where `component` has ASCII letters, whose case a look-up may vary.
+std::vector<std::size_t> letterPlaces(std::string_view component) {
   std::vector<std::size_t> letters;
   for (std::size_t k = 0; k < component.size(); ++k) {
     const char lower = static_cast<char>(component[k] | 0x20);
@@ -43,15 +38,30 @@ Probe probedEntry(const FolderView& view, const std::string& folder, std::string
       letters.push_back(k);
     }
   }
+  return letters;
+}
+
+// The answer of matchingEntry without reading the folder, where looking up each letter case
+// of `component` is quicker. The cases are looked up in byte order (upper case first, the
+// leftmost letter first), so the first that is of the kind wanted is the entry that reading
+// the folder would have chosen; a folder that can't be read matches nothing either way.
+Probe probedEntry(const FolderView& view, const std::string& folder, std::string_view component,
+                  bool last) {
+  const std::string asked = folder.empty() ? "." : folder;
+  if (!view.size || !view.firstOf || (view.held && view.held(asked) != nullptr)) {
+    return {};
+  }
+  const std::vector<std::size_t> letters = letterPlaces(component);
   if (letters.size() > kMostLettersLookedUp) {
     return {};
   }
   const std::uintmax_t cases = std::uintmax_t{1} << letters.size();
-  const FolderSize size = view.size(folder.empty() ? "." : folder);
+  const FolderSize size = view.size(asked);
   if (!size.mayHoldEntries) {
     return {true, std::nullopt};
   }
-  if (cases * kFolderBytesPerLookUp > size.bytes) {
+  const std::uintmax_t affordable = size.bytes / kFolderBytesPerLookUp;
+  if (view.laterLookUps > affordable || cases > affordable - view.laterLookUps) {
     return {};
   }
   std::vector<std::string> names(cases, std::string(component));
@@ -75,10 +85,18 @@ std::optional<std::string> matchingEntry(const FolderView& view, const std::stri
   if (probe.answered) {
     return std::move(probe.match);
   }
+  const std::string asked = folder.empty() ? "." : folder;
   std::vector<std::string> matches;
-  for (std::string& entry : view.entries(folder.empty() ? "." : folder)) {
-    if (equalIgnoringCase(entry, component)) {
-      matches.push_back(std::move(entry));
+  // Held entries are matched where they are: a large folder is not copied for each name.
+  if (const std::vector<std::string>* held = view.held ? view.held(asked) : nullptr) {
+    std::copy_if(
+        held->begin(), held->end(), std::back_inserter(matches),
+        [component](const std::string& entry) { return equalIgnoringCase(entry, component); });
+  } else {
+    for (std::string& entry : view.entries(asked)) {
+      if (equalIgnoringCase(entry, component)) {
+        matches.push_back(std::move(entry));
+      }
     }
   }
   std::sort(matches.begin(), matches.end());
@@ -177,8 +195,27 @@ std::string firstOfKey(const std::string& folderKey, const std::vector<std::stri
 
 }  // namespace
 
+std::uintmax_t lookUpsOf(const std::vector<std::string>& names) {
+  constexpr std::uintmax_t kMost = std::numeric_limits<std::uintmax_t>::max();
+  std::uintmax_t sum = 0;
+  for (const std::string& name : names) {
+    const std::size_t slash = name.find_last_of("/\\");
+    const std::size_t letters =
+        letterPlaces(std::string_view(name).substr(slash == std::string::npos ? 0 : slash + 1))
+            .size();
+    const std::uintmax_t cases =
+        letters > kMostLettersLookedUp ? kMost : std::uintmax_t{1} << letters;
+    sum = cases > kMost - sum ? kMost : sum + cases;
+  }
+  return sum;
+}
+
 FolderView rememberingView(const FolderView& view, FolderMemory& memory) {
   FolderView remembering = view;
+  remembering.held = [view, &memory](const std::string& folder) {
+    const auto entry = memory.entries.find(folderKey(view, memory, folder));
+    return entry == memory.entries.end() ? nullptr : &entry->second;
+  };
   remembering.entries = [view, &memory](const std::string& folder) {
     auto [entry, isNew] = memory.entries.try_emplace(folderKey(view, memory, folder));
     if (isNew) {
@@ -226,8 +263,9 @@ std::string findFileInFolder(std::string_view folder, std::string_view word,
   if (view.isFile(exact)) {
     return exact;
   }
+  // A view that holds what it has read (rememberingView) reads each folder once already.
   std::map<std::string, std::vector<std::string>> read;
-  const FolderView once = readingOnce(view, read);
+  const FolderView once = view.held ? view : readingOnce(view, read);
   std::string found =
       rules.matchesCase ? matchComponents(once, std::string(folder), name, exact) : "";
   const std::optional<std::string> dosName = dosNameOf(word, extension, replace, rules);
@@ -244,7 +282,12 @@ std::string findFileInFolder(std::string_view folder, std::string_view word,
 
 std::string findInputFile(const std::string& completedName, std::string_view extension,
                           const PathRules& rules) {
-  std::string found = findFileInFolder("", completedName, extension, false, rules);
+  return findInputFile(completedName, extension, rules, hostFolderView());
+}
+
+std::string findInputFile(const std::string& completedName, std::string_view extension,
+                          const PathRules& rules, const FolderView& view) {
+  std::string found = findFileInFolder("", completedName, extension, false, rules, view);
   return found.empty() ? completedName : found;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -29,15 +30,28 @@ struct FolderView {
   std::function<std::optional<std::size_t>(
       const std::string& folder, const std::vector<std::string>& names, bool folderWanted)>
       firstOf;
+  // Where set, the entries of a folder that are at hand (a remembering view has read it), else
+  // null: a missing name is then matched among them, never looked up case by case.
+  std::function<const std::vector<std::string>*(const std::string& folder)> held = nullptr;
+  // The letter-case look-ups that the searches after this one may make (lookUpsOf). Where
+  // theirs and this name's would cost more than reading a folder, it is read, and with a
+  // remembering view answers them all.
+  std::uintmax_t laterLookUps = 0;
 };
+
+// The letter-case look-ups that finding each of `names` may make in one folder in place of
+// reading it, summed: 2 to the number of ASCII letters in a name's last component, and the
+// most a std::uintmax_t holds for a name of more letters than are ever looked up.
+std::uintmax_t lookUpsOf(const std::vector<std::string>& names);
 
 // The host's folders (host/folder_entries.h, host/file_identity.h).
 FolderView hostFolderView();
 
-// What one search along a list of folders has asked of them. A folder's entries and its
-// letter-case look-ups are kept under its identity where `size` gives one (else under the
-// path as written), so a folder the list names twice (/bin beside /usr/bin) is read or looked
-// up in once; each answer is the one the folder itself gives.
+// What the searches of one run's set-up have asked of the folders: valid while the run
+// creates nothing in them. A folder's entries and its letter-case look-ups are kept under its
+// identity where `size` gives one (else under the path as written), so a folder that a list
+// names twice (/bin beside /usr/bin), or that several names are looked for in, is read or
+// looked up in once; each answer is the one the folder itself gives.
 struct FolderMemory {
   std::map<std::string, FolderSize> sizes;  // by the path as written
   std::map<std::string, std::vector<std::string>> entries;
@@ -69,5 +83,7 @@ std::string findFileInFolder(std::string_view folder, std::string_view word,
 // that opening it fails under that name.
 std::string findInputFile(const std::string& completedName, std::string_view extension,
                           const PathRules& rules);
+std::string findInputFile(const std::string& completedName, std::string_view extension,
+                          const PathRules& rules, const FolderView& view);
 
 }  // namespace kuv

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "host/folder_entries.h"
 #include "test_support.h"
 
@@ -146,6 +150,27 @@ TEST(DosLookupTest, LookingUpLetterCasesFindsWhatReadingFinds) {
   }
 }
 
+// The host's folders, each of `bytes` (whether a name is looked up case by case or the folder
+// read), its reads and its letter-case look-ups counted.
+FolderView countingView(std::uintmax_t bytes, int& reads, int& lookUps) {
+  FolderView counting = hostFolderView();
+  counting.size = [bytes](const std::string& path) {
+    FolderSize size = folderSize(path);
+    size.bytes = bytes;
+    return size;
+  };
+  counting.entries = [&reads](const std::string& path) {
+    ++reads;
+    return folderEntries(path);
+  };
+  counting.firstOf = [&lookUps](const std::string& path, const std::vector<std::string>& names,
+                                bool folderWanted) {
+    ++lookUps;
+    return firstEntryOf(path, names, folderWanted);
+  };
+  return counting;
+}
+
 // A folder reached by two paths is read, or looked up case by case, once for both; each
 // path finds what it finds alone, under its own spelling.
 TEST(DosLookupTest, RememberingViewAsksEachFolderOnce) {
@@ -156,21 +181,8 @@ TEST(DosLookupTest, RememberingViewAsksEachFolderOnce) {
   for (const std::uintmax_t bytes : {std::uintmax_t{0}, std::uintmax_t{1} << 30}) {
     int reads = 0;
     int lookUps = 0;
-    FolderView counting = hostFolderView();
-    counting.size = [bytes](const std::string& path) {
-      FolderSize size = folderSize(path);
-      size.bytes = bytes;  // 0: read every folder; 1 GiB: look every name up
-      return size;
-    };
-    counting.entries = [&reads](const std::string& path) {
-      ++reads;
-      return folderEntries(path);
-    };
-    counting.firstOf = [&lookUps](const std::string& path, const std::vector<std::string>& names,
-                                  bool folderWanted) {
-      ++lookUps;
-      return firstEntryOf(path, names, folderWanted);
-    };
+    // 0: read every folder; 1 GiB: look every name up
+    const FolderView counting = countingView(bytes, reads, lookUps);
     FolderMemory memory;
     const FolderView remembering = rememberingView(counting, memory);
     for (const char* at : {"LOOKS/", "alias/", "./alias/"}) {
@@ -185,6 +197,56 @@ TEST(DosLookupTest, RememberingViewAsksEachFolderOnce) {
     EXPECT_EQ(findFileInFolder("looks/", "Only.tbl", ".tbl", false, kPosixRules, remembering),
               "looks/ONLY.TBL");
     EXPECT_EQ(reads + lookUps, bytes == 0 ? 2 : 3) << bytes;
+  }
+}
+
+// The searches of one run share a memory: a folder read for one name answers the names after
+// it, and where those would look up more letter cases than reading costs, it is read at once.
+TEST(DosLookupTest, FolderReadForOneNameAnswersTheNext) {
+  KUV_SKIP_ON_WINDOWS("names that differ only in case cannot stand side by side");
+  ScratchFolder folder;
+  writeCollection();
+  struct Case {
+    std::uintmax_t laterLookUps;
+    int reads;    // of the folder, for both names
+    int lookUps;  // letter-case look-ups asked of the host, for both names
+  };
+  const Case cases[] = {{0, 0, 2}, {std::uintmax_t{1} << 20, 1, 0}, {UINTMAX_MAX, 1, 0}};
+  for (const Case& c : cases) {
+    int reads = 0;
+    int lookUps = 0;
+    // Large: a name alone is looked up case by case.
+    const FolderView counting = countingView(std::uintmax_t{1} << 24, reads, lookUps);
+    FolderMemory memory;
+    FolderView remembering = rememberingView(counting, memory);
+    remembering.laterLookUps = c.laterLookUps;
+    EXPECT_EQ(findFileInFolder("LOOKS/", "Warm.tbl", ".tbl", false, kPosixRules, remembering),
+              "LOOKS/WARM.TBL");
+    remembering.laterLookUps = 0;
+    EXPECT_EQ(findFileInFolder("LOOKS/", "Only.tbl", ".tbl", false, kPosixRules, remembering), "");
+    EXPECT_EQ(reads, c.reads) << c.laterLookUps;
+    EXPECT_EQ(lookUps, c.lookUps) << c.laterLookUps;
+  }
+}
+
+TEST(DosLookupTest, LookUpsOfNamesCountTheLetterCasesOfTheirLastComponent) {
+  struct Case {
+    std::vector<std::string> names;
+    std::uintmax_t lookUps;
+  };
+  const Case cases[] = {
+      {{}, 0},
+      {{"sepia.mtx"}, 256},
+      {{"looks/ab1.t"}, 8},
+      {{"LOOKS\\AB"}, 4},
+      {{"12"}, 1},
+      {{"sepia.mtx", "laplace.opr"}, 256 + 1024},
+      // More letters than are looked up: the folder is read, however few the others.
+      {{"pastel_soft.tbl"}, UINTMAX_MAX},
+      {{"pastel_soft.tbl", "ab"}, UINTMAX_MAX},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lookUpsOf(c.names), c.lookUps) << (c.names.empty() ? "" : c.names.front());
   }
 }
 

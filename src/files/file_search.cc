@@ -146,7 +146,11 @@ SupportFile openSupportFile(const std::string& name, std::string_view extension,
                             const PathRules& rules) {
   // The library is looked for in the same folders: each is asked once for both names.
   FolderMemory memory;
-  const FolderView view = rememberingView(hostFolderView(), memory);
+  return openSupportFile(name, extension, rules, rememberingView(hostFolderView(), memory));
+}
+
+SupportFile openSupportFile(const std::string& name, std::string_view extension,
+                            const PathRules& rules, const FolderView& view) {
   std::string found = searchPathThenKuvPath(name, extension, rules, view);
   if (!found.empty()) {
     std::string shown = cut(found, rules.lengths.heldName);

@@ -62,8 +62,11 @@ struct SupportFile {
 // found, or where the rules try DOS names the section of its DOS name (shown
 // as `name`). Neither: ends
 // the run with " error: Can't open " + name, exit 2. A found file that can't be
-// opened gives a reader whose first read fails.
+// opened gives a reader whose first read fails. Each folder is asked of `view` once for both
+// names where it remembers (rememberingView), as the first form's own view does.
 SupportFile openSupportFile(const std::string& name, std::string_view extension,
                             const PathRules& rules);
+SupportFile openSupportFile(const std::string& name, std::string_view extension,
+                            const PathRules& rules, const FolderView& view);
 
 }  // namespace kuv

@@ -88,8 +88,13 @@ void parseImageGeometry(TextReader& reader, bool skipFirstLine, const std::strin
 }
 
 ImageHeaders findImageHeaders(const std::string& imageName, const PathRules& rules) {
-  return {findFileInFolder("", imageName, ".fal", true, rules),
-          findFileInFolder("", imageName, ".ipr", true, rules)};
+  return findImageHeaders(imageName, rules, hostFolderView());
+}
+
+ImageHeaders findImageHeaders(const std::string& imageName, const PathRules& rules,
+                              const FolderView& view) {
+  return {findFileInFolder("", imageName, ".fal", true, rules, view),
+          findFileInFolder("", imageName, ".ipr", true, rules, view)};
 }
 
 void readHeaderGeometry(const std::string& headerName, std::string_view extension,
@@ -123,13 +128,14 @@ void copyHeaderFile(const InputNames& input, const std::string& outputImage,
   if (!from) {
     return;
   }
-  if (!mayWriteHeaderCopy(outputHeader, input, outputImage, rules)) {
-    return;
-  }
   // A collection is often run again beside its old results: a header that holds the bytes
-  // already stays as it is, rather than be replaced by its twin.
+  // already stays as it is, rather than be replaced by its twin. Nothing is written then,
+  // so the checks of where the copy may go are not needed either.
   const HeaderStart start = headerStart(from.get());
   if (start.whole && !start.failed && holdsExactly(outputHeader, start.bytes)) {
+    return;
+  }
+  if (!mayWriteHeaderCopy(outputHeader, input, outputImage, rules)) {
     return;
   }
   // A copy that fails part-way keeps the header that was there, or else ends there.

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/dos_lookup.h"
 #include "files/path_rules.h"
 #include "files/text_reader.h"
 #include "image_geometry.h"
@@ -30,8 +31,11 @@ struct InputNames {
 };
 
 // The headers of the image found as `imageName`: each under its name built
-// from it, as written, else in any case or by its DOS name (findFileInFolder).
+// from it, as written, else in any case or by its DOS name (findFileInFolder), through
+// `view` where one is given.
 ImageHeaders findImageHeaders(const std::string& imageName, const PathRules& rules);
+ImageHeaders findImageHeaders(const std::string& imageName, const PathRules& rules,
+                              const FolderView& view);
 
 // Reads width then height from the header found as `headerName` (".fal" skips
 // its first line). An empty name, or a header that can't be opened, leaves

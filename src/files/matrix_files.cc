@@ -97,10 +97,16 @@ LoadedCoefficients parseOperatorFile(TextReader& reader, const std::string& name
 
 CoefficientSet loadMatrixFile(const std::string& name, MatrixKind kind, std::FILE* console,
                               const PathRules& rules) {
+  FolderMemory memory;
+  return loadMatrixFile(name, kind, console, rules, rememberingView(hostFolderView(), memory));
+}
+
+CoefficientSet loadMatrixFile(const std::string& name, MatrixKind kind, std::FILE* console,
+                              const PathRules& rules, const FolderView& view) {
   LoadedCoefficients loaded;
   std::string shown;
   {
-    SupportFile file = openSupportFile(name, kMatrixExtension, rules);
+    SupportFile file = openSupportFile(name, kMatrixExtension, rules, view);
     loaded = parseMatrixFile(file.reader, file.name);
     shown = std::move(file.name);
   }  // closed before the report
@@ -112,10 +118,16 @@ CoefficientSet loadMatrixFile(const std::string& name, MatrixKind kind, std::FIL
 
 CoefficientSet loadOperatorFile(const std::string& name, std::FILE* console,
                                 const PathRules& rules) {
+  FolderMemory memory;
+  return loadOperatorFile(name, console, rules, rememberingView(hostFolderView(), memory));
+}
+
+CoefficientSet loadOperatorFile(const std::string& name, std::FILE* console, const PathRules& rules,
+                                const FolderView& view) {
   LoadedCoefficients loaded;
   std::string shown;
   {
-    SupportFile file = openSupportFile(name, kOperatorExtension, rules);
+    SupportFile file = openSupportFile(name, kOperatorExtension, rules, view);
     loaded = parseOperatorFile(file.reader, file.name);
     shown = std::move(file.name);
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "colour/coefficient_sets.h"
+#include "files/dos_lookup.h"
 #include "files/path_rules.h"
 #include "files/text_reader.h"
 
@@ -24,12 +25,17 @@ double readCoefficient(TextReader& reader, double& positiveSum, double& negative
 // Reads the file `name` opened by openSupportFile, reports it ("using RGB
 // transform matrix: " + the name it shows, and the overflow warning from a
 // largest magnitude of 128) and returns the set. Errors end the run (exit 2).
+// The file is found through `view` where one is given.
 CoefficientSet loadMatrixFile(const std::string& name, MatrixKind kind, std::FILE* console,
                               const PathRules& rules);
+CoefficientSet loadMatrixFile(const std::string& name, MatrixKind kind, std::FILE* console,
+                              const PathRules& rules, const FolderView& view);
 
 // As loadMatrixFile, with the bias (-32767..32767) and a warning only above 128.
 CoefficientSet loadOperatorFile(const std::string& name, std::FILE* console,
                                 const PathRules& rules);
+CoefficientSet loadOperatorFile(const std::string& name, std::FILE* console, const PathRules& rules,
+                                const FolderView& view);
 
 // A file's coefficients made into their set, and whether to warn of overflow.
 struct LoadedCoefficients {

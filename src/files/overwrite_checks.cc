@@ -31,10 +31,9 @@ bool isNamedLikeHeaderOf(const std::string& output, const std::string& image,
 }
 
 // The input header that writing `output` would destroy or stand in for, as messages show it;
-// empty when none.
-std::string clashingHeader(const std::string& output, const InputNames& input,
-                           const PathRules& rules) {
-  const std::string target = danglingLinkTarget(output);
+// empty when none. `target`: danglingLinkTarget(output).
+std::string clashingHeader(const std::string& output, const std::string& target,
+                           const InputNames& input, const PathRules& rules) {
   // A later run may name the image by any of its names (Windows: its long and 8.3 names).
   std::vector<std::string> images = otherNamesOf(input.found);
   images.insert(images.begin(), input.found);
@@ -58,6 +57,22 @@ std::string clashingHeader(const std::string& output, const InputNames& input,
   return {};
 }
 
+// refuseOverwritingImage, where `target` is danglingLinkTarget(output).
+void refuseOverwritingImageAt(const std::string& output, const std::string& target,
+                              const InputNames& input, const PathRules& rules) {
+  // Most often the name was found as it was written: one comparison of the folders then.
+  if (isNamedLike(output, input.completed, rules) ||
+      (input.found != input.completed && isNamedLike(output, input.found, rules)) ||
+      isSameFile(output, input.found)) {
+    endCantOverwrite(input.found);
+  }
+  // Judged where it leads: a link to a case twin would make the file later runs read.
+  if (!target.empty() &&
+      (isNamedLike(target, input.completed, rules) || isNamedLike(target, input.found, rules))) {
+    endCantOverwrite(input.found);
+  }
+}
+
 }  // namespace
 
 bool isNamedLike(const std::string& leftAsGiven, const std::string& rightAsGiven,
@@ -79,24 +94,14 @@ bool isNamedLike(const std::string& leftAsGiven, const std::string& rightAsGiven
 
 void refuseOverwritingImage(const std::string& output, const InputNames& input,
                             const PathRules& rules) {
-  // Most often the name was found as it was written: one comparison of the folders then.
-  if (isNamedLike(output, input.completed, rules) ||
-      (input.found != input.completed && isNamedLike(output, input.found, rules)) ||
-      isSameFile(output, input.found)) {
-    endCantOverwrite(input.found);
-  }
-  // Judged where it leads: a link to a case twin would make the file later runs read.
-  const std::string target = danglingLinkTarget(output);
-  if (!target.empty() &&
-      (isNamedLike(target, input.completed, rules) || isNamedLike(target, input.found, rules))) {
-    endCantOverwrite(input.found);
-  }
+  refuseOverwritingImageAt(output, danglingLinkTarget(output), input, rules);
 }
 
 void refuseOverwritingInput(const std::string& output, const InputNames& input,
                             const PathRules& rules) {
-  refuseOverwritingImage(output, input, rules);
-  const std::string header = clashingHeader(output, input, rules);
+  const std::string target = danglingLinkTarget(output);
+  refuseOverwritingImageAt(output, target, input, rules);
+  const std::string header = clashingHeader(output, target, input, rules);
   if (!header.empty()) {
     endCantOverwrite(header);
   }
@@ -117,12 +122,16 @@ bool mayWriteHeaderCopy(const std::string& outputHeader, const InputNames& input
   // A link that leads nowhere yet is judged by the file it would create.
   const std::string target = danglingLinkTarget(outputHeader);
   const std::string& made = target.empty() ? outputHeader : target;
-  if (isNamedLike(made, input.completed, rules) || isNamedLike(made, input.found, rules)) {
+  // Most often the image was found under the name as completed: its names are asked once.
+  const bool foundAsCompleted = input.found == input.completed;
+  if (isNamedLike(made, input.completed, rules) ||
+      (!foundAsCompleted && isNamedLike(made, input.found, rules))) {
     return false;
   }
   for (const std::string_view extension : {".fal", ".ipr"}) {
     if (isNamedLike(made, headerNameOf(input.completed, extension, rules), rules) ||
-        isNamedLike(made, headerNameOf(input.found, extension, rules), rules)) {
+        (!foundAsCompleted &&
+         isNamedLike(made, headerNameOf(input.found, extension, rules), rules))) {
       return false;
     }
   }

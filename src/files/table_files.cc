@@ -44,12 +44,20 @@ void parseTransformTable(TextReader& reader, const std::string& name, ChannelTab
 void loadTransformTable(const std::string& name, std::string_view kind, ChannelTable& first,
                         ChannelTable& second, ChannelTable& third, std::FILE* console,
                         const PathRules& rules) {
+  FolderMemory memory;
+  loadTransformTable(name, kind, first, second, third, console, rules,
+                     rememberingView(hostFolderView(), memory));
+}
+
+void loadTransformTable(const std::string& name, std::string_view kind, ChannelTable& first,
+                        ChannelTable& second, ChannelTable& third, std::FILE* console,
+                        const PathRules& rules, const FolderView& view) {
   if (name.empty()) {
     return;
   }
   std::string shown;
   {
-    SupportFile file = openSupportFile(name, kTableExtension, rules);
+    SupportFile file = openSupportFile(name, kTableExtension, rules, view);
     parseTransformTable(file.reader, file.name, first, second, third);
     shown = std::move(file.name);
   }  // closed before the report

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "colour/channel_tables.h"
+#include "files/dos_lookup.h"
 #include "files/path_rules.h"
 #include "files/text_reader.h"
 
@@ -17,10 +18,14 @@ inline constexpr std::string_view kTableExtension = ".tbl";
 // Fills three tables (first, second, third) from the file `name` opened by
 // openSupportFile, storing each number's low 8 bits, then writes
 // "using " + kind + " transform table : " + the name it shows to `console`.
-// An empty name does nothing. Errors end the run (exit 2).
+// An empty name does nothing. Errors end the run (exit 2). The file is found through `view`
+// where one is given.
 void loadTransformTable(const std::string& name, std::string_view kind, ChannelTable& first,
                         ChannelTable& second, ChannelTable& third, std::FILE* console,
                         const PathRules& rules);
+void loadTransformTable(const std::string& name, std::string_view kind, ChannelTable& first,
+                        ChannelTable& second, ChannelTable& third, std::FILE* console,
+                        const PathRules& rules, const FolderView& view);
 
 // loadTransformTable for a table file read from `reader` rather than found by its name (a table
 // that a caller holds and has not written): read by the same rules, and reported as the file
