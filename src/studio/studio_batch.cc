@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "console_text.h"
 #include "driver/run_driver.h"
 #include "files/file_names.h"
 #include "files/file_search.h"
@@ -20,15 +21,16 @@
 namespace kuv::studio {
 namespace {
 
-// The line of kuv's console that holds its error, without bell and line end: the part after
-// the progress counter's last carriage return, where an input ended early.
+// The last line of kuv's console that holds an error, from its mark on: an input that ends
+// early has it after the progress counter, on the counter's line.
 std::string errorOf(const std::string& console) {
-  const std::size_t at = console.rfind(" error: ");
-  if (at == std::string::npos) {
-    return "";
+  const std::vector<std::string> lines = consoleLines(console);
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    if (const std::size_t at = line->find(kErrorMark); at != std::string::npos) {
+      return line->substr(at);
+    }
   }
-  const std::size_t end = console.find("\r\n", at);
-  return console.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  return "";
 }
 
 // The picture as Apply's checks need it: its names and, where its headers give it, its size.
