@@ -1,7 +1,7 @@
 // Times the studio's previews: a 640 x 400 picture after each change of a setting, and a
-// 4096 x 4096 picture in the fit view and in bands of the full view. A benchmark, not a test:
-// it prints its figures and never fails on one. Run it by bench/studio.sh, which also gives
-// the peak memory.
+// 4096 x 4096 picture in the fit view and in bands of the full view; and the pixel readout. A
+// benchmark, not a test: it prints its figures and never fails on one. Run it by bench/studio.sh,
+// which also gives the peak memory.
 //
 // Beside each preview, kuv itself is run as a script runs it (the built binary, its output to
 // the null device) with the words the preview shows, on the same pixels, and the ratio of the
@@ -165,6 +165,45 @@ void benchLargePicture(int runs) {
               medianRender(*studio, {{"f", true}}, band, runs, "top"));
 }
 
+// The readout of the point under the pointer (and of 8 pins beside it), as the page asks for
+// it once a frame: the median and the slowest of `runs`, each at another point, against the
+// 16.7 ms of a frame at 60 Hz.
+void benchReadout(int runs) {
+  writePicture("photo", 4000, 3000);
+  const std::pair<const char*, const char*> pictures[] = {{"small", "640 x 400"},
+                                                          {"photo", "4000 x 3000"}};
+  const std::pair<const char*, nlohmann::json> cases[] = {
+      {"gamma v, slope s", {{"g", {{"v", "1.4"}}}, {"a", {{"s", "1.25"}}}}},
+      {"procedure SEPIA", {{"procedure", "SEPIA"}}},
+      {"median -z5", {{"z", 5}}},
+      {"pre-smoothing -f, low in the picture", {{"f", true}}},
+  };
+  std::printf("readout, median and slowest of %d requests (a frame is 16.7 ms):\n", runs);
+  for (const auto& [picture, size] : pictures) {
+    const auto studio = kuv::studio::openStudio({picture});
+    const int width = studio->picture->geometry.width;
+    const int height = studio->picture->geometry.height;
+    for (const auto& [name, settings] : cases) {
+      for (const int pins : {0, 8}) {
+        std::vector<double> times;
+        for (int run = 0; run < runs; ++run) {
+          // The pointer moves a pixel a request, in the lower part (the most rows above).
+          nlohmann::json points = {{width / 2 + run, height * 9 / 10}};
+          for (int pin = 0; pin < pins; ++pin) {
+            points.push_back({width * pin / 9, height * (pin + 1) / 10});
+          }
+          const Clock::time_point start = Clock::now();
+          kuv::studio::readPixels(*studio, kuv::studio::decodeReadoutRequest(
+                                               {{"settings", settings}, {"points", points}}));
+          times.push_back(milliseconds(Clock::now() - start));
+        }
+        std::printf("  %-11s %-38s %d pins %7.2f ms  slowest %7.2f ms\n", size, name, pins,
+                    median(times), *std::max_element(times.begin(), times.end()));
+      }
+    }
+  }
+}
+
 int run(int argc, char** argv) {
   if (argc < 2) {
     std::fputs("usage: studio_bench SAMPLES [RUNS]\n", stderr);
@@ -184,6 +223,7 @@ int run(int argc, char** argv) {
   unsetenv("KUVPATH");
   benchSmallPicture(runs);
   benchLargePicture(runs);
+  benchReadout(runs);
   std::filesystem::current_path("/");
   std::filesystem::remove_all(work);
   return 0;

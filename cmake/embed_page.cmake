@@ -6,7 +6,7 @@ set(files "index.html|/|text/html" "rules.js|/rules.js|text/javascript"
           "curves.js|/curves.js|text/javascript"
           "controls.js|/controls.js|text/javascript"
           "transport.js|/transport.js|text/javascript" "studio.js|/studio.js|text/javascript"
-          "view.js|/view.js|text/javascript"
+          "view.js|/view.js|text/javascript" "readout.js|/readout.js|text/javascript"
           "studio.css|/studio.css|text/css" "batch.js|/batch.js|text/javascript"
           "history.js|/history.js|text/javascript" "undo.js|/undo.js|text/javascript"
           "clipping.js|/clipping.js|text/javascript")

@@ -1,6 +1,6 @@
-// The studio's request decoding: render, save, apply and Apply to all bodies as JSON. Nothing but a
-// StudioRefusal may come out of the decoding, a decoded settings object gives the same
-// settings back through kuv's words, and a procedure line made of them reads back as them,
+// The studio's request decoding: render, save, apply, Apply to all and readout bodies as JSON.
+// Nothing but a StudioRefusal may come out of the decoding, a decoded settings object gives the
+// same settings back through kuv's words, and a procedure line made of them reads back as them,
 // also after it is put into the procedure file of the body's "file" text (a key of the
 // fuzzer's own), whose text after its Ctrl-Z stays as it was.
 #include <algorithm>
@@ -132,7 +132,16 @@ void fuzzOneInput(std::string_view bytes) {
             studio::decodeOutcomeIndex(body["from"].get<std::string>());
           }
         },
-        +[](const nlohmann::json& body) { studio::decodeCurveSaveRequest(body); }}) {
+        +[](const nlohmann::json& body) { studio::decodeCurveSaveRequest(body); },
+        +[](const nlohmann::json& body) {
+          const studio::ReadoutRequest decoded = studio::decodeReadoutRequest(body);
+          if (decoded.points.size() > studio::kReadoutPoints ||
+              std::any_of(
+                  decoded.points.begin(), decoded.points.end(),
+                  [](const studio::PicturePoint& point) { return point.x < 0 || point.y < 0; })) {
+            finding("a readout request past its bounds was taken");
+          }
+        }}) {
     try {
       decode(request);
     } catch (const StudioRefusal& refusal) {

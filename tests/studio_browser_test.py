@@ -25,6 +25,7 @@ import sys
 import tempfile
 import threading
 import time
+import types
 import urllib.error
 import urllib.request
 
@@ -871,64 +872,89 @@ def report_failure(failure, browser, page):
 
 
 def run(arguments):
-    folder = samples_in(arguments.samples, "kuv-studio-browser-", arguments.screenshots)
-    studio = browser = None
+    return reported_run(arguments, "kuv-studio-browser-", lambda session: check_everything(session, arguments))
+
+
+def check_everything(session, arguments):
+    """The whole walk through the page, in one studio: its refusals, fidelity, the actions, a
+    second studio, reloads, the lost connection, and the listing and large pictures after."""
+    page, browser, studio, folder = session.page, session.browser, session.studio, session.folder
+    address, port, token = session.address, session.port, session.token
+    browser.get(f"http://127.0.0.1:{port}/?token={'f' * 32}")
+    if "403" not in browser.find_element(By.TAG_NAME, "body").text:
+        raise Failure("a wrong token was not refused")
+    check_wrong_token(port, token)
+
+    browser.get(address)
+    page.wait_drawn()
+    check_other_origin(page, port, token, folder)
+    browser.get(address)
+    page.wait_drawn()
+    page.shoot("start")
+    check_fidelity(page, arguments.kuv, folder)
+    measure_moves(page)
+    page.element("layout-side").click()
+    page.wait_drawn()
+    page.shoot("side-by-side")
+    page.element("layout-divider").click()
+    page.reset()
+    Select(page.element("procedure")).select_by_value("WARM")
+    page.type_value("v", "g-v", "1.2")
+    page.wait_drawn()
+    page.shoot("studio")
+    check_window_sizes(page)
+    check_refusal(page)
+    check_save(page, folder)
+    check_apply(page, arguments.kuv, folder)
+    check_export(page, folder)
+    check_two_studios_and_a_reload(page, arguments, folder)
+    check_long_refusal(page)
+    check_exact_fit(page, arguments.kuv, folder)
+    check_one_to_one_views(page)
+    check_current_messages(page)
+    check_address_keeps_settings(page)
+    check_other_tab(page, address)
+
+    studio.terminate()
+    if studio.wait(timeout=WAIT_SECONDS) != 0:
+        raise Failure("kuv-studio did not end with 0 on SIGTERM")
+    page.type_value("v", "g-v", "1.5")
+    wait_for("the lost connection to show", lambda: page.element("status").get_attribute("data-state") == "lost")
+    page.shoot("lost-connection")
+    check_pictures_listing(page, arguments.studio, arguments.samples)
+    check_large_picture(page, arguments.studio, arguments.kuv)
+
+    print("screenshots in", arguments.screenshots)
+
+
+def reported_run(arguments, prefix, body):
+    """Starts kuv-studio on the chart in a copy of the samples, and a browser, and runs
+    body(session) (its page, browser, studio, folder, address, port and token); 0 when it
+    passes, else 1 with the failure reported. Everything started is ended, the folder removed."""
+    session = types.SimpleNamespace(folder=samples_in(arguments.samples, prefix, arguments.screenshots),
+                                    studio=None, browser=None, page=None)
     try:
-        studio, address, port, token = start_studio(arguments.studio, folder)
-        browser = start_browser(folder)
-        page = Page(browser, arguments.screenshots)
-
-        browser.get(f"http://127.0.0.1:{port}/?token={'f' * 32}")
-        if "403" not in browser.find_element(By.TAG_NAME, "body").text:
-            raise Failure("a wrong token was not refused")
-        check_wrong_token(port, token)
-
-        browser.get(address)
-        page.wait_drawn()
-        check_other_origin(page, port, token, folder)
-        browser.get(address)
-        page.wait_drawn()
-        page.shoot("start")
-        check_fidelity(page, arguments.kuv, folder)
-        measure_moves(page)
-        page.element("layout-side").click()
-        page.wait_drawn()
-        page.shoot("side-by-side")
-        page.element("layout-divider").click()
-        page.reset()
-        Select(page.element("procedure")).select_by_value("WARM")
-        page.type_value("v", "g-v", "1.2")
-        page.wait_drawn()
-        page.shoot("studio")
-        check_window_sizes(page)
-        check_refusal(page)
-        check_save(page, folder)
-        check_apply(page, arguments.kuv, folder)
-        check_export(page, folder)
-        check_two_studios_and_a_reload(page, arguments, folder)
-        check_long_refusal(page)
-        check_exact_fit(page, arguments.kuv, folder)
-        check_one_to_one_views(page)
-        check_current_messages(page)
-        check_address_keeps_settings(page)
-        check_other_tab(page, address)
-
-        studio.terminate()
-        if studio.wait(timeout=WAIT_SECONDS) != 0:
-            raise Failure("kuv-studio did not end with 0 on SIGTERM")
-        page.type_value("v", "g-v", "1.5")
-        wait_for("the lost connection to show", lambda: page.element("status").get_attribute("data-state") == "lost")
-        page.shoot("lost-connection")
-        check_pictures_listing(page, arguments.studio, arguments.samples)
-        check_large_picture(page, arguments.studio, arguments.kuv)
-
-        print("screenshots in", arguments.screenshots)
+        session.studio, session.address, session.port, session.token = start_studio(
+            arguments.studio, session.folder)
+        session.browser = start_browser(session.folder)
+        session.page = Page(session.browser, arguments.screenshots)
+        body(session)
         return 0
     except Exception as failure:  # a Failure, or the browser's own exceptions
-        report_failure(failure, browser, page)
+        report_failure(failure, session.browser, session.page)
         return 1
     finally:
-        close_all(browser, studio, folder)
+        close_all(session.browser, session.studio, session.folder)
+
+
+def run_on_samples(arguments, prefix, checks):
+    """reported_run with the page open: each of `checks` called with the page and the folder."""
+    def body(session):
+        session.browser.get(session.address)
+        session.page.wait_drawn()
+        for check in checks:
+            check(session.page, session.folder)
+    return reported_run(arguments, prefix, body)
 
 
 def close_all(browser, studio, folder):

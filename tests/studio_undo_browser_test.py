@@ -20,8 +20,7 @@ from selenium.webdriver.support.ui import Select
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from studio_browser_test import (  # noqa: E402
-    Failure, Page, close_all, report_failure, run_kuv, samples_in, start_browser, start_studio, test_arguments,
-    wait_for)
+    Failure, close_all, run_kuv, run_on_samples, samples_in, start_studio, test_arguments, wait_for)
 
 
 def drawn(page):
@@ -313,7 +312,7 @@ def check_clipping_in_a_band(page, arguments):
 
 
 # The names the page's own controls must have, beside whatever each other control is named.
-NAMED = ["Undo", "Redo", "Clipping", "Reset all"]
+NAMED = ["Undo", "Redo", "Clipping", "Reset all", "Export PNG", "Apply to all", "Pictures"]
 
 
 def check_keyboard_access(page):
@@ -364,24 +363,12 @@ def check_keyboard_access(page):
 
 
 def run(arguments):
-    folder = samples_in(arguments.samples, "kuv-studio-undo-", arguments.screenshots)
-    studio = browser = None
-    try:
-        studio, address, _, _ = start_studio(arguments.studio, folder)
-        browser = start_browser(folder)
-        page = Page(browser, arguments.screenshots)
-        browser.get(address)
-        page.wait_drawn()
-        check_undo_redo(page)
-        check_clipping(page, arguments.kuv, folder)
-        check_keyboard_access(page)
-        check_clipping_in_a_band(page, arguments)
-        return 0
-    except Exception as failure:  # a Failure, or the browser's own exceptions
-        report_failure(failure, browser, page)
-        return 1
-    finally:
-        close_all(browser, studio, folder)
+    return run_on_samples(arguments, "kuv-studio-undo-", [
+        lambda page, folder: check_undo_redo(page),
+        lambda page, folder: check_clipping(page, arguments.kuv, folder),
+        lambda page, folder: check_keyboard_access(page),
+        lambda page, folder: check_clipping_in_a_band(page, arguments),
+    ])
 
 
 def main():

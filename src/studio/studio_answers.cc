@@ -202,6 +202,29 @@ nlohmann::json encodeAnswer(const WriteAnswer& written) {
       {"exitCode", written.exitCode}, {"console", written.console}, {"written", written.written}};
 }
 
+namespace {
+
+nlohmann::json readingJson(const PixelReading& reading) {
+  return {{"r", reading.red}, {"g", reading.green},      {"b", reading.blue},
+          {"h", reading.hue}, {"s", reading.saturation}, {"v", reading.value}};
+}
+
+}  // namespace
+
+nlohmann::json encodeAnswer(const Readout& readout) {
+  nlohmann::json points = nlohmann::json::array();
+  for (const PointReading& reading : readout.points) {
+    points.push_back({{"x", reading.point.x},
+                      {"y", reading.point.y},
+                      {"before", readingJson(reading.before)},
+                      {"after", reading.after ? readingJson(*reading.after) : nlohmann::json()}});
+  }
+  return {
+      {"points", points},
+      {"hueOrigin", readout.hueOrigin},
+      {"refused", readout.refused.empty() ? nlohmann::json() : nlohmann::json(readout.refused)}};
+}
+
 nlohmann::json encodeAnswer(const BatchStart& start) {
   return {{"total", start.total},
           {"folder", start.folder},

@@ -27,6 +27,9 @@ nlohmann::json encodeAnswer(const SaveAnswer& saved);
 // word is wanted, else {"exitCode", "console", "written"}.
 nlohmann::json encodeAnswer(const WriteAnswer& written);
 
+// POST /api/readout: {"points": [{"x", "y", "before": {"r", "g", "b", "h", "s", "v"}, "after":
+// the same or null}], "hueOrigin", "refused": kuv's line or null}.
+nlohmann::json encodeAnswer(const Readout& readout);
 // POST /api/batch: {"total", "folder", "made", "loop", "parallel"}.
 nlohmann::json encodeAnswer(const BatchStart& start);
 // GET /api/batch and POST /api/batch/stop: {"state" ("none", "running", "stopping",

@@ -270,6 +270,20 @@ Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
   return rendered;
 }
 
+Readout readPixels(const Studio& studio, const ReadoutRequest& request) {
+  const StudioPicture& picture = pictureOf(studio);
+  checkReadoutPoints(picture, request.points);
+  const Evaluation evaluation =
+      judgedSettings(withDrawnNames(request.settings, request.drawn), picture.word,
+                     shownOutputOf(studio, std::nullopt), heldTextsOf(request.drawn));
+  const RenderSlot slot(studio);
+  Readout readout = readPoints(picture, evaluation.plan, request.points);
+  if (!evaluation.plan) {
+    readout.refused = evaluation.refused ? evaluation.refused->text : "kuv refuses these settings";
+  }
+  return readout;
+}
+
 SaveAnswer saveProcedure(Studio& studio, const SaveRequest& request) {
   const std::string& name = request.name;
   const StudioSettings& settings = refusingFolders(request.settings);

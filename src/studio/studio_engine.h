@@ -16,6 +16,7 @@
 #include "studio/studio_evaluation.h"
 #include "studio/studio_picture.h"
 #include "studio/studio_preview.h"
+#include "studio/studio_readout.h"
 #include "studio/studio_refusal.h"
 #include "studio/studio_settings.h"
 #include "studio/studio_support.h"
@@ -128,9 +129,20 @@ struct OpenRequest {
   std::string name;  // a name of the picture listing
 };
 
+struct ReadoutRequest {
+  StudioSettings settings;
+  std::vector<PicturePoint> points;  // at most kReadoutPoints
+  std::vector<DrawnTable> drawn;     // as a render's: read as kuv would read their table files
+};
+
 // POST /api/render; may run on several threads at once. Throws StudioRefusal, 413 for rows
 // of more than kLargestRenderPixels; a fit view is reduced until it holds no more.
 Rendered renderPreview(const Studio& studio, const RenderRequest& request);
+
+// POST /api/readout; may run beside renders, in one of their places. The points as kuv writes
+// them with the settings (studio/studio_readout.h); throws StudioRefusal 409 without a picture,
+// 400 for points it does not read.
+Readout readPixels(const Studio& studio, const ReadoutRequest& request);
 
 // A save: the procedure file written, whether the name's line was replaced, the line, and the
 // file a new one was made from.

@@ -9,7 +9,9 @@
 #include <set>
 
 #include "cli_support.h"
+#include "driver/run_driver.h"
 #include "host/host_kind.h"
+#include "host/memory_streams.h"
 #include "studio/studio_answers.h"
 #include "studio/studio_preview.h"
 #include "studio/studio_requests.h"
@@ -522,6 +524,76 @@ TEST_F(StudioEngineTest, OnlyPicturesOfTheListingOpen) {
     }
   }
   EXPECT_EQ(encodeAnswer(describeStudio(*studio))["picture"]["name"], "small.q0");
+}
+
+LinePlan planOf(std::vector<std::string> words) {
+  words.insert(words.end(), {"in", "out"});
+  CapturedOutput console;
+  return loadLinePlan(readRunWords(words, console.file()), console.file());
+}
+
+// A zoom below 1:1 shows the picture reduced a given number of times, as the fit view reduces
+// it (kuv's full-size result reduced, when asked exactly with a neighbourhood option), and a
+// band of it is the same rows and columns of the whole view.
+TEST_F(StudioEngineTest, AReducedZoomAndItsBandsAreTheFitViewsPixels) {
+  const nlohmann::json cases[] = {nlohmann::json::object(),
+                                  {{"g", {{"v", "1.3"}}}, {"a", {{"s", "1.2"}}}},
+                                  {{"z", 5}},
+                                  {{"z", 1}, {"f", true}}};
+  const std::unique_ptr<Studio> studio = openStudio({"chart"});
+  for (const nlohmann::json& settings : cases) {
+    for (const int factor : {2, 3}) {
+      SCOPED_TRACE(settings.dump() + " reduced " + std::to_string(factor));
+      const nlohmann::json view = {{"scale", "fit"}, {"reduce", factor}, {"exact", true}};
+      const Rendered whole =
+          renderPreview(*studio, decodeRenderRequest(renderRequest(settings, view)));
+      std::vector<std::string> words = whole.meta.words;
+      words.insert(words.end(), {"chart", "out"});
+      ASSERT_EQ(runKuvCommand(words).exitCode, 0);
+      const std::string written = readFile("out.q0");
+      const ImageGeometry geometry{640, 400};
+      const ReducedSize size = reducedSize(geometry, factor);
+      EXPECT_EQ(whole.meta.image->width, size.width);
+      EXPECT_EQ(whole.meta.image->height, size.height);
+      const std::string chart = sampleData("chart.q0");
+      const std::vector<std::uint8_t> copy =
+          reducePixels(std::span(reinterpret_cast<const std::uint8_t*>(chart.data()), chart.size()),
+                       geometry, factor);
+      const ImageGeometry reduced{static_cast<std::int16_t>(size.width),
+                                  static_cast<std::int16_t>(size.height)};
+      const std::vector<std::uint8_t> result = reducePixels(
+          std::span(reinterpret_cast<const std::uint8_t*>(written.data()), written.size()),
+          geometry, factor);
+      const bool neighbourhood = settings.contains("z");
+      EXPECT_TRUE(whole.after == (neighbourhood
+                                      ? std::string(result.begin(), result.end())
+                                      : runPlan(planOf(whole.meta.words), copy, reduced)));
+      const std::size_t lineSize = std::size_t(size.width) * 3;
+      for (const auto& [rows, columns] :
+           {std::pair{std::pair{0, 1}, std::pair{0, size.width}},
+            {{17, 90}, {5, 101}},
+            {{size.height - 3, size.height}, {size.width - 1, size.width}}}) {
+        nlohmann::json band = view;
+        band["rows"] = {rows.first, rows.second};
+        band["columns"] = {columns.first, columns.second};
+        band["before"] = true;
+        const Rendered part =
+            renderPreview(*studio, decodeRenderRequest(renderRequest(settings, band)));
+        std::string after;
+        std::string before;
+        for (int row = rows.first; row < rows.second; ++row) {
+          const std::size_t at = std::size_t(row) * lineSize + std::size_t(columns.first) * 3;
+          const std::size_t count = std::size_t(columns.second - columns.first) * 3;
+          after += whole.after.substr(at, count);
+          before.append(reinterpret_cast<const char*>(copy.data()) + at, count);
+        }
+        EXPECT_EQ(part.meta.image->top, rows.first);
+        EXPECT_EQ(part.meta.image->left, columns.first);
+        EXPECT_TRUE(part.after == after) << "rows " << rows.first << " columns " << columns.first;
+        EXPECT_TRUE(part.before == before) << "rows " << rows.first << " columns " << columns.first;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ struct PageFile {
 };
 
 // The file served at `path` ("/", and "/rules.js", "/controls.js", "/transport.js", "/plots.js",
-// "/view.js", "/studio.js" and "/studio.css" of page/), or nullptr.
+// "/view.js", "/readout.js", "/studio.js" and "/studio.css" of page/), or nullptr.
 const PageFile* findPageFile(std::string_view path);
 
 }  // namespace kuv::studio

@@ -22,9 +22,14 @@ struct PreviewView {
   bool fit = true;  // "fit": the whole picture within maxWidth x maxHeight; "full": 1:1
   int maxWidth = 1600;
   int maxHeight = 1000;
-  std::optional<std::pair<int, int>> rows;     // full only: rows [first, second) of the picture
-  std::optional<std::pair<int, int>> columns;  // full only: columns [first, second) sent
-  bool before = false;                         // also send the pixels before
+  // fit only: the picture reduced exactly this many times (a zoom below 1:1), in place of as
+  // far as maxWidth x maxHeight need; 0 for that.
+  int reduce = 0;
+  // Rows [first, second) and columns [first, second) of the full view, or of the view reduced
+  // `reduce` times; none: all.
+  std::optional<std::pair<int, int>> rows;
+  std::optional<std::pair<int, int>> columns;
+  bool before = false;  // also send the pixels before
   // fit only: where the picture is reduced and a neighbourhood option is set, reduce kuv's
   // full-size result rather than filter the reduced copy (slower, and what kuv writes).
   bool exact = false;

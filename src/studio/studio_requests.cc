@@ -259,6 +259,8 @@ PreviewView decodeView(const nlohmann::json& object) {
       view.maxWidth = sideOf(value, key);
     } else if (key == "maxHeight") {
       view.maxHeight = sideOf(value, key);
+    } else if (key == "reduce") {
+      view.reduce = sideOf(value, key);
     } else if (key == "rows") {
       view.rows = spanOf(value, key);
     } else if (key == "columns") {
@@ -272,8 +274,11 @@ PreviewView decodeView(const nlohmann::json& object) {
       refuse("view: unknown key " + key);
     }
   }
-  if (view.fit && (view.rows || view.columns)) {
-    refuse("view: rows and columns are for the full view");
+  if (view.fit && view.reduce == 0 && (view.rows || view.columns)) {
+    refuse("view: rows and columns are for the full view, or one reduced a given number of times");
+  }
+  if (!view.fit && view.reduce != 0) {
+    refuse("view: reduce is for the fit view");
   }
   return view;
 }
@@ -309,6 +314,29 @@ WriteRequest decodeWriteRequest(const nlohmann::json& body) {
 OpenRequest decodeOpenRequest(const nlohmann::json& body) {
   requireKeys(body, {"name"});
   return {stringOf(body, "name")};
+}
+
+ReadoutRequest decodeReadoutRequest(const nlohmann::json& body) {
+  requireKeys(body, {"settings", "points", "curves"});
+  ReadoutRequest request{settingsOf(body), {}, {}};
+  if (body.contains("curves")) {
+    request.drawn = decodeDrawnTables(body["curves"]);
+  }
+  const nlohmann::json points = body.contains("points") ? body["points"] : nlohmann::json::array();
+  if (!points.is_array() || points.size() > kReadoutPoints) {
+    refuse("points must be a list of at most " + std::to_string(kReadoutPoints) + " [x, y]");
+  }
+  for (const nlohmann::json& point : points) {
+    const auto coordinate = [&](std::size_t at) {
+      if (!point.is_array() || point.size() != 2 || !point[at].is_number_integer() ||
+          point[at].get<std::int64_t>() < 0 || point[at].get<std::int64_t>() >= kLargestSide) {
+        refuse("points: each must be [x, y], two whole numbers from 0 to 32766");
+      }
+      return static_cast<int>(point[at].get<std::int64_t>());
+    };
+    request.points.push_back({coordinate(0), coordinate(1)});
+  }
+  return request;
 }
 
 BatchRequest decodeBatchRequest(const nlohmann::json& body) {

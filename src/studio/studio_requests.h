@@ -27,6 +27,9 @@ SaveRequest decodeSaveRequest(const nlohmann::json& body);
 WriteRequest decodeWriteRequest(const nlohmann::json& body);
 // {"name": string}.
 OpenRequest decodeOpenRequest(const nlohmann::json& body);
+// {"settings", "points": [[x, y], ...], "curves"}: whole numbers, their count and range the
+// engine's; "curves" as a render's.
+ReadoutRequest decodeReadoutRequest(const nlohmann::json& body);
 // {"settings", "folder": string, "pictures": [string, ...]}; without "pictures", all of them.
 BatchRequest decodeBatchRequest(const nlohmann::json& body);
 // {}.

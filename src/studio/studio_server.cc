@@ -235,6 +235,7 @@ void StudioServer::State::routePage() {
   http.Get(R"(/controls\.js)", serveFile("/controls.js"));
   http.Get(R"(/transport\.js)", serveFile("/transport.js"));
   http.Get(R"(/view\.js)", serveFile("/view.js"));
+  http.Get(R"(/readout\.js)", serveFile("/readout.js"));
   http.Get(R"(/studio\.js)", serveFile("/studio.js"));
   http.Get(R"(/batch\.js)", serveFile("/batch.js"));
   http.Get(R"(/studio\.css)", serveFile("/studio.css"));
@@ -258,6 +259,13 @@ void StudioServer::State::routeApi() {
       response.set_content(framedRender(answerText(inPageText(encodeAnswer(rendered.meta))),
                                         rendered.after, rendered.before),
                            "application/octet-stream");
+    });
+  });
+  http.Post("/api/readout", [this](const httplib::Request& request, httplib::Response& response) {
+    guarded(response, [&] {
+      const ReadoutRequest decoded = decodeReadoutRequest(requestBody(request));
+      const auto lock = engine.forRender();
+      answerJson(response, encodeAnswer(readPixels(studio, decoded)));
     });
   });
   routeChange("/api/save", decodeSaveRequest, saveProcedure);

@@ -119,6 +119,7 @@ TEST(StudioServerTest, TheInterfaceWantsTheTokenHeaderTheLoopbackHostAndItsOwnOr
       {"/controls.js", {}, 200},
       {"/batch.js", {}, 200},
       {"/view.js", {}, 200},
+      {"/readout.js", {}, 200},
       {"/history.js", {}, 200},
       {"/undo.js", {}, 200},
       {"/clipping.js", {}, 200},
@@ -269,6 +270,11 @@ TEST(StudioServerTest, BadRequestsGetAMessageAndTheServerGoesOn) {
       {"/api/render", R"({"settings": {"a": 5}, "view": {"scale": "fit"}})", 400},
       {"/api/save", R"({"name": "TWO WORDS", "settings": {}})", 422},
       {"/api/open", R"({"name": "../elsewhere.q0"})", 404},
+      {"/api/readout", R"({"points": [[640, 0]]})", 400},
+      {"/api/readout", R"({"points": [[1.5, 0]]})", 400},
+      {"/api/readout", R"({"points": [[1]]})", 400},
+      {"/api/readout", R"({"points": 5})", 400},
+      {"/api/readout", R"({"points": [], "view": {}})", 400},
       {"/api/export-png", R"({"output": "after.q0"})", 422},
       {"/api/batch", R"({"folder": "out", "pictures": "all"})", 400},
       {"/api/batch", R"({"folder": "../out"})", 422},
@@ -331,6 +337,53 @@ TEST(StudioServerTest, RenderAnswersWithTheMetaAndBothPictures) {
   EXPECT_EQ(meta["image"]["height"], 400);
   EXPECT_EQ(frame.before, sampleData("chart.q0"));
   EXPECT_NE(frame.after, frame.before);
+}
+
+// The readout answers each point with its values before and after, as kuv computes them.
+TEST(StudioServerTest, ReadoutAnswersEachPointBeforeAndAfter) {
+  ServedStudio served;
+  httplib::Client client = served.client();
+  // Plain settings, and a curve drawn and not saved, which the readout reads as the render does.
+  for (
+      const std::string look :
+      {R"("settings": {"b": {"rgb": "40"}})",
+       R"("settings": {"g": {"v": "1.2"}}, "curves": {"t": {"name": "drawn", "r": [[0, 0], [90, 200], [255, 255]]}})"}) {
+    const httplib::Result rendered = client.Post(
+        "/api/render", served.forChange(),
+        "{" + look + R"(, "view": {"scale": "full", "before": true}})", "application/json");
+    ASSERT_TRUE(rendered && rendered->status == 200) << look;
+    const Frame frame = unframe(rendered->body);
+    const httplib::Result result =
+        client.Post("/api/readout", served.forChange(),
+                    "{" + look + R"(, "points": [[0, 0], [639, 399], [17, 200], [300, 120]]})",
+                    "application/json");
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->status, 200) << result->body;
+    const nlohmann::json answer = nlohmann::json::parse(result->body);
+    ASSERT_EQ(answer["points"].size(), 4U);
+    EXPECT_TRUE(answer["refused"].is_null());
+    for (const nlohmann::json& point : answer["points"]) {
+      const std::size_t at =
+          (point["y"].get<std::size_t>() * 640 + point["x"].get<std::size_t>()) * 3;
+      for (const auto& [side, bytes] :
+           {std::pair{"before", &frame.before}, {"after", &frame.after}}) {
+        const std::string read = {static_cast<char>(point[side]["r"].get<int>()),
+                                  static_cast<char>(point[side]["g"].get<int>()),
+                                  static_cast<char>(point[side]["b"].get<int>())};
+        EXPECT_EQ(read, bytes->substr(at, 3)) << look << " " << side << " " << point.dump();
+        EXPECT_TRUE(point[side].contains("h") && point[side].contains("s") &&
+                    point[side].contains("v"));
+      }
+    }
+  }
+  const httplib::Result refused =
+      client.Post("/api/readout", served.forChange(),
+                  R"({"settings": {"z": "12"}, "points": [[3, 4]]})", "application/json");
+  ASSERT_TRUE(refused && refused->status == 200);
+  const nlohmann::json without = nlohmann::json::parse(refused->body);
+  EXPECT_TRUE(without["points"][0]["after"].is_null());
+  EXPECT_NE(without["refused"].get<std::string>().find(" error: "), std::string::npos)
+      << refused->body;
 }
 
 // 8 clients of 25 requests each, all at once: renders of settings of their own, the state,

@@ -26,7 +26,7 @@ struct FitPixels {
 // The factor of the fit view's copy: as the view needs, further where a window larger than a
 // render holds would ask for more (a further reduced copy, not a refusal).
 int fitViewFactor(ImageGeometry geometry, const PreviewView& view) {
-  int factor = fitFactor(geometry, view.maxWidth, view.maxHeight);
+  int factor = view.reduce > 0 ? view.reduce : fitFactor(geometry, view.maxWidth, view.maxHeight);
   while (std::int64_t{reducedSize(geometry, factor).width} * reducedSize(geometry, factor).height >
          kLargestRenderPixels) {
     ++factor;
@@ -72,16 +72,19 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// kuv's result for the whole picture, reduced as the picture is for the fit view. Computed in
-// bands of whole blocks, so that the full-size result is never held at once; pre-smoothing,
-// whose field runs down from the first row, is computed whole.
-std::string reducedResult(const StudioPicture& picture, const LinePlan& plan, int factor) {
+// Rows [reducedRows.first, reducedRows.second) of kuv's result for the whole picture, reduced
+// as the picture is for the fit view. Computed in bands of whole blocks, so that the full-size
+// result is never held at once; pre-smoothing, whose field runs down from the first row, is
+// computed in one run.
+std::string reducedResult(const StudioPicture& picture, const LinePlan& plan, int factor,
+                          std::pair<int, int> reducedRows) {
   const ImageGeometry geometry = picture.geometry;
   const int bandRows =
       plan.mask.preSmooth ? int{geometry.height} : (kExactBandRows + factor - 1) / factor * factor;
+  const int end = std::min<int>(reducedRows.second * factor, geometry.height);
   std::string reduced;
-  for (int first = 0; first < geometry.height; first += bandRows) {
-    const int last = std::min<int>(first + bandRows, geometry.height);
+  for (int first = reducedRows.first * factor; first < end; first += bandRows) {
+    const int last = std::min<int>(first + bandRows, end);
     const RowsRun band = runPlanOnRows(plan, picture.pixels, geometry, first, last);
     const std::vector<std::uint8_t> part = reducePixels(
         bytesOf(band.bytes), {geometry.width, static_cast<std::int16_t>(last - first)}, factor);
@@ -89,32 +92,6 @@ std::string reducedResult(const StudioPicture& picture, const LinePlan& plan, in
   }
   return reduced;
 }
-
-}  // namespace
-
-ViewRender renderFit(const Studio& studio, const StudioPicture& picture, const LinePlan& plan,
-                     const PreviewView& view) {
-  const FitPixels fit = fitPixels(studio, picture, view);
-  const bool neighbourhood = fit.reduced && usesNeighbourhood(plan);
-  // Pre-smoothing is computed whole, which a picture larger than a render may not be.
-  const bool exact =
-      neighbourhood && view.exact &&
-      (!plan.mask.preSmooth ||
-       std::int64_t{picture.geometry.width} * picture.geometry.height <= kLargestRenderPixels);
-  return {exact ? reducedResult(picture, plan, fitViewFactor(picture.geometry, view))
-                : runPlan(plan, *fit.pixels, fit.geometry),
-          *fit.pixels,
-          {.width = fit.geometry.width,
-           .height = fit.geometry.height,
-           .reduced = fit.reduced,
-           .approximate = neighbourhood && !exact,
-           .fromResult = exact,
-           .sourceWidth = picture.geometry.width,
-           .sourceHeight = picture.geometry.height},
-          fit.pixels};
-}
-
-namespace {
 
 // Columns [first, last) of each row of `rows` (`width` pixels a row).
 std::string columnsOf(std::span<const std::uint8_t> rows, int width, std::pair<int, int> columns) {
@@ -129,44 +106,88 @@ std::string columnsOf(std::span<const std::uint8_t> rows, int width, std::pair<i
   return kept;
 }
 
+// A view's rows or columns, all of `size` when none are asked; StudioRefusal 400 beyond it.
+std::pair<int, int> spanWithin(const std::optional<std::pair<int, int>>& asked, int size,
+                               const char* what) {
+  const std::pair<int, int> span = asked.value_or(std::pair{0, size});
+  if (span.second > size) {
+    throw StudioRefusal{400, std::string("view: ") + what + " lie beyond the picture's " +
+                                 std::to_string(size) + " " + what};
+  }
+  return span;
+}
+
+// The rows of `run` (computed for `rows` of a picture `width` wide) and of `before`, cut to
+// `columns`: only the columns the window shows travel.
+void keepColumns(ViewRender& view, int width, std::pair<int, int> columns) {
+  if (columns.first == 0 && columns.second == width) {
+    return;
+  }
+  view.after = columnsOf(bytesOf(view.after), width, columns);
+  const std::string kept = columnsOf(view.before, width, columns);
+  view.held = std::make_shared<const std::vector<std::uint8_t>>(kept.begin(), kept.end());
+  view.before = *view.held;
+}
+
 }  // namespace
+
+ViewRender renderFit(const Studio& studio, const StudioPicture& picture, const LinePlan& plan,
+                     const PreviewView& view) {
+  const FitPixels fit = fitPixels(studio, picture, view);
+  const bool neighbourhood = fit.reduced && usesNeighbourhood(plan);
+  // Pre-smoothing is computed whole, which a picture larger than a render may not be.
+  const bool exact =
+      neighbourhood && view.exact &&
+      (!plan.mask.preSmooth ||
+       std::int64_t{picture.geometry.width} * picture.geometry.height <= kLargestRenderPixels);
+  const auto rows = spanWithin(view.rows, fit.geometry.height, "rows");
+  const auto columns = spanWithin(view.columns, fit.geometry.width, "columns");
+  const std::size_t lineSize = std::size_t(fit.geometry.width) * 3;
+  const bool whole = rows.second - rows.first == fit.geometry.height;
+  ViewRender shown{
+      exact   ? reducedResult(picture, plan, fitViewFactor(picture.geometry, view), rows)
+      : whole ? runPlan(plan, *fit.pixels, fit.geometry)
+              : runPlanOnRows(plan, *fit.pixels, fit.geometry, rows.first, rows.second).bytes,
+      std::span(*fit.pixels)
+          .subspan(std::size_t(rows.first) * lineSize,
+                   std::size_t(rows.second - rows.first) * lineSize),
+      {},
+      fit.pixels};
+  keepColumns(shown, fit.geometry.width, columns);
+  shown.image = {.width = columns.second - columns.first,
+                 .height = rows.second - rows.first,
+                 .top = rows.first,
+                 .left = columns.first,
+                 .reduced = fit.reduced,
+                 .approximate = neighbourhood && !exact,
+                 .fromResult = exact,
+                 .sourceWidth = picture.geometry.width,
+                 .sourceHeight = picture.geometry.height};
+  return shown;
+}
 
 ViewRender renderRows(const StudioPicture& picture, const LinePlan& plan, const PreviewView& view) {
   const ImageGeometry geometry = picture.geometry;
-  const auto [first, last] = view.rows.value_or(std::pair{0, int{geometry.height}});
-  if (last > geometry.height) {
-    throw StudioRefusal{
-        400, "view: rows lie beyond the picture's " + std::to_string(geometry.height) + " rows"};
-  }
-  const auto columns = view.columns.value_or(std::pair{0, int{geometry.width}});
-  if (columns.second > geometry.width) {
-    throw StudioRefusal{400, "view: columns lie beyond the picture's " +
-                                 std::to_string(geometry.width) + " columns"};
-  }
+  const auto [first, last] = spanWithin(view.rows, geometry.height, "rows");
+  const auto columns = spanWithin(view.columns, geometry.width, "columns");
   refuseRowsLargerThanARender(geometry.width, last - first);
   RowsRun run = runPlanOnRows(plan, picture.pixels, geometry, first, last);
   const std::size_t lineSize = std::size_t(geometry.width) * 3;
-  std::span<const std::uint8_t> before =
+  ViewRender shown{
+      std::move(run.bytes),
       std::span(picture.pixels)
-          .subspan(std::size_t(first) * lineSize, std::size_t(last - first) * lineSize);
-  std::shared_ptr<const std::vector<std::uint8_t>> held;
-  // Only the columns the window shows travel: the rows are computed whole.
-  if (columns.first != 0 || columns.second != geometry.width) {
-    run.bytes = columnsOf(bytesOf(run.bytes), geometry.width, columns);
-    const std::string kept = columnsOf(before, geometry.width, columns);
-    held = std::make_shared<const std::vector<std::uint8_t>>(kept.begin(), kept.end());
-    before = *held;
-  }
-  return {std::move(run.bytes),
-          before,
-          {.width = columns.second - columns.first,
-           .height = last - first,
-           .top = first,
-           .left = columns.first,
-           .sourceWidth = geometry.width,
-           .sourceHeight = geometry.height,
-           .rowsComputed = run.computed},
-          held};
+          .subspan(std::size_t(first) * lineSize, std::size_t(last - first) * lineSize),
+      {},
+      nullptr};
+  keepColumns(shown, geometry.width, columns);
+  shown.image = {.width = columns.second - columns.first,
+                 .height = last - first,
+                 .top = first,
+                 .left = columns.first,
+                 .sourceWidth = geometry.width,
+                 .sourceHeight = geometry.height,
+                 .rowsComputed = run.computed};
+  return shown;
 }
 
 namespace {
@@ -194,8 +215,8 @@ Histograms beforeHistograms(const Studio& studio, int factor,
 WholeHistograms wholeHistograms(const Studio& studio, const StudioPicture& picture,
                                 const LinePlan& plan, const PreviewView& view,
                                 const ViewRender& shown) {
-  if (view.fit || (shown.image.height == picture.geometry.height &&
-                   shown.image.width == picture.geometry.width)) {
+  if ((view.fit && !view.rows && !view.columns) || (shown.image.height == picture.geometry.height &&
+                                                    shown.image.width == picture.geometry.width)) {
     const int factor = view.fit ? fitViewFactor(picture.geometry, view) : 1;
     return {beforeHistograms(studio, factor, shown.before), histogramsOf(shown.after),
             shown.image.reduced};

@@ -72,8 +72,7 @@ const kuvClipping = (() => {
     page = shared;
     $('show-clipping').addEventListener('click', () => setShown(!shown));
     document.addEventListener('keydown', (event) => {
-      const typing = kuvPage.takesText(event.target) || event.target.tagName === 'SELECT';
-      if (!typing && !event.ctrlKey && !event.metaKey && !event.altKey && event.key.toLowerCase() === 'c') {
+      if (!kuvPage.keepsKeys(event.target) && !event.ctrlKey && !event.metaKey && !event.altKey && event.key.toLowerCase() === 'c') {
         event.preventDefault();
         setShown(!shown);
       }

@@ -106,6 +106,11 @@ const kuvPage = (() => {
       (element.tagName === 'INPUT' && TEXT_INPUTS.includes(element.type));
   }
 
+  // Whether a key typed at `element` is its own, not the page's: a field of text, or a list.
+  function keepsKeys(element) {
+    return takesText(element) || element.tagName === 'SELECT';
+  }
+
   // A console's text as a terminal shows it: no bell, one line per line, a line that a carriage
   // return went back over shown as it ends.
   function terminalText(text) {
@@ -115,7 +120,7 @@ const kuvPage = (() => {
 
   return {
     emptySettings, settingsFromAddress, addressOf, decodeFrame, clippedShares, clippingText,
-    takesText, terminalText,
+    takesText, keepsKeys, terminalText,
   };
 })();
 

@@ -14,7 +14,7 @@ typeof document === 'object' && (function () {
   const page = {
     settings: emptySettings(),  // as the controls show them
     studio: null,               // the server's description of the studio
-    view: { scale: 'fit', layout: 'divider', showBefore: false, divider: 50 },  // view.js's
+    view: { scale: 'fit', zoom: 1, layout: 'divider', showBefore: false, divider: 50 },  // view.js's
     changed: () => settingsChanged(),
     useSettings: (settings) => useSettings(settings),  // the settings replaced whole
     redraw: () => redraw(),  // the last render drawn again
@@ -87,6 +87,7 @@ typeof document === 'object' && (function () {
 
   function settingsChanged() {
     keepInAddress();
+    kuvReadout.reread();
     if (!changedAt) {
       changedAt = performance.now();
     }
@@ -120,7 +121,7 @@ typeof document === 'object' && (function () {
     const request = kuvView.request();
     const key = JSON.stringify(request);
     request.before = view.layout !== 'after' || view.showBefore ? !(beforeCache && beforeCache.key === key) : false;
-    if (view.scale === 'fit' && exactFor === snapshot + key) {
+    if (request.scale === 'fit' && exactFor === snapshot + key) {
       request.exact = true;
     }
     exactFor = null;
@@ -192,9 +193,8 @@ typeof document === 'object' && (function () {
   function draw(image, after, key) {
     lastImage = image;
     lastKey = key;
-    const height = view.scale === 'full' ? image.sourceHeight : image.height;
+    const { width, height } = kuvView.canvasSize(view, image);
     const before = beforeCache && beforeCache.key === key ? beforeCache.pixels : null;
-    const width = view.scale === 'full' ? image.sourceWidth : image.width;
     paint($('after'), image, view.showBefore && before ? before : after, width, height);
     lastAfter = after;
     if (before) {
@@ -204,7 +204,7 @@ typeof document === 'object' && (function () {
     kuvClipping.paint(image, view.showBefore && before ? null : after, width, height);  // sized as laid out
     const note = $('stage-note');
     note.hidden = !image.reduced;
-    const size = ' (' + image.width + ' x ' + image.height + ' of ' + image.sourceWidth + ' x ' +
+    const size = ' (' + width + ' x ' + height + ' of ' + image.sourceWidth + ' x ' +
       image.sourceHeight + ')';
     if (image.approximate) {
       note.textContent = 'First picture, from a reduced copy' + size + ': -f, -z and -o act on it more ' +
@@ -212,7 +212,8 @@ typeof document === 'object' && (function () {
     } else if (image.fromResult) {
       note.textContent = "kuv's full-size result, reduced" + size;
     } else if (image.reduced) {
-      note.textContent = 'Fit view from a reduced copy' + size + '; 1:1 shows the exact pixels';
+      note.textContent = (view.scale === 'fit' ? 'Fit view' : 100 * view.zoom + ' % view') +
+        ' from a reduced copy' + size + '; 100 % shows the exact pixels';
     }
     note.dataset.kind = image.approximate ? 'approximate' : image.reduced ? 'reduced' : '';
   }
@@ -374,6 +375,7 @@ typeof document === 'object' && (function () {
       $('apply-output').value = page.studio.output || 'out';
     }
     kuvControls.reset();
+    kuvReadout.clear();
     beforeCache = null;
     requestRender();
   }
@@ -535,7 +537,8 @@ typeof document === 'object' && (function () {
     kuvControls.build(page);
     Object.assign(page, { call, askToReplace });
     kuvCurves.build(page);
-    kuvView.build(page, { render: requestRender, redraw });
+    kuvView.build(page, { render: requestRender, redraw, laidOut: kuvReadout.place });
+    kuvReadout.build(page);
     kuvUndo.wire(page);
     kuvClipping.wire(page);
     $('procedure').addEventListener('change', () => {
