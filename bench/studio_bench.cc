@@ -65,15 +65,21 @@ struct Timing {
 // The median time of `runs` renders, each after a change of the slope (so no two requests are
 // the same, as while a slider moves), and of as many runs of kuv with the same words on
 // `kuvInput`, a picture of the pixels the render shows.
+// `curves`, when not null, are drawn tables the renders carry (saved already, for kuv).
 Timing medianRender(const kuv::studio::Studio& studio, nlohmann::json settings,
-                    const nlohmann::json& view, int runs, const std::string& kuvInput) {
+                    const nlohmann::json& view, int runs, const std::string& kuvInput,
+                    const nlohmann::json& curves = nullptr) {
   std::vector<double> times;
   std::vector<double> kuvTimes;
   for (int run = 0; run < runs; ++run) {
     settings["a"]["rgb"] = std::to_string(1.0 + 0.01 * run);
+    nlohmann::json request = {{"settings", settings}, {"view", view}};
+    if (!curves.is_null()) {
+      request["curves"] = curves;
+    }
     const Clock::time_point start = Clock::now();
-    const kuv::studio::Rendered rendered = kuv::studio::renderPreview(
-        studio, kuv::studio::decodeRenderRequest({{"settings", settings}, {"view", view}}));
+    const kuv::studio::Rendered rendered =
+        kuv::studio::renderPreview(studio, kuv::studio::decodeRenderRequest(request));
     times.push_back(milliseconds(Clock::now() - start));
     if (!encodeAnswer(rendered.meta)["refused"].is_null()) {
       std::fprintf(stderr, "refused: %s\n", encodeAnswer(rendered.meta)["refused"].dump().c_str());
@@ -119,6 +125,17 @@ void benchSmallPicture(int runs) {
   for (const auto& [name, settings] : cases) {
     printTiming(name, medianRender(*studio, settings, view, runs, "small"));
   }
+  // Drawn curves: their levels and table text made, and the table read, at every render.
+  const nlohmann::json steep = {{0, 0}, {64, 16}, {192, 240}, {255, 255}};
+  const nlohmann::json curves = {
+      {"t", {{"name", "benchrgb"}, {"r", steep}, {"g", steep}, {"b", steep}}},
+      {"u", {{"name", "benchhsv"}, {"s", steep}, {"v", steep}}}};
+  for (const auto& [option, table] : curves.items()) {
+    kuv::studio::saveCurve(*studio,
+                           kuv::studio::decodeCurveSaveRequest({{"curves", {{option, table}}}}));
+  }
+  printTiming("drawn curves -t (R, G, B) and -u (S, V)",
+              medianRender(*studio, nlohmann::json::object(), view, runs, "small", curves));
 }
 
 // Rows [first, last) of the picture `name` as a picture of their own.

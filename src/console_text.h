@@ -24,6 +24,16 @@ inline void print(std::FILE* console, std::string_view text) {
   std::fflush(console);
 }
 
+// The line a program prints as it begins to write: what it reads (or makes), " => ", and the
+// file it writes.
+inline std::string writingLine(std::string_view from, std::string_view to) {
+  std::string line(from);
+  line += " => ";
+  line += to;
+  line += "\r\n";
+  return line;
+}
+
 // Console text as lines, each without its CR LF and its bells, for a reader that shows them
 // apart (a last line without CR LF is one too).
 inline std::vector<std::string> consoleLines(std::string_view text) {

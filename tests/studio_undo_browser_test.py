@@ -213,7 +213,6 @@ def check_clipping(page, kuv, folder):
             raise Failure("%s: the marks stay after Clipping is turned off" % name)
     page.element("show-clipping").click()
     check_marks_lie_on_after(page)
-    page.scale("fit")
     page.wait_drawn()
     page.shoot("clipping-fit")
     check_clipping_reduced(page)
@@ -225,9 +224,10 @@ def check_clipping(page, kuv, folder):
 
 
 def check_marks_lie_on_after(page):
-    """In every layout and scale the marks cover the after canvas exactly, also once panned."""
-    for scale in ("full", "fit"):
-        page.scale(scale)
+    """In every layout and zoom the marks cover the after canvas exactly, also once panned, and
+    mark its clipped pixels, the reduced ones below 100 %."""
+    for scale in ("scale-full", "zoom-200", "zoom-400", "zoom-25", "scale-fit"):
+        page.element(scale).click()
         for layout in ("side", "after", "divider"):
             page.element("layout-" + layout).click()
             page.wait_drawn()
@@ -244,8 +244,10 @@ def check_marks_lie_on_after(page):
                 wait_for("the marks on the after canvas", lambda: boxes()[0] == boxes()[1] and marks_of(page)[1], 5)
             except Failure:
                 raise Failure("at %s, %s the marks lie at %r, the after canvas at %r" % (scale, layout, boxes()[1], boxes()[0]))
-            if (scale, layout) == ("full", "side"):
-                page.shoot("clipping-side-by-side")
+            if marks_of(page)[0] != expected_marks(page.after_pixels()[2]):
+                raise Failure("at %s, %s the marks are not the clipped pixels of the after canvas" % (scale, layout))
+            if (scale, layout) in (("scale-full", "side"), ("zoom-400", "divider")):
+                page.shoot("clipping-" + scale + "-" + layout)
 
 
 def check_clipping_reduced(page):
@@ -313,29 +315,33 @@ def check_clipping_in_a_band(page, arguments):
 
 # The names the page's own controls must have, beside whatever each other control is named.
 NAMED = ["Undo", "Redo", "Clipping", "Reset all", "Export PNG", "Apply to all", "Pictures"]
+PANES = ["Zoom", "Pixel readout", "Settings", "Command line"]
 
 
 def check_keyboard_access(page):
-    """Tab reaches every control of the page, with all groups open, and each control and pane
-    has an accessible name."""
+    """Tab reaches every control of the page, with all groups open and a point pinned, and each
+    control and pane has an accessible name."""
     page.reset()
-    page.browser.refresh()  # Tab then starts at the top of the page
-    page.wait_drawn()
     page.js("for (const details of document.querySelectorAll('#groups details')) details.open = true;")
+    focus_picture(page)
+    press(page, "p")  # a pin in the middle of the picture, so that the readout shows its controls
+    wait_for("the pinned point", lambda: page.js("return document.querySelectorAll('#readout-rows button').length"))
     controls = page.js("""
         return [...document.querySelectorAll(
             'button, input, select, textarea, summary, a[href], [tabindex]:not([tabindex="-1"])')]
           .filter((e) => !e.disabled && e.getClientRects().length > 0 &&
                          getComputedStyle(e).visibility !== 'hidden');""")
-    reached = []
-    heard = []  # (what the control is, its accessible name) in the Tab order
+    controls[0].click()  # the walk starts at the first control
+    reached = [page.browser.switch_to.active_element]
     for _ in range(len(controls) + 5):
         press(page, Keys.TAB)
         focused = page.browser.switch_to.active_element
         if focused in reached or focused.tag_name == "body":  # round to the start again
             break
         reached.append(focused)
-        heard.append((focused.get_attribute("id") or focused.get_attribute("outerHTML")[:80], focused.accessible_name))
+    # (what the control is, its accessible name) in the Tab order
+    heard = [(control.get_attribute("id") or control.get_attribute("outerHTML")[:80], control.accessible_name)
+             for control in reached]
     missing = [control.get_attribute("id") or control.tag_name + ":" + control.text for control in controls
                if control not in reached]
     if missing:
@@ -359,6 +365,10 @@ def check_keyboard_access(page):
                and not pane.accessible_name.strip()]
     if unnamed:
         raise Failure("panes without an accessible name: %s" % unnamed)
+    named = [pane.accessible_name for pane in panes if pane.is_displayed()]
+    for name in PANES:
+        if name not in named:
+            raise Failure("no pane named %r among %s" % (name, sorted(set(named))))
     print("Tab reaches", len(reached), "controls, each named:", " | ".join(names))
 
 

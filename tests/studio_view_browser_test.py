@@ -320,8 +320,17 @@ def check_readout(page, kuv, folder):
         chart = picture.read()
     page.reset()
     canvas = page.element("after")
+    divider = page.element("divider").get_attribute("aria-valuenow")
     for dx, dy in ((-200, -120), (150, 90), (0, 0)):
         ActionChains(page.browser).move_to_element_with_offset(canvas, dx, dy).click().perform()
+    # A click pins and leaves the divider; a drag moves it and pins nothing.
+    if page.element("divider").get_attribute("aria-valuenow") != divider:
+        raise Failure("a click at fit moved the divider")
+    ActionChains(page.browser).move_to_element_with_offset(canvas, -100, 0).click_and_hold() \
+        .move_by_offset(40, 0).move_by_offset(40, 0).release().perform()
+    if page.element("divider").get_attribute("aria-valuenow") == divider or len(page.js("return kuvReadout.pins()")) != 3:
+        raise Failure("a drag at fit: the divider at %s, the pins %r"
+                      % (page.element("divider").get_attribute("aria-valuenow"), page.js("return kuvReadout.pins()")))
     set_zoom(page, "zoom-200")
     ActionChains(page.browser).move_to_element_with_offset(page.element("viewport"), 40, -30).click().perform()
     pins = page.js("return kuvReadout.pins()")

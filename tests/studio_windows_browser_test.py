@@ -17,6 +17,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import urllib.error
 import urllib.request
 
 from studio_browser_test import (Failure, Page, check_apply, check_fidelity, check_save,
@@ -57,6 +58,18 @@ def state(port, token):
         return json.loads(answer.read())
 
 
+def post(port, token, path, body):
+    origin = f"http://127.0.0.1:{port}"
+    request = urllib.request.Request(
+        origin + path, method="POST", data=json.dumps(body).encode(),
+        headers={"Content-Type": "application/json", "X-Kuv-Token": token, "Origin": origin})
+    try:
+        with urllib.request.urlopen(request, timeout=WAIT_SECONDS) as answer:
+            return json.loads(answer.read())
+    except urllib.error.HTTPError as error:
+        return json.loads(error.read())
+
+
 def apply_as(page, name, shown):
     """Applies the settings to the output `name` typed in the page, which the command line
     shows as `shown`; the answer shown."""
@@ -69,7 +82,11 @@ def apply_as(page, name, shown):
     except Failure:
         raise Failure("%r not in the command line %r" % (shown, page.command_line()))
     page.element("apply").click()
-    return wait_for("the apply to answer", lambda: page.element("action-result").text)
+    wait_for("the apply to answer", lambda: page.element("action-result").text
+             or page.element("apply-confirm").is_displayed())
+    if page.element("apply-confirm").is_displayed():
+        return "asked: " + page.element("apply-confirm-text").text
+    return page.element("action-result").text
 
 
 def check_names(page, folder, port, token, code_page, held, lacked, shown):
@@ -81,6 +98,15 @@ def check_names(page, folder, port, token, code_page, held, lacked, shown):
                       % (code_page, held, answer, sorted(os.listdir(folder))))
     if held + ".q0" not in state(port, token)["pictures"]:
         raise Failure("code page %s: %s.q0 is not listed as typed" % (code_page, held))
+    # What an Apply wrote is replaced without a question, whatever bytes the code page gives
+    # its name (the second byte of 932's "表" is the one of "\").
+    answer = apply_as(page, held, held)
+    if not answer.startswith("KUV") or held + ".q0" not in answer:
+        raise Failure("code page %s: Apply to %r again answered %r" % (code_page, held, answer))
+    # A batch's output folder of such a name is made as the file was.
+    batch = post(port, token, "/api/batch", {"settings": {}, "folder": held + "-out", "pictures": ["chart.q0"]})
+    if batch.get("folder") != held + "-out/" or not os.path.isdir(os.path.join(folder, held + "-out")):
+        raise Failure("code page %s: a batch into %s-out answered %r" % (code_page, held, batch))
     before = sorted(os.listdir(folder))
     answer = apply_as(page, lacked, shown)
     if " error: Can't write %s.q0" % shown not in answer:

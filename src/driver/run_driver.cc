@@ -157,7 +157,7 @@ void processImage(const RunSettings& settings, std::FILE* console,
   ImageGeometry geometry = resolveImageGeometry(input.headers, console, kHostRules);
   LineBuffers buffers = allocateLineBuffers(geometry);
   LinePlan plan = loadLinePlan(settings, console);
-  print(console, input.name + " => " + settings.outputName + "\r\n");
+  print(console, writingLine(input.name, settings.outputName));
   // A run that fails keeps the file that had the name; where none had, the lines
   // written stay under it.
   OutputFile output(settings.outputName, Leftover::kPartialOutput);

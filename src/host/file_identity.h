@@ -2,8 +2,10 @@
 // file.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +48,14 @@ bool isFoundFile(const std::string& path);
 // True when `path` exists and is a folder, links followed.
 bool isFolder(const std::string& path);
 
+// True when `path` itself is a link, whether or not it leads anywhere (Windows: any reparse
+// point, a junction too).
+bool isSymbolicLink(const std::string& path);
+
+// Makes the folder `path` with the host's default permissions; false when it can't be made, or
+// something is there already.
+bool createFolder(const std::string& path);
+
 // True when `path` itself is a plain file: not a link, a folder or a device.
 bool isPlainFile(const std::string& path);
 
@@ -65,6 +75,21 @@ FileKind fileKindOf(const std::string& path);
 // True when `path`, links followed, is a device, a FIFO or a socket, such as /dev/stdout on a
 // pipe: a stream, written where it is, with nothing in it to keep. Never on Windows.
 bool isOpenStream(const std::string& path);
+
+// What tells one content of a file from the next: which file it is, its size, and when it
+// last changed to the host's finest tick (1 ns on POSIX, 100 ns on Windows), so that a file
+// replaced within the same second still differs.
+struct FileVersion {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  std::uint64_t size = 0;
+  std::int64_t changedSeconds = 0;  // since the host's epoch
+  std::int64_t changedTicks = 0;    // within that second
+  bool operator==(const FileVersion&) const = default;
+};
+
+// The version of the file `path` leads to (links followed); nullopt when nothing is there.
+std::optional<FileVersion> fileVersionOf(const std::string& path);
 
 // True when the two names are equal, or both lead to one existing file (links,
 // hard links, "./a" and "a").

@@ -157,6 +157,26 @@ void openRegularFilesOnly() {
   regularFilesOnly = true;
 }
 
+std::optional<FileVersion> fileVersionOf(const std::string& path) {
+  const std::optional<struct stat> info = statusOf(path);
+  if (!info) {
+    return std::nullopt;
+  }
+  return FileVersion{.volume = static_cast<std::uint64_t>(info->st_dev),
+                     .file = static_cast<std::uint64_t>(info->st_ino),
+                     .size = static_cast<std::uint64_t>(info->st_size),
+                     .changedSeconds = static_cast<std::int64_t>(info->st_mtim.tv_sec),
+                     .changedTicks = static_cast<std::int64_t>(info->st_mtim.tv_nsec)};
+}
+
+bool isSymbolicLink(const std::string& path) {
+  return canNameFile(path) && isLink(path);
+}
+
+bool createFolder(const std::string& path) {
+  return canNameFile(path) && mkdir(path.c_str(), 0777) == 0;
+}
+
 bool isFoundFile(const std::string& path) {
   std::optional<struct stat> info = statusOf(path);
   return info && !S_ISDIR(info->st_mode);

@@ -18,6 +18,8 @@ struct Status {
   DWORD attributes;
   DWORD volume;
   ULONGLONG index;
+  ULONGLONG size = 0;
+  ULONGLONG lastWrite = 0;  // 100 ns since 1601
 };
 
 // What `path` leads to, links followed (`follow`) or not; nothing when nothing is there.
@@ -49,7 +51,10 @@ std::optional<Status> statusOf(const std::string& path, bool follow = true) {
     return Status{kind, 0, 0};
   }
   const ULONGLONG index = (ULONGLONG{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-  return Status{info.dwFileAttributes, info.dwVolumeSerialNumber, index};
+  return Status{
+      info.dwFileAttributes, info.dwVolumeSerialNumber, index,
+      (ULONGLONG{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+      (ULONGLONG{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime};
 }
 
 // The folder part `folder` of a name ("" for the current folder, else ending in a separator
@@ -147,6 +152,30 @@ FileHandle openForWriting(const std::string& path) {
 
 // Nothing to change yet: the one program that asks (the studio) is not built for Windows.
 void openRegularFilesOnly() {}
+
+std::optional<FileVersion> fileVersionOf(const std::string& path) {
+  const std::optional<Status> status = statusOf(path);
+  if (!status) {
+    return std::nullopt;
+  }
+  constexpr ULONGLONG kTicksPerSecond = 10'000'000;
+  return FileVersion{
+      .volume = status->volume,
+      .file = status->index,
+      .size = status->size,
+      .changedSeconds = static_cast<std::int64_t>(status->lastWrite / kTicksPerSecond),
+      .changedTicks = static_cast<std::int64_t>(status->lastWrite % kTicksPerSecond)};
+}
+
+bool isSymbolicLink(const std::string& path) {
+  const std::optional<Status> status = statusOf(path, false);
+  return status && (status->attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool createFolder(const std::string& path) {
+  const std::optional<std::wstring> name = wideFileName(path);
+  return name && CreateDirectoryW(name->c_str(), nullptr) != 0;
+}
 
 bool isFoundFile(const std::string& path) {
   std::optional<Status> status = statusOf(path);

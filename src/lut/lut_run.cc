@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console_text.h"
 #include "driver/help_screens.h"
 #include "driver/run_driver.h"
 #include "files/output_file.h"
@@ -83,9 +84,9 @@ void writeTable(const RunSettings& settings, const LutCommand& command, std::FIL
   const LinePlan plan = loadLinePlan(settings, console);
   const int level = command.level.value_or(kDefaultHaldLevel);
   const int size = command.size.value_or(kDefaultCubeSize);
-  print(console, (kind == TableKind::kHald ? "Hald level " + std::to_string(level)
-                                           : "LUT_3D_SIZE " + std::to_string(size)) +
-                     " => " + settings.outputName + "\r\n");
+  print(console, writingLine(kind == TableKind::kHald ? "Hald level " + std::to_string(level)
+                                                      : "LUT_3D_SIZE " + std::to_string(size),
+                             settings.outputName));
   OutputFile output(settings.outputName, Leftover::kNothing);
   if (output.file() == nullptr) {
     output.failWrite();

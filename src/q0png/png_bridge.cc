@@ -164,7 +164,7 @@ void convertQ0ToPng(const std::string& completedName, const std::string& pngName
   const ImageHeaders headers = findImageHeaders(q0Name, kHostRules);
   refuseOverwritingInput(pngName, {completedName, q0Name, headers}, kHostRules);
   const ImageGeometry geometry = resolveImageGeometry(headers, console, kHostRules);
-  print(console, q0Name + " => " + pngName + "\r\n");
+  print(console, writingLine(q0Name, pngName));
   std::vector<std::uint8_t> row(static_cast<std::size_t>(geometry.width) * 3);
   writePng(pngName, geometry, [&](int) {
     if (std::fread(row.data(), 1, row.size(), q0.get()) != row.size()) {
@@ -199,7 +199,7 @@ void convertPngToQ0(const std::string& completedName, const std::string& q0Name,
   refuseOverwritingOutput(iprName, q0Name);  // "out.ipr" as the image would be its own header
   PngHandle png(PngHandle::Mode::kRead, input.get());
   const PngStart start = startPngRows(png, pngName);
-  print(console, pngName + " => " + q0Name + "\r\n");
+  print(console, writingLine(pngName, q0Name));
   OutputFile q0(q0Name, Leftover::kNothing);
   openOutput(q0);
   readPngRows(png, pngName, start,

@@ -21,16 +21,16 @@
 namespace kuv::studio {
 namespace {
 
-// The last line of kuv's console that holds an error, from its mark on: an input that ends
-// early has it after the progress counter, on the counter's line.
+// The line of kuv's console that holds its error, without bell and line end: the part from
+// its mark on, after the progress counter where an input ended early.
 std::string errorOf(const std::string& console) {
-  const std::vector<std::string> lines = consoleLines(console);
-  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    if (const std::size_t at = line->find(kErrorMark); at != std::string::npos) {
-      return line->substr(at);
+  std::string error;
+  for (const std::string& line : consoleLines(console)) {
+    if (const std::size_t at = line.rfind(kErrorMark); at != std::string::npos) {
+      error = line.substr(at);
     }
   }
-  return "";
+  return error;
 }
 
 // The picture as Apply's checks need it: its names and, where its headers give it, its size.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "console_text.h"
 #include "driver/run_driver.h"
 #include "files/file_names.h"
 #include "files/header_files.h"
@@ -35,7 +36,7 @@ WriteAnswer runToPng(const StudioPicture& picture, const StudioSettings& setting
         const InputNames input{buildFileName(picture.word, ".q0", false, kHostRules), picture.name,
                                findImageHeaders(picture.name, kHostRules)};
         refuseOverwritingInput(output, input, kHostRules);
-        print(console.file(), picture.name + " => " + output + "\r\n");
+        print(console.file(), writingLine(picture.name, output));
         const std::string after = runPlan(plan, picture.pixels, picture.geometry);
         const std::size_t line = std::size_t(picture.geometry.width) * 3;
         writePng(output, picture.geometry, [&](int y) {

@@ -2,10 +2,9 @@
 #include "studio/studio_writes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "driver/procedure_file.h"
 #include "files/file_names.h"
@@ -38,10 +37,15 @@ std::string sizeText(ImageGeometry geometry) {
   return std::to_string(geometry.width) + " X " + std::to_string(geometry.height);
 }
 
+// Asked of the host: std::filesystem reads a name in another code page than kuv's on Windows.
+std::optional<std::uint64_t> sizeOf(const std::string& file) {
+  const std::optional<FileVersion> version = fileVersionOf(file);
+  return version ? std::optional(version->size) : std::nullopt;
+}
+
 std::string bytesText(const std::string& file) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(file, error);
-  return error ? std::string("a file") : "a file of " + std::to_string(size) + " bytes";
+  const std::optional<std::uint64_t> size = sizeOf(file);
+  return size ? "a file of " + std::to_string(*size) + " bytes" : std::string("a file");
 }
 
 // The size an image's own headers give; none without a header, or with one kuv refuses.
@@ -60,10 +64,9 @@ std::optional<ImageGeometry> ownGeometry(const std::string& image) {
 
 bool holdsPictureSized(const std::string& image, ImageGeometry picture) {
   const std::optional<ImageGeometry> own = ownGeometry(image);
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(image, error);
-  return own && own->width == picture.width && own->height == picture.height && !error &&
-         size == std::uintmax_t(picture.width) * std::uintmax_t(picture.height) * 3;
+  const std::optional<std::uint64_t> size = sizeOf(image);
+  return own && own->width == picture.width && own->height == picture.height && size &&
+         *size == std::uint64_t(picture.width) * std::uint64_t(picture.height) * 3;
 }
 
 std::string imageDescription(const std::string& image, ImageGeometry picture) {
@@ -157,21 +160,17 @@ OutputFolder outputFolder(const std::string& word, const std::string& readFolder
   if (const std::string why = readRole(word, true); !why.empty()) {
     refuse(422, "the studio does not make " + word + ": " + why);
   }
-  std::error_code error;
-  const std::filesystem::file_status own = std::filesystem::symlink_status(word, error);
-  if (std::filesystem::is_symlink(own)) {
+  // Asked of the host, which names the folder exactly as kuv does.
+  if (isSymbolicLink(word)) {
     refuse(422, "the studio does not write into " + word + ": a link");
   }
-  if (std::filesystem::exists(own) && !std::filesystem::is_directory(own)) {
+  if (isFoundFile(word)) {
     refuse(422, "the studio writes the pictures into a folder: " + word + " is not one");
   }
   if (isSameFolder(folder, readFolder)) {
     refuse(422, "the pictures are read from " + folder + ": their outputs go into another folder");
   }
-  bool made = false;
-  if (!std::filesystem::exists(own)) {
-    made = std::filesystem::create_directory(word, error);
-  }
+  const bool made = !isFolder(word) && createFolder(word);
   if (!isFolder(word)) {
     refuse(409, "Can't make " + word);
   }

@@ -22,7 +22,6 @@ const char* const kSampleFiles[] = {"KUV.PRC", "KUV.GTH", "chart.q0", "chart.ipr
 class StudioWritesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    KUV_SKIP_ON_WINDOWS("the studio is built for POSIX hosts only");
     ASSERT_TRUE(makeFolder("away"));
     for (const char* name : kSampleFiles) {
       writeFile(name, sampleData(name));
@@ -52,6 +51,7 @@ std::string refusalOf(const std::function<void()>& call) {
 }
 
 TEST_F(StudioWritesTest, ApplyNeverWritesAFileKuvReadsOrALinkOrAHiddenName) {
+  KUV_SKIP_ON_WINDOWS("links need a privilege there, and there are no FIFOs");
   writeFile("away/target.q0", "outside");
   ASSERT_TRUE(makeSymlink("away/target.q0", "link.q0"));
   ASSERT_TRUE(makeSymlink("away/gone.q0", "dangling.q0"));
@@ -143,6 +143,10 @@ TEST_F(StudioWritesTest, ApplyListsOnlyTheFilesItWrote) {
   // The header holds its bytes already, and kuv leaves it.
   EXPECT_EQ(apply(*studio, "res")["written"], nlohmann::json({"res.q0"}));
   // "chart.q0 " is a new image whose header would be the picture's own: kuv writes none.
+  // (Windows drops the blank: the name is the picture's own, which kuv refuses.)
+  if (kWindowsHost) {
+    return;
+  }
   const nlohmann::json blank = apply(*studio, "chart.q0 ");
   EXPECT_EQ(blank["exitCode"], 0);
   EXPECT_EQ(blank["written"], nlohmann::json({"chart.q0 "}));
@@ -150,6 +154,7 @@ TEST_F(StudioWritesTest, ApplyListsOnlyTheFilesItWrote) {
 }
 
 TEST_F(StudioWritesTest, SaveEditsTheProcedureFileOfItsOwnFolderOnly) {
+  KUV_SKIP_ON_WINDOWS("links need a privilege there");
   std::remove("KUV.PRC");
   writeFile("away/KUV.PRC", "AWAY -z3\r\n");
   {
@@ -201,6 +206,7 @@ TEST_F(StudioWritesTest, TwoSaversAtOnceLoseNoProcedure) {
 // Each of these would hold the server for ever (a FIFO without a writer) or make it read for
 // ever (/dev/zero); the test's time limit catches a studio that waits.
 TEST_F(StudioWritesTest, NoFifoOrDeviceIsOpenedOrListed) {
+  KUV_SKIP_ON_WINDOWS("there are no FIFOs, and no /dev");
   ASSERT_TRUE(makeFifo("fifo.q0"));
   ASSERT_TRUE(makeSymlink("/dev/zero", "zero.q0"));
   ASSERT_TRUE(makeSymlink("/dev/zero", "zero.tbl"));

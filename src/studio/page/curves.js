@@ -114,7 +114,7 @@ const kuvCurves = (() => {
     const option = optionOf(channel);
     let table = tableOf(option);
     if (!table) {
-      table = page.drawn[option] = newTable(option, names[option]);
+      table = page.drawn[option] = newTable(option, names[option] || DEFAULT_NAMES[option]);
       page.settings[option] = table.name;
       kuvControls.reset();
     }
@@ -214,7 +214,9 @@ const kuvCurves = (() => {
     placeHandles();
     drawPlot();
     const table = tableOf(option);
-    $('curve-name').value = table ? table.name : names[option];
+    if (document.activeElement !== $('curve-name')) {  // never under the person's typing
+      $('curve-name').value = table ? table.name : names[option];
+    }
     $('curve-option').textContent = '-' + option;
     const other = page.settings[option];
     $('curve-state').textContent = told || table ? told || stateText(drawnState(option), option)
