@@ -261,7 +261,11 @@ def check_stop(page, arguments, folder):
     start_batch(page, "stopped")
     wait_for("the job to begin", lambda: page.element("batch-stop").is_displayed() and
              page.js("return document.getElementById('batch-progress').value") > 0)
-    page.shoot("apply-to-all-running")
+    shoot_report(page, "apply-to-all-running")
+    wide = page.js("const part = document.getElementById('command');"
+                   " return [part.scrollWidth, part.clientWidth];")
+    if wide[0] > wide[1]:
+        raise Failure("a running job widens the command line's part: %r" % wide)
     page.element("batch-stop").click()
     wait_for("the job to stop", lambda: "; stopped" in counts(page))
     shown = counts(page)

@@ -128,6 +128,10 @@ const kuvBatch = (() => {
 
     async function start(event) {
       event.preventDefault();
+      // Nothing of the job before stays shown as if it were this one's.
+      $('batch-counts').textContent = 'Starting…';
+      $('batch-outcomes').textContent = '';
+      $('batch-progress').value = 0;
       if (kuvCurves.unsavedText()) {
         $('batch-counts').textContent = 'Not started: ' + kuvCurves.unsavedText();
         return;
@@ -145,7 +149,6 @@ const kuvBatch = (() => {
       }
       try {
         const started = await (await call('/api/batch', body)).json();
-        $('batch-outcomes').textContent = '';
         $('batch-loop').textContent = started.loop;
         $('batch-parallel').textContent = started.parallel;
         $('batch-report').hidden = false;
