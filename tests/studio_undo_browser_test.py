@@ -325,25 +325,26 @@ def check_keyboard_access(page):
     page.js("for (const details of document.querySelectorAll('#groups details')) details.open = true;")
     focus_picture(page)
     press(page, "p")  # a pin in the middle of the picture, so that the readout shows its controls
-    wait_for("the pinned point", lambda: page.js("return document.querySelectorAll('#readout-rows button').length"))
-    controls = page.js("""
+    wait_for("the pinned point read", lambda: page.js(
+        "return kuvReadout.settled() && document.querySelectorAll('#readout-rows button').length"))
+    # Each control by a key that outlives a part of the page made anew (the readout's rows).
+    key_of = """const key = (e) => e.id || [e.tagName, e.getAttribute('aria-label') || e.textContent.trim()].join(' ');"""
+    controls = page.js(key_of + """
         return [...document.querySelectorAll(
             'button, input, select, textarea, summary, a[href], [tabindex]:not([tabindex="-1"])')]
           .filter((e) => !e.disabled && e.getClientRects().length > 0 &&
-                         getComputedStyle(e).visibility !== 'hidden');""")
-    controls[0].click()  # the walk starts at the first control
-    reached = [page.browser.switch_to.active_element]
+                         getComputedStyle(e).visibility !== 'hidden').map(key);""")
+    page.element(controls[0]).click()  # the walk starts at the first control
+    heard = []  # (the control's key, its accessible name) in the Tab order
     for _ in range(len(controls) + 5):
-        press(page, Keys.TAB)
         focused = page.browser.switch_to.active_element
-        if focused in reached or focused.tag_name == "body":  # round to the start again
+        key = page.js(key_of + "return document.activeElement === document.body ? '' : key(document.activeElement);")
+        if not key or key in [reached for reached, _ in heard]:  # round to the start again
             break
-        reached.append(focused)
-    # (what the control is, its accessible name) in the Tab order
-    heard = [(control.get_attribute("id") or control.get_attribute("outerHTML")[:80], control.accessible_name)
-             for control in reached]
-    missing = [control.get_attribute("id") or control.tag_name + ":" + control.text for control in controls
-               if control not in reached]
+        heard.append((key, focused.accessible_name))
+        press(page, Keys.TAB)
+    reached = [key for key, _ in heard]
+    missing = [control for control in controls if control not in reached]
     if missing:
         raise Failure("not reached by Tab: %s" % missing)
     names = [name for _, name in heard]
