@@ -9,7 +9,8 @@ set(files "index.html|/|text/html" "rules.js|/rules.js|text/javascript"
           "view.js|/view.js|text/javascript" "readout.js|/readout.js|text/javascript"
           "studio.css|/studio.css|text/css" "batch.js|/batch.js|text/javascript"
           "history.js|/history.js|text/javascript" "undo.js|/undo.js|text/javascript"
-          "clipping.js|/clipping.js|text/javascript")
+          "clipping.js|/clipping.js|text/javascript" "looks.js|/looks.js|text/javascript"
+          "pictures.js|/pictures.js|text/javascript")
 set(text "// Made from ${PAGE_DIR} by cmake/embed_page.cmake; do not edit.\n")
 string(APPEND text "#include \"studio/studio_page.h\"\n\nnamespace kuv::studio {\nnamespace {\n\n")
 set(table "")

@@ -1,8 +1,8 @@
-// The studio's request decoding: render, save, apply, Apply to all and readout bodies as JSON.
-// Nothing but a StudioRefusal may come out of the decoding, a decoded settings object gives the
-// same settings back through kuv's words, and a procedure line made of them reads back as them,
-// also after it is put into the procedure file of the body's "file" text (a key of the
-// fuzzer's own), whose text after its Ctrl-Z stays as it was.
+// The studio's request decoding: render, save, apply, Apply to all, readout, sheet and thumbnail
+// bodies as JSON. Nothing but a StudioRefusal may come out of the decoding, a decoded settings
+// object gives the same settings back through kuv's words, and a procedure line made of them
+// reads back as them, also after it is put into the procedure file of the body's "file" text (a
+// key of the fuzzer's own), whose text after its Ctrl-Z stays as it was.
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
@@ -124,6 +124,8 @@ void fuzzOneInput(std::string_view bytes) {
         +[](const nlohmann::json& body) { studio::decodeSaveRequest(body); },
         +[](const nlohmann::json& body) { studio::decodeWriteRequest(body); },
         +[](const nlohmann::json& body) { studio::decodeOpenRequest(body); },
+        +[](const nlohmann::json& body) { studio::decodeSheetRequest(body); },
+        +[](const nlohmann::json& body) { studio::decodeThumbnailRequest(body); },
         +[](const nlohmann::json& body) { studio::decodeBatchRequest(body); },
         +[](const nlohmann::json& body) { studio::decodeBatchStopRequest(body); },
         // A status's "from", given here as a text of the body.

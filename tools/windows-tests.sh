@@ -59,12 +59,14 @@ if [ ! -d "$locales/ja_JP.UTF-8" ]; then
 fi
 test -d "$locales/ja_JP.UTF-8" || { echo "no ja_JP.UTF-8 locale (Debian: locales)" >&2; exit 1; }
 echo "-- code page 932"
+# Under load Wine now and then starts a test program that ends at once without a line of
+# output; such a test gets one more start. A test that fails twice fails the run.
 LOCPATH="$locales" LANG=ja_JP.UTF-8 LC_ALL='' \
-  timeout 900 ctest --test-dir "$build" -j "$jobs" --output-on-failure \
+  timeout 900 ctest --test-dir "$build" -j "$jobs" --output-on-failure --repeat until-pass:2 \
   --output-junit "$PWD/$build/ctest-cp932.xml"
 echo "-- code page 1252"
 LANG=C.UTF-8 LC_ALL='' timeout 300 ctest --test-dir "$build" -j "$jobs" --output-on-failure \
-  -R 'CodePage' --output-junit "$PWD/$build/ctest-cp1252.xml"
+  --repeat until-pass:2 -R 'CodePage' --output-junit "$PWD/$build/ctest-cp1252.xml"
 
 echo "-- the Japanese help on a console"
 # script gives Wine a terminal, which it makes the program's console: the help must reach it

@@ -175,16 +175,45 @@ nlohmann::json encodeAnswer(const StudioState& state) {
 }
 
 nlohmann::json encodeAnswer(const RenderMeta& meta) {
-  return {{"words", meta.words},
-          {"commandLine", meta.commandLine},
-          {"messages", messagesJson(meta.messages)},
-          {"refused", refusedJson(meta.refused)},
-          {"exportRefusal", orNull(meta.exportRefusal)},
-          {"curves", meta.curves ? curvesJson(*meta.curves) : nlohmann::json()},
-          {"matrices", meta.matrices},
-          {"histograms", meta.histograms ? histogramsJson(*meta.histograms) : nlohmann::json()},
-          {"image", meta.image ? imageJson(*meta.image) : nlohmann::json()},
-          {"drawn", drawnJson(meta.drawn)}};
+  nlohmann::json answer = {
+      {"words", meta.words},
+      {"commandLine", meta.commandLine},
+      {"messages", messagesJson(meta.messages)},
+      {"refused", refusedJson(meta.refused)},
+      {"exportRefusal", orNull(meta.exportRefusal)},
+      {"curves", meta.curves ? curvesJson(*meta.curves) : nlohmann::json()},
+      {"matrices", meta.matrices},
+      {"histograms", meta.histograms ? histogramsJson(*meta.histograms) : nlohmann::json()},
+      {"image", meta.image ? imageJson(*meta.image) : nlohmann::json()},
+      {"drawn", drawnJson(meta.drawn)}};
+  if (meta.compare) {
+    answer["compare"] = {{"words", meta.compare->words},
+                         {"refused", refusedJson(meta.compare->refused)}};
+  }
+  return answer;
+}
+
+nlohmann::json encodeAnswer(const ContactSheet& sheet) {
+  nlohmann::json looks = nlohmann::json::array();
+  for (const SheetLook& look : sheet.looks) {
+    looks.push_back(
+        {{"name", look.name},
+         {"words", look.words},
+         {"settings", look.settings ? encodeSettings(*look.settings) : nlohmann::json()},
+         {"refused", look.refused.empty() ? nlohmann::json() : nlohmann::json(look.refused)},
+         {"fromResult", look.fromResult},
+         {"approximate", look.approximate}});
+  }
+  return {{"total", sheet.total}, {"first", sheet.first},   {"perSheet", kLooksPerSheet},
+          {"width", sheet.width}, {"height", sheet.height}, {"reduced", sheet.reduced},
+          {"looks", looks}};
+}
+
+nlohmann::json encodeAnswer(const Thumbnail& thumbnail) {
+  return {{"width", thumbnail.width},
+          {"height", thumbnail.height},
+          {"sourceWidth", thumbnail.sourceWidth},
+          {"sourceHeight", thumbnail.sourceHeight}};
 }
 
 nlohmann::json encodeAnswer(const SaveAnswer& saved) {

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "studio/contact_sheet.h"
+#include "studio/picture_thumbnails.h"
 #include "studio/studio_curves.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_settings.h"
@@ -19,7 +21,8 @@ nlohmann::json encodeSettings(const StudioSettings& settings);
 nlohmann::json encodeAnswer(const StudioState& state);
 // The meta of a render: {"words", "commandLine", "messages", "refused", "exportRefusal",
 // "curves", "matrices", "histograms", "image", "drawn"}, null for each part a refused render
-// lacks; "drawn": [{"option": "t" or "u", "file", "saved", "levels": [[256 levels] x 3]}].
+// lacks; "drawn": [{"option": "t" or "u", "file", "saved", "levels": [[256 levels] x 3]}];
+// and "compare": {"words", "refused"} when a look was compared.
 nlohmann::json encodeAnswer(const RenderMeta& meta);
 // POST /api/save: {"file", "replaced", "line", "madeFrom"}.
 nlohmann::json encodeAnswer(const SaveAnswer& saved);
@@ -39,6 +42,13 @@ nlohmann::json encodeAnswer(const BatchStatus& status);
 // POST /api/curve: {"confirm": [{"file", "description"}]} when nothing was written, else
 // {"file", "replaced"}.
 nlohmann::json encodeAnswer(const CurveSaved& saved);
+// The head of POST /api/sheet's answer, before sheetPixels: {"total", "first", "perSheet",
+// "width", "height", "reduced", "looks": [{"name", "words", "settings", "refused",
+// "fromResult", "approximate"}]}; "settings" and "refused" null when there are none.
+nlohmann::json encodeAnswer(const ContactSheet& sheet);
+// The head of POST /api/thumbnail's answer, before its pixels: {"width", "height",
+// "sourceWidth", "sourceHeight"}.
+nlohmann::json encodeAnswer(const Thumbnail& thumbnail);
 
 // The JSON text of an answer; bytes that are no UTF-8 become U+FFFD.
 std::string answerText(const nlohmann::json& answer);

@@ -16,7 +16,6 @@
 #include "files/path_rules.h"
 #include "files/table_files.h"
 #include "host/file_identity.h"
-#include "host/folder_entries.h"
 #include "host/memory_streams.h"
 #ifdef KUV_STUDIO_PNG
 #include "lut/lut_run.h"
@@ -24,6 +23,7 @@
 #include "console_text.h"
 #include "run_end.h"
 #include "studio/procedure_edit.h"
+#include "studio/render_slot.h"
 #include "studio/studio_curves.h"
 #include "studio/studio_evaluation.h"
 #include "studio/studio_png_writes.h"
@@ -72,35 +72,6 @@ PictureFacts factsOf(const StudioPicture& picture) {
           picture.sizeFrom.empty() ? std::nullopt : std::optional(picture.sizeFrom),
           picture.notes,
           picture.kind};
-}
-
-// One of the kRendersAtOnce places, held while it lives.
-class RenderSlot {
- public:
-  explicit RenderSlot(const Studio& studio) : studio_(studio) { studio_.renderSlots.acquire(); }
-  ~RenderSlot() { studio_.renderSlots.release(); }
-  RenderSlot(const RenderSlot&) = delete;
-  RenderSlot& operator=(const RenderSlot&) = delete;
-
- private:
-  const Studio& studio_;
-};
-
-bool hasPictureExtension(const std::string& name) {
-  const std::string extension = splitFileName(name, kHostRules).extension;
-  return equalIgnoringCase(extension, ".q0") || equalIgnoringCase(extension, ".png");
-}
-
-// The Q0 and PNG files of `folder`, sorted: the only names openPicture opens.
-std::vector<std::string> pictureNames(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const std::string& entry : folderEntries(folder.empty() ? "." : folder)) {
-    if (hasPictureExtension(entry) && isRegularFile(folder + entry)) {
-      names.push_back(entry);
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The replacements the person did not agree to in `agreed`.
@@ -193,6 +164,30 @@ Evaluation judgedSettings(const StudioSettings& settings, const std::string& inp
   return evaluation;
 }
 
+// The pixels of a view: the fit view, or rows of the full one.
+ViewRender viewOf(const Studio& studio, const StudioPicture& picture, const LinePlan& plan,
+                  const PreviewView& view) {
+  return view.fit ? renderFit(studio, picture, plan, view) : renderRows(picture, plan, view);
+}
+
+// The pixels after the settings compared with, over the view of a render, and what the page
+// shows of them.
+struct Compared {
+  ComparedLook look;
+  std::string pixels;  // empty when kuv refuses the settings
+};
+
+Compared comparedWith(const Studio& studio, const StudioPicture& picture,
+                      const StudioSettings& settings, const PreviewView& view,
+                      const ShownOutput& output) {
+  const Evaluation evaluation = judgedSettings(settings, picture.word, output, HeldTableTexts{});
+  Compared compared{{wordTexts(evaluation.words), evaluation.refused}, ""};
+  if (evaluation.plan) {
+    compared.pixels = viewOf(studio, picture, *evaluation.plan, view).after;
+  }
+  return compared;
+}
+
 // The command line that writes what Apply writes: for a PNG output, kuv writes the Q0 image of
 // that name and q0png turns it into the PNG.
 std::string shownCommandLine(std::vector<std::string> words) {
@@ -254,8 +249,7 @@ Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
   }
   const LinePlan& plan = *evaluation.plan;
   const RenderSlot slot(studio);
-  ViewRender shown =
-      view.fit ? renderFit(studio, picture, plan, view) : renderRows(picture, plan, view);
+  ViewRender shown = viewOf(studio, picture, plan, view);
   rendered.meta.image = shown.image;
   rendered.meta.curves = curvesOf(plan);
   // The curves are the channel tables alone: a matrix mixes the channels before them.
@@ -264,6 +258,13 @@ Rendered renderPreview(const Studio& studio, const RenderRequest& request) {
   rendered.after = std::move(shown.after);
   if (view.before) {
     rendered.before = std::string(shown.before.begin(), shown.before.end());
+  }
+  if (view.before && request.compare) {
+    Compared compared = comparedWith(studio, picture, *request.compare, view, output);
+    rendered.meta.compare = std::move(compared.look);
+    if (!compared.pixels.empty()) {
+      rendered.before = std::move(compared.pixels);
+    }
   }
   return rendered;
 }

@@ -82,6 +82,13 @@ struct StudioState {
 // GET /api/state.
 StudioState describeStudio(const Studio& studio);
 
+// A look compared with the settings: its words, and kuv's refusal (then the pixels before stand
+// in for its pixels).
+struct ComparedLook {
+  std::vector<std::string> words;
+  std::optional<PlacedLine> refused;
+};
+
 // What a render tells beside its pixels. Without a plan (kuv would not run), only the words,
 // the command line and kuv's messages.
 struct RenderMeta {
@@ -94,7 +101,8 @@ struct RenderMeta {
   bool matrices = false;  // a matrix mixes the channels before the curves
   std::optional<WholeHistograms> histograms;
   std::optional<ViewImage> image;
-  std::vector<DrawnState> drawn;  // of each drawn table of the request
+  std::vector<DrawnState> drawn;        // of each drawn table of the request
+  std::optional<ComparedLook> compare;  // when a compare was asked and drawn
 };
 
 struct Rendered {
@@ -111,6 +119,9 @@ struct RenderRequest {
   // Tables drawn in place of the files -t and -u name (at most one each): rendered as kuv
   // would render their table files, and named by their options' words.
   std::vector<DrawnTable> drawn;
+  // With view.before: the pixels after these settings, over the same view, sent in place of
+  // the pixels before (a look compared with the settings), and meta.compare.
+  std::optional<StudioSettings> compare;
 };
 
 struct SaveRequest {

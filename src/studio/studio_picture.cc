@@ -12,6 +12,7 @@
 #include "files/file_search.h"
 #include "files/path_rules.h"
 #include "host/file_identity.h"
+#include "host/folder_entries.h"
 #include "run_end.h"
 #ifdef KUV_STUDIO_PNG
 #include "q0png/png_bridge.h"
@@ -69,7 +70,23 @@ StudioPicture readPngPicture(const std::string& word) {
 }
 #endif
 
+bool hasPictureExtension(const std::string& name) {
+  const std::string extension = splitFileName(name, kHostRules).extension;
+  return equalIgnoringCase(extension, ".q0") || equalIgnoringCase(extension, ".png");
+}
+
 }  // namespace
+
+std::vector<std::string> pictureNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const std::string& entry : folderEntries(folder.empty() ? "." : folder)) {
+    if (hasPictureExtension(entry) && isRegularFile(folder + entry)) {
+      names.push_back(entry);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 bool isPngName(const std::string& word) {
   const std::string extension = splitFileName(word, kHostRules).extension;

@@ -37,6 +37,10 @@ constexpr std::uint64_t kLargestPicturePixels = std::uint64_t{8192} * 8192;
 // that kuv takes it for a name.
 StudioPicture readPicture(const std::string& word);
 
+// The Q0 and PNG files of `folder` ("" for the current one, else ending in its separator),
+// sorted: the only names the studio opens from its listing.
+std::vector<std::string> pictureNames(const std::string& folder);
+
 // Whether `word` names a PNG: its extension is ".png", in any case.
 bool isPngName(const std::string& word);
 

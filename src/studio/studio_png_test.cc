@@ -5,6 +5,8 @@
 #include "host/memory_streams.h"
 #include "q0png/png_bridge.h"
 #include "q0png/test_png.h"
+#include "studio/picture_reduction.h"
+#include "studio/picture_thumbnails.h"
 #include "studio/studio_answers.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_requests.h"
@@ -57,6 +59,25 @@ TEST(StudioPngTest, APngTooLargeIsRefusedFromItsHeader) {
   writeFile("huge.png", png);
   EXPECT_EQ(runEndOf([] { openStudio({"huge.png"}); }).message,
             "\a error: Too large to open (16000 X 16000 pixels): huge.png\r\n");
+}
+
+// The listing's small picture of a PNG is its conversion reduced, as a Q0 picture's is.
+TEST(StudioPngTest, AListedPngHasTheThumbnailOfItsConversion) {
+  const ScratchFolder folder;
+  writeFile("photo.png",
+            encodeTestPng(pngOf(30, 20, PNG_COLOR_TYPE_RGB, 8, patternPixels(30, 20))));
+  CapturedOutput console;
+  convertPngToQ0("photo.png", "photo.q0", console.file());
+  const std::string converted = readFile("photo.q0");
+  const std::unique_ptr<Studio> studio = openStudio({""});
+  ThumbnailCache cache;
+  const auto made = pictureThumbnail(*studio, cache, {.name = "photo.png", .side = 10});
+  EXPECT_EQ(made->width, 10);
+  EXPECT_EQ(made->height, 7);
+  const std::vector<std::uint8_t> expected = reducePixels(
+      std::span(reinterpret_cast<const std::uint8_t*>(converted.data()), converted.size()),
+      {30, 20}, 3);
+  EXPECT_TRUE(made->pixels == std::string(expected.begin(), expected.end()));
 }
 
 }  // namespace

@@ -159,6 +159,16 @@ std::vector<std::string> replaceOf(const nlohmann::json& body) {
   return namesOf(body, "replace");
 }
 
+// A whole number from 0 to `largest`; the range itself is the engine's to judge.
+std::int64_t wholeOf(const nlohmann::json& body, const char* key, std::int64_t largest) {
+  const nlohmann::json& value = body[key];
+  if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
+      value.get<std::int64_t>() > largest) {
+    refuse(std::string(key) + " must be a whole number from 0 to " + std::to_string(largest));
+  }
+  return value.get<std::int64_t>();
+}
+
 CurvePoints pointsOf(const nlohmann::json& value, const std::string& channel) {
   const auto refusePoints = [&](const std::string& why) {
     throw StudioRefusal{400, "curve " + channel + ": " + why};
@@ -284,16 +294,20 @@ PreviewView decodeView(const nlohmann::json& object) {
 }
 
 RenderRequest decodeRenderRequest(const nlohmann::json& body) {
-  requireKeys(body, {"settings", "view", "output", "curves"});
+  requireKeys(body, {"settings", "view", "output", "curves", "compare"});
   RenderRequest request{settingsOf(body),
                         decodeView(body.contains("view") ? body["view"] : nlohmann::json()),
                         std::nullopt,
-                        {}};
+                        {},
+                        std::nullopt};
   if (body.contains("output")) {
     request.output = stringOf(body, "output");
   }
   if (body.contains("curves")) {
     request.drawn = decodeDrawnTables(body["curves"]);
+  }
+  if (body.contains("compare")) {
+    request.compare = decodeSettings(body["compare"]);
   }
   return request;
 }
@@ -359,6 +373,28 @@ std::size_t decodeOutcomeIndex(const std::string& text) {
     refuse("from must be a whole number of at most 9 digits");
   }
   return text.empty() ? 0 : std::stoul(text);
+}
+
+SheetRequest decodeSheetRequest(const nlohmann::json& body) {
+  requireKeys(body, {"side", "first"});
+  SheetRequest request;
+  if (body.contains("side")) {
+    request.side = static_cast<int>(wholeOf(body, "side", kLargestSide));
+  }
+  if (body.contains("first")) {
+    request.first = static_cast<std::size_t>(wholeOf(body, "first", kLargestSide));
+  }
+  return request;
+}
+
+ThumbnailRequest decodeThumbnailRequest(const nlohmann::json& body) {
+  requireKeys(body, {"name", "side"});
+  ThumbnailRequest request;
+  request.name = stringOf(body, "name");
+  if (body.contains("side")) {
+    request.side = static_cast<int>(wholeOf(body, "side", kLargestSide));
+  }
+  return request;
 }
 
 CurveSaveRequest decodeCurveSaveRequest(const nlohmann::json& body) {

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "studio/contact_sheet.h"
+#include "studio/picture_thumbnails.h"
 #include "studio/studio_curves.h"
 #include "studio/studio_engine.h"
 
@@ -19,7 +21,7 @@ PreviewView decodeView(const nlohmann::json& object);
 // "b" (for -u "h", "s", "v"), each optional: [[input, output], ...]}. A curve left out is the
 // straight line from [0, 0] to [255, 255]; checkCurvePoints judges the points.
 std::vector<DrawnTable> decodeDrawnTables(const nlohmann::json& object);
-// {"settings", "view", "output", "curves"}, each optional.
+// {"settings", "view", "output", "curves", "compare"}, each optional.
 RenderRequest decodeRenderRequest(const nlohmann::json& body);
 // {"name": string, "settings"}.
 SaveRequest decodeSaveRequest(const nlohmann::json& body);
@@ -30,6 +32,10 @@ OpenRequest decodeOpenRequest(const nlohmann::json& body);
 // {"settings", "points": [[x, y], ...], "curves"}: whole numbers, their count and range the
 // engine's; "curves" as a render's.
 ReadoutRequest decodeReadoutRequest(const nlohmann::json& body);
+// {"side": whole number, "first": whole number}, each optional.
+SheetRequest decodeSheetRequest(const nlohmann::json& body);
+// {"name": string, "side": whole number}, the side optional.
+ThumbnailRequest decodeThumbnailRequest(const nlohmann::json& body);
 // {"settings", "folder": string, "pictures": [string, ...]}; without "pictures", all of them.
 BatchRequest decodeBatchRequest(const nlohmann::json& body);
 // {}.

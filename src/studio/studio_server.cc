@@ -19,6 +19,7 @@
 #include "studio/engine_lock.h"
 #include "studio/guarded_http.h"
 #include "studio/page_text.h"
+#include "studio/picture_thumbnails.h"
 #include "studio/studio_answers.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_page.h"
@@ -155,6 +156,7 @@ struct StudioServer::State {
   int port = -1;
   GuardedHttp http;
   EngineLock engine;
+  ThumbnailCache thumbnails;
   std::atomic<bool> served = false;
 
   State(Studio& opened, std::string secret, const ServerLimits& limits)
@@ -242,6 +244,8 @@ void StudioServer::State::routePage() {
   http.Get(R"(/history\.js)", serveFile("/history.js"));
   http.Get(R"(/undo\.js)", serveFile("/undo.js"));
   http.Get(R"(/clipping\.js)", serveFile("/clipping.js"));
+  http.Get(R"(/looks\.js)", serveFile("/looks.js"));
+  http.Get(R"(/pictures\.js)", serveFile("/pictures.js"));
 }
 
 void StudioServer::State::routeApi() {
@@ -266,6 +270,24 @@ void StudioServer::State::routeApi() {
       const ReadoutRequest decoded = decodeReadoutRequest(requestBody(request));
       const auto lock = engine.forRender();
       answerJson(response, encodeAnswer(readPixels(studio, decoded)));
+    });
+  });
+  http.Post("/api/sheet", [this](const httplib::Request& request, httplib::Response& response) {
+    guarded(response, [&] {
+      const SheetRequest decoded = decodeSheetRequest(requestBody(request));
+      const auto lock = engine.forRender();
+      const ContactSheet sheet = renderSheet(studio, decoded);
+      response.set_content(framedRender(answerText(encodeAnswer(sheet)), sheetPixels(sheet), ""),
+                           "application/octet-stream");
+    });
+  });
+  http.Post("/api/thumbnail", [this](const httplib::Request& request, httplib::Response& response) {
+    guarded(response, [&] {
+      const ThumbnailRequest decoded = decodeThumbnailRequest(requestBody(request));
+      const auto lock = engine.forRender();
+      const std::shared_ptr<const Thumbnail> made = pictureThumbnail(studio, thumbnails, decoded);
+      response.set_content(framedRender(answerText(encodeAnswer(*made)), made->pixels, ""),
+                           "application/octet-stream");
     });
   });
   routeChange("/api/save", decodeSaveRequest, saveProcedure);

@@ -71,15 +71,15 @@ const kuvPage = (() => {
   // A render's answer: the length of the meta (4 bytes, least significant first), the meta as
   // JSON, the pixels after, then, when asked for, as many before.
   function decodeFrame(bytes) {
+    const { meta, pixels } = splitFrame(bytes);
+    const size = meta.image ? meta.image.width * meta.image.height * 3 : 0;
+    return { meta, after: pixels.subarray(0, size), before: pixels.subarray(size, 2 * size) };
+  }
+  // Any framed answer (a render, the looks' sheet, a thumbnail): its head and the bytes after.
+  function splitFrame(bytes) {
     const length = (bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24)) >>> 0;
     const meta = JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + length)));
-    const size = meta.image ? meta.image.width * meta.image.height * 3 : 0;
-    const start = 4 + length;
-    return {
-      meta,
-      after: bytes.subarray(start, start + size),
-      before: bytes.subarray(start + size, start + 2 * size),
-    };
+    return { meta, pixels: bytes.subarray(4 + length) };
   }
 
   // The share of a channel's values at 0 and at 255, in per cent.
@@ -119,7 +119,7 @@ const kuvPage = (() => {
   }
 
   return {
-    emptySettings, settingsFromAddress, addressOf, decodeFrame, clippedShares, clippingText,
+    emptySettings, settingsFromAddress, addressOf, decodeFrame, splitFrame, clippedShares, clippingText,
     takesText, keepsKeys, terminalText,
   };
 })();

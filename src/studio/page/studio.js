@@ -22,6 +22,8 @@ typeof document === 'object' && (function () {
   };
   // What a render draws: the settings and the drawn curves they use.
   const lookKey = () => JSON.stringify([page.settings, kuvCurves.inUseNow()]);
+  // The look compared in the left pane (looks.js), drawn for as the settings are.
+  const comparedKey = () => (page.compare ? ' ' + JSON.stringify(page.compare.settings) : '');
 
   // Written a moment after the last change: the browser throttles a page that rewrites its
   // address on every keystroke.
@@ -55,6 +57,7 @@ typeof document === 'object' && (function () {
     back: () => connectionBack(),
     forbidden: () => showStatus('forbidden', 'Refused (403): this page lacks the token; open the address kuv-studio printed'),
   });
+  page.call = call;
 
   let lost = false;
   let lostTimer = 0;
@@ -119,7 +122,9 @@ typeof document === 'object' && (function () {
     const snapshot = lookKey();
     const [settings, curves] = JSON.parse(snapshot);
     const request = kuvView.request();
-    const key = JSON.stringify(request);
+    // A look compared in the two panes stands where the picture before stood.
+    const compare = page.compare ? page.compare.settings : undefined;
+    const key = JSON.stringify(request) + comparedKey();
     request.before = view.layout !== 'after' || view.showBefore ? !(beforeCache && beforeCache.key === key) : false;
     if (request.scale === 'fit' && exactFor === snapshot + key) {
       request.exact = true;
@@ -129,7 +134,7 @@ typeof document === 'object' && (function () {
     busyTimer = setTimeout(() => showStatus('busy', 'Rendering…'), 150);
     try {
       const response = await call('/api/render', {
-        settings, view: request, output: outputWord(), ...(curves ? { curves } : {}),
+        settings, view: request, output: outputWord(), ...(curves ? { curves } : {}), compare,
       });
       const frame = decodeFrame(new Uint8Array(await response.arrayBuffer()));
       const meta = frame.meta;
@@ -146,7 +151,7 @@ typeof document === 'object' && (function () {
           exactFor = snapshot + key;
           pending = true;
         } else {
-          drawnKey = snapshot;
+          drawnKey = snapshot + comparedKey();
         }
         document.body.classList.remove('stale');
         showStatus('', '');
@@ -320,31 +325,6 @@ typeof document === 'object' && (function () {
     showStatus('', '');
   }
 
-  // The listing stands in for the picture until one is open, and comes back by its button.
-  function showPictures(shown) {
-    const listed = shown || !page.studio.picture;
-    $('pictures').hidden = !listed;
-    $('viewport').hidden = listed;
-    $('show-pictures').setAttribute('aria-pressed', String(listed));
-  }
-
-  function listPictures() {
-    const list = $('picture-list');
-    list.innerHTML = '';
-    for (const name of page.studio.pictures || []) {
-      const button = document.createElement('button');
-      button.type = 'button';
-      button.textContent = name;
-      button.addEventListener('click', () => openPicture(name));
-      const li = document.createElement('li');
-      li.append(button);
-      list.append(li);
-    }
-    if (!(page.studio.pictures || []).length) {
-      list.textContent = 'No Q0 or PNG pictures here. Start kuv-studio with a picture: kuv-studio PICTURE';
-    }
-  }
-
   function showProcedures() {
     const procedure = $('procedure');
     procedure.innerHTML = '';
@@ -360,8 +340,8 @@ typeof document === 'object' && (function () {
   function useState(described) {
     page.studio = described;
     const picture = page.studio.picture;
-    showPictures(false);
-    listPictures();
+    kuvPictures.show(false);
+    kuvPictures.list(true);
     if (picture) {
       $('picture-name').textContent = picture.name + '  ' + picture.width + ' x ' + picture.height +
         (picture.sizeFrom ? ' (size from ' + picture.sizeFrom + ')' : '') +
@@ -378,8 +358,10 @@ typeof document === 'object' && (function () {
     kuvReadout.clear();
     beforeCache = null;
     requestRender();
+    kuvLooks.refresh();
   }
 
+  page.openPicture = openPicture;
   async function openPicture(name) {
     try {
       const response = await call('/api/open', { name });
@@ -424,9 +406,13 @@ typeof document === 'object' && (function () {
     const described = await (await call('/api/state')).json();
     const wordsOf = (list) => ((list || []).find((entry) => entry.name === page.settings.procedure) || {}).words;
     const changed = page.settings.procedure !== '' && wordsOf(described.procedures) !== wordsOf(page.studio.procedures);
+    const procedures = page.studio.procedures;
     page.studio.procedures = described.procedures;
     page.studio.procedureFile = described.procedureFile;
     showProcedures();
+    if (JSON.stringify(described.procedures) !== JSON.stringify(procedures)) {
+      kuvLooks.refresh();
+    }
     if (changed) {
       settingsChanged();
     }
@@ -541,13 +527,15 @@ typeof document === 'object' && (function () {
     kuvReadout.build(page);
     kuvUndo.wire(page);
     kuvClipping.wire(page);
+    kuvLooks.build(page);
+    kuvPictures.build(page);
     $('procedure').addEventListener('change', () => {
       page.settings.procedure = $('procedure').value;
       settingsChanged();
     });
     $('reset-all').addEventListener('click', () => useSettings(emptySettings()));
     $('copy').addEventListener('click', copyCommand);
-    $('show-pictures').addEventListener('click', () => page.studio && showPictures($('pictures').hidden));
+    $('show-pictures').addEventListener('click', () => page.studio && kuvPictures.show($('pictures').hidden));
     if (otherTabs) {
       otherTabs.addEventListener('message', () => { refreshProcedures().catch(() => {}); });
     }
@@ -563,7 +551,7 @@ typeof document === 'object' && (function () {
 
   // What the browser test reads: whether the newest settings are drawn, and the timings.
   window.kuvStudio = {
-    idle: () => !inFlight && !pending && !kuvView.resizing() && drawnKey === lookKey() &&
+    idle: () => !inFlight && !pending && !kuvView.resizing() && drawnKey === lookKey() + comparedKey() &&
       !kuvView.wantsBand(),
     settled: () => !inFlight && !pending && !kuvView.resizing(),
     timings: () => timings.slice(),
