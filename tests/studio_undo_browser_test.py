@@ -315,7 +315,7 @@ def check_clipping_in_a_band(page, arguments):
 
 # The names the page's own controls must have, beside whatever each other control is named.
 NAMED = ["Undo", "Redo", "Clipping", "Reset all", "Export PNG", "Apply to all", "Pictures"]
-PANES = ["Zoom", "Pixel readout", "Settings", "Command line"]
+PANES = ["Zoom", "Pixel readout", "Looks", "Settings", "Command line"]
 
 
 def check_keyboard_access(page):
@@ -371,6 +371,23 @@ def check_keyboard_access(page):
         if name not in named:
             raise Failure("no pane named %r among %s" % (name, sorted(set(named))))
     print("Tab reaches", len(reached), "controls, each named:", " | ".join(names))
+    check_pictures_pane_named(page)
+
+
+def check_pictures_pane_named(page):
+    """The folder's pictures, opened by their button: a pane named Pictures, each of its
+    controls named."""
+    page.element("show-pictures").click()
+    pane = page.element("pictures")
+    wait_for("the pictures listed", lambda: pane.is_displayed() and pane.find_elements(By.CSS_SELECTOR, "li"))
+    if pane.accessible_name != "Pictures":
+        raise Failure("the pictures' pane is named %r" % pane.accessible_name)
+    controls = pane.find_elements(By.CSS_SELECTOR, "button, input, select")
+    unnamed = [control.get_attribute("outerHTML")[:80] for control in controls
+               if control.is_displayed() and not control.accessible_name.strip()]
+    if unnamed:
+        raise Failure("controls of the pictures' pane without a name: %s" % unnamed)
+    page.element("show-pictures").click()
 
 
 def run(arguments):

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds kuv-studio and writes a screenshot of its page on the sample chart (-pWARM -gv1.2,
-# before and after with the divider, a point of the yellow patch pinned in the readout, in a
-# window of 1366 x 768) into FILE, the README's picture by default:
+# before and after with the divider, a point of the yellow patch pinned in the readout, the
+# settings' column from its top, in a window of 1366 x 768) into FILE, the README's picture by
+# default:
 #   tools/studio-picture.sh [FILE]
 # It needs what the test command's browser test needs (chromium, chromedriver, selenium).
 set -euo pipefail
@@ -32,7 +33,8 @@ try:
     page.wait_drawn()
     Select(page.element("procedure")).select_by_value("WARM")
     page.type_value("v", "g-v", "1.2")
-    page.js("document.activeElement.blur()")  # no text cursor in the picture
+    # No text cursor in the picture, and the settings' column from its top.
+    page.js("document.activeElement.blur(); document.getElementById('controls').scrollTop = 0;")
     page.wait_drawn()
     after = page.element("after")
     box = after.rect
