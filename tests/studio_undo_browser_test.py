@@ -315,7 +315,7 @@ def check_clipping_in_a_band(page, arguments):
 
 # The names the page's own controls must have, beside whatever each other control is named.
 NAMED = ["Undo", "Redo", "Clipping", "Reset all", "Export PNG", "Apply to all", "Pictures"]
-PANES = ["Zoom", "Pixel readout", "Settings", "Command line"]
+PANES = ["Zoom", "Pixel readout", "Looks", "Settings", "Command line"]
 
 
 def check_keyboard_access(page):
@@ -325,25 +325,26 @@ def check_keyboard_access(page):
     page.js("for (const details of document.querySelectorAll('#groups details')) details.open = true;")
     focus_picture(page)
     press(page, "p")  # a pin in the middle of the picture, so that the readout shows its controls
-    wait_for("the pinned point", lambda: page.js("return document.querySelectorAll('#readout-rows button').length"))
-    controls = page.js("""
+    wait_for("the pinned point read", lambda: page.js(
+        "return kuvReadout.settled() && document.querySelectorAll('#readout-rows button').length"))
+    # Each control by a key that outlives a part of the page made anew (the readout's rows).
+    key_of = """const key = (e) => e.id || [e.tagName, e.getAttribute('aria-label') || e.textContent.trim()].join(' ');"""
+    controls = page.js(key_of + """
         return [...document.querySelectorAll(
             'button, input, select, textarea, summary, a[href], [tabindex]:not([tabindex="-1"])')]
           .filter((e) => !e.disabled && e.getClientRects().length > 0 &&
-                         getComputedStyle(e).visibility !== 'hidden');""")
-    controls[0].click()  # the walk starts at the first control
-    reached = [page.browser.switch_to.active_element]
+                         getComputedStyle(e).visibility !== 'hidden').map(key);""")
+    page.element(controls[0]).click()  # the walk starts at the first control
+    heard = []  # (the control's key, its accessible name) in the Tab order
     for _ in range(len(controls) + 5):
-        press(page, Keys.TAB)
         focused = page.browser.switch_to.active_element
-        if focused in reached or focused.tag_name == "body":  # round to the start again
+        key = page.js(key_of + "return document.activeElement === document.body ? '' : key(document.activeElement);")
+        if not key or key in [reached for reached, _ in heard]:  # round to the start again
             break
-        reached.append(focused)
-    # (what the control is, its accessible name) in the Tab order
-    heard = [(control.get_attribute("id") or control.get_attribute("outerHTML")[:80], control.accessible_name)
-             for control in reached]
-    missing = [control.get_attribute("id") or control.tag_name + ":" + control.text for control in controls
-               if control not in reached]
+        heard.append((key, focused.accessible_name))
+        press(page, Keys.TAB)
+    reached = [key for key, _ in heard]
+    missing = [control for control in controls if control not in reached]
     if missing:
         raise Failure("not reached by Tab: %s" % missing)
     names = [name for _, name in heard]
@@ -370,6 +371,23 @@ def check_keyboard_access(page):
         if name not in named:
             raise Failure("no pane named %r among %s" % (name, sorted(set(named))))
     print("Tab reaches", len(reached), "controls, each named:", " | ".join(names))
+    check_pictures_pane_named(page)
+
+
+def check_pictures_pane_named(page):
+    """The folder's pictures, opened by their button: a pane named Pictures, each of its
+    controls named."""
+    page.element("show-pictures").click()
+    pane = page.element("pictures")
+    wait_for("the pictures listed", lambda: pane.is_displayed() and pane.find_elements(By.CSS_SELECTOR, "li"))
+    if pane.accessible_name != "Pictures":
+        raise Failure("the pictures' pane is named %r" % pane.accessible_name)
+    controls = pane.find_elements(By.CSS_SELECTOR, "button, input, select")
+    unnamed = [control.get_attribute("outerHTML")[:80] for control in controls
+               if control.is_displayed() and not control.accessible_name.strip()]
+    if unnamed:
+        raise Failure("controls of the pictures' pane without a name: %s" % unnamed)
+    page.element("show-pictures").click()
 
 
 def run(arguments):
