@@ -2,9 +2,10 @@
 #include "studio/picture_thumbnails.h"
 
 #include <algorithm>
-#include <system_error>
+#include <optional>
 #include <utility>
 
+#include "host/file_identity.h"
 #include "studio/picture_reduction.h"
 #include "studio/render_slot.h"
 #include "studio/studio_picture.h"
@@ -36,14 +37,18 @@ void ThumbnailCache::keep(const std::string& key, std::shared_ptr<const Thumbnai
 
 namespace {
 
-// The name, the side and what the file system says of the file: a picture written anew gets
-// a thumbnail anew.
+// The name, the side and what the host says of the file: a picture written anew gets a
+// thumbnail anew. The host's version, not std::filesystem's: that reads some narrow names
+// otherwise than kuv on Windows and times files there in whole seconds.
 std::string keyOf(const std::string& path, const ThumbnailRequest& request) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  const auto time = std::filesystem::last_write_time(path, error);
-  return request.name + '\n' + std::to_string(request.side) + '\n' + std::to_string(size) + '\n' +
-         std::to_string(time.time_since_epoch().count());
+  const std::optional<FileVersion> version = fileVersionOf(path);
+  std::string key = request.name + '\n' + std::to_string(request.side);
+  if (version) {
+    key += '\n' + std::to_string(version->volume) + '\n' + std::to_string(version->file) + '\n' +
+           std::to_string(version->size) + '\n' + std::to_string(version->changedSeconds) + '\n' +
+           std::to_string(version->changedTicks);
+  }
+  return key;
 }
 
 }  // namespace
