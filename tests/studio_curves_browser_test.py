@@ -9,7 +9,6 @@ is applied while a drawn curve is not saved; Undo and Redo take the drawn curve 
 Usage: studio_curves_browser_test.py --studio KUV_STUDIO --kuv KUV --samples DIR --screenshots DIR
 """
 
-import argparse
 import json
 import os
 import shlex
@@ -20,7 +19,8 @@ import tempfile
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
-from studio_browser_test import Failure, Page, run_kuv, start_browser, start_studio, wait_for
+from studio_browser_test import (Failure, Page, close_all, run_kuv, start_browser, start_studio,
+                                 test_arguments, wait_for)
 
 
 def choose(page, channel):
@@ -260,22 +260,11 @@ def run(arguments):
                 print("browser:", entry.get("message"))
         return 1
     finally:
-        if browser:
-            browser.quit()
-        if studio and studio.poll() is None:
-            studio.kill()
-            studio.wait()
-        shutil.rmtree(folder, ignore_errors=True)
+        close_all(browser, studio, folder)
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for name in ("studio", "kuv", "samples", "screenshots"):
-        parser.add_argument("--" + name, required=True)
-    arguments = parser.parse_args()
-    for name in ("studio", "kuv", "samples", "screenshots"):
-        setattr(arguments, name, os.path.abspath(getattr(arguments, name)))
-    sys.exit(run(arguments))
+    sys.exit(run(test_arguments()))
 
 
 if __name__ == "__main__":

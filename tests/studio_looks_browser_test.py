@@ -9,7 +9,6 @@ to all the pictures ticked in it.
 Usage: studio_looks_browser_test.py --studio KUV_STUDIO --kuv KUV --samples DIR --screenshots DIR
 """
 
-import argparse
 import base64
 import os
 import shlex
@@ -20,7 +19,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from studio_browser_test import (WAIT_SECONDS, Failure, Page, clean_environment, reduced,  # noqa: E402
-                                 run_kuv, start_browser, start_studio, wait_for)
+                                 run_kuv, start_browser, start_studio, test_arguments, wait_for)
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
@@ -279,12 +278,7 @@ def run(arguments):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    for name in ("studio", "kuv", "samples", "screenshots"):
-        parser.add_argument("--" + name, required=True)
-    arguments = parser.parse_args()
-    for name in ("studio", "kuv", "samples", "screenshots"):
-        setattr(arguments, name, os.path.abspath(getattr(arguments, name)))
+    arguments = test_arguments()
     if os.path.isdir(arguments.screenshots):
         for name in os.listdir(arguments.screenshots):
             if name.endswith(".png"):
