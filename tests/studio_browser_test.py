@@ -636,6 +636,8 @@ def check_apply(page, kuv, folder):
     output.clear()
     output.send_keys("applied")
     wait_for("the output name in the command line", lambda: page.command_line().endswith(" applied"))
+    # An answer still shown from before (a refused save) must not pass for Apply's.
+    page.js("document.getElementById('action-result').textContent = ''")
     page.element("apply").click()
     wait_for("the apply to answer", lambda: page.element("action-result").text)
     with open(os.path.join(folder, "applied.q0"), "rb") as written:
