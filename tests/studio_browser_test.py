@@ -388,6 +388,8 @@ def check_pictures_listing(page, studio, samples):
             raise Failure("the last picture reachable, the command line uncovered: %r" % reached)
         page.shoot("pictures")
         page.browser.find_element(By.XPATH, "//button[text()='a-chart.q0']").click()
+        wait_for("the opened picture in place of the listing",
+                 lambda: not page.element("pictures").is_displayed())
         page.wait_drawn()
         page.element("show-pictures").click()
         if not page.element("pictures").is_displayed():

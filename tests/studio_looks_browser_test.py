@@ -210,9 +210,13 @@ def check_pictures(page, kuv, folder):
     page.element("picture-filter").clear()
     page.element("picture-filter").send_keys("COPY")
     page.browser.find_element(By.CSS_SELECTOR, "#picture-list button[data-name='copy-one.q0']").click()
-    page.wait_drawn()
-    if page.element("pictures").is_displayed():
+    # The pane closes once the studio has opened the picture, which may take longer than the
+    # old picture's last render: idle alone says nothing of the opening.
+    try:
+        wait_for("the Pictures pane to close", lambda: not page.element("pictures").is_displayed())
+    except Failure:
         raise Failure("the Pictures pane stayed over the opened picture")
+    page.wait_drawn()
     line = page.command_line()
     if line != "kuv -gv1.3 copy-one.q0 out":
         raise Failure("opening another picture did not keep the settings: " + line)
