@@ -16,6 +16,7 @@
 #include "files/table_files.h"
 #include "host/memory_streams.h"
 #include "studio/studio_requests.h"
+#include "studio/studio_test_support.h"
 #include "test_support.h"
 
 namespace kuv::studio {
@@ -39,15 +40,6 @@ class StudioCurvesTest : public ::testing::Test {
 const nlohmann::json kSteepS = {{0, 0}, {64, 16}, {192, 240}, {255, 255}};
 const nlohmann::json kClipped = {{0, 0}, {40, 0}, {215, 255}, {255, 255}};
 const nlohmann::json kDarker = {{0, 0}, {128, 90}, {255, 255}};
-
-std::string refusalOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const StudioRefusal& refusal) {
-    return std::to_string(refusal.status) + " " + refusal.message;
-  }
-  return "not refused";
-}
 
 TEST_F(StudioCurvesTest, DrawnCurvesRenderAsKuvRendersTheirSavedTable) {
   struct Case {

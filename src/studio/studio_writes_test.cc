@@ -11,6 +11,7 @@
 #include "studio/studio_answers.h"
 #include "studio/studio_engine.h"
 #include "studio/studio_requests.h"
+#include "studio/studio_test_support.h"
 #include "test_support.h"
 
 namespace kuv::studio {
@@ -39,15 +40,6 @@ nlohmann::json apply(Studio& studio, const std::string& output,
     request["replace"] = replace;
   }
   return encodeAnswer(applySettings(studio, decodeWriteRequest(request)));
-}
-
-std::string refusalOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const StudioRefusal& refusal) {
-    return std::to_string(refusal.status) + " " + refusal.message;
-  }
-  return "not refused";
 }
 
 TEST_F(StudioWritesTest, ApplyNeverWritesAFileKuvReadsOrALinkOrAHiddenName) {
